@@ -1,0 +1,248 @@
+// State records and routines shared between the units of the console core.
+// Nothing outside core/ (bar the core's own tests and development tools)
+// includes this header.
+//
+// Timing model: only the CPU runs eagerly. The picture unit (dot_count, three
+// dots per CPU cycle) and the sound unit (apu_cycles, one per CPU cycle) are
+// caught up lazily to the CPU's cycle counter: by the frame runner when the
+// CPU reaches sync_horizon, and by the bus before any access to their
+// registers.
+#pragma once
+#include "core.h"
+#include <stdint.h>
+
+// ---------------------------------------------------------------- cartridge
+
+// The core's binding into the shell's image buffer (filled by cart_load).
+struct Cartridge {
+    const uint8_t* prg;  // image + data_offset
+    int32_t prg_banks;   // PRG size in 8 KB banks (2 per 16 KB unit)
+    const uint8_t* chr;  // image + data_offset + prg_size (set even without CHR ROM)
+    int32_t chr_size;    // CHR ROM bytes; 0 selects the mapper's 8 KB CHR RAM
+};
+extern Cartridge cart;
+
+// ------------------------------------------------------------- frame runner
+
+extern uint64_t sync_horizon; // CPU cycle of the next forced catch-up; 0 = before next instruction
+
+typedef void (*NativeEntry)(uint16_t pc);
+NativeEntry cpu_native_lookup(uint16_t pc); // never finds anything in this build
+
+void ppu_catch_up(); // steps the picture unit until dot_count reaches 3 x cycles
+void apu_catch_up(); // steps the sound unit until apu_cycles reaches cycles
+
+// Horizon walk: the CPU cycle by which the picture unit must next be caught
+// up (next MMC3 clock, vertical-blank start or frame end).
+uint64_t core_horizon_walk();
+
+// ---------------------------------------------------------------------- CPU
+
+struct CpuState {
+    uint8_t a;       // accumulator
+    uint8_t x;       // index X
+    uint8_t y;       // index Y
+    uint8_t s;       // stack pointer into page 1
+    uint8_t p;       // status NV-BDIZC; bit 4 always 0, bit 5 always 1
+    uint16_t pc;     // program counter
+    uint64_t cycles; // CPU cycles since power-on (7 right after it)
+};
+extern CpuState cpu;
+
+enum {
+    FLAG_C = 0x01,
+    FLAG_Z = 0x02,
+    FLAG_I = 0x04,
+    FLAG_D = 0x08,
+    FLAG_B = 0x10,
+    FLAG_U = 0x20,
+    FLAG_V = 0x40,
+    FLAG_N = 0x80
+};
+
+void cpu_step();
+void cpu_interrupt(uint16_t vector); // $FFFA NMI, $FFFE IRQ
+void cpu_jam(uint8_t opcode);
+
+// ---------------------------------------------------------------------- bus
+
+extern uint8_t cpu_ram[2048]; // work RAM $0000-$07FF, mirrored to $1FFF
+extern uint8_t prg_ram[8192]; // cartridge PRG RAM at $6000-$7FFF
+extern uint8_t pad_strobe;    // bit 0 of the last $4016 write
+extern uint8_t pad_shift[2];  // controller shift registers
+
+uint8_t bus_read(uint16_t address);
+void bus_write(uint16_t address, uint8_t value);
+
+// ------------------------------------------------------------- picture unit
+
+struct PpuState {
+    uint8_t ctrl;        // $2000
+    uint8_t mask;        // $2001; rendering on when mask & 0x18
+    uint8_t status;      // $2002 bits 5-7: overflow, sprite-0 hit, vblank
+    uint8_t oam_addr;    // $2003
+    uint8_t io_latch;    // last value written to / read from the registers
+    uint8_t read_buffer; // $2007 read buffer
+    uint8_t w;           // $2005/$2006 write toggle
+    uint8_t fine_x;      // fine horizontal scroll 0-7
+    uint16_t t;          // temporary address (scroll latch)
+    uint16_t v;          // current address
+    int32_t line;        // line of the next dot to process, 0-261
+    int32_t dot;         // dot of the next dot to process, 0-340
+    uint64_t dot_count;  // dots processed since power-on, plus 21
+    int32_t odd_frame;   // flips at every frame end
+    int32_t frame_done;  // set at the frame end
+    int32_t nmi_pending; // NMI request for the frame runner
+    uint8_t palette_ram[32];
+    uint8_t nametable_ram[2048];
+    uint8_t oam[256];
+};
+extern PpuState ppu;
+
+void ppu_step();
+uint8_t ppu_read_vram(uint16_t address);
+uint8_t ppu_read_register(uint16_t address);              // after ppu_catch_up
+void ppu_write_register(uint16_t address, uint8_t value); // after ppu_catch_up
+void ppu_render_scanline(int line);
+
+// --------------------------------------------------------------------- MMC3
+
+struct Mmc3State {
+    uint8_t bank_select;  // $8000: bits 0-2 target register, bit 6 PRG mode, bit 7 CHR inversion
+    uint8_t bank_regs[8]; // R0-R7
+    uint8_t mirroring;    // 0 vertical, 1 horizontal
+    uint8_t irq_latch;    // $C000
+    uint8_t irq_counter;  // scanline counter
+    uint8_t irq_reload;   // set by $C001
+    uint8_t irq_enabled;  // $E001 sets, $E000 clears
+    int32_t irq_line;     // interrupt request, level
+    const uint8_t* prg_windows[4]; // 8 KB banks at $8000, $A000, $C000, $E000
+    const uint8_t* chr_windows[8]; // 1 KB banks at $0000 ... $1C00
+    uint8_t chr_ram[8192];         // used when the image has no CHR ROM
+};
+extern Mmc3State mmc3;
+
+void mapper_update_banks();
+void mapper_clock_irq_counter();
+void mapper_write(uint16_t address, uint8_t value); // $8000-$FFFF, decoded by a & 0xE001
+
+// --------------------------------------------------------------- sound unit
+
+struct PulseChannel {
+    int32_t enabled;
+    int32_t duty;
+    int32_t step;
+    int32_t timer;
+    int32_t period;
+    int32_t length;
+    int32_t halt;
+    int32_t constant_volume;
+    int32_t volume;
+    int32_t env_start;
+    int32_t env_divider;
+    int32_t env_decay;
+    int32_t sweep_enabled;
+    int32_t sweep_period;
+    int32_t sweep_negate;
+    int32_t sweep_shift;
+    int32_t sweep_reload;
+    int32_t sweep_divider;
+    int32_t negate_adjust; // 1 for pulse 1, 0 for pulse 2
+};
+
+struct TriangleChannel {
+    int32_t enabled;
+    int32_t timer;
+    int32_t period;
+    int32_t step;
+    int32_t length;
+    int32_t control;
+    int32_t linear;
+    int32_t linear_reload;
+    int32_t linear_reload_flag;
+};
+
+struct NoiseChannel {
+    int32_t enabled;
+    int32_t timer;
+    int32_t period;
+    int32_t mode;
+    int32_t lfsr;
+    int32_t length;
+    int32_t halt;
+    int32_t constant_volume;
+    int32_t volume;
+    int32_t env_start;
+    int32_t env_divider;
+    int32_t env_decay;
+};
+
+struct DmcChannel {
+    int32_t irq_enabled;
+    int32_t loop;
+    int32_t rate;
+    int32_t timer;
+    int32_t sample_address;
+    int32_t sample_length;
+    int32_t address;
+    int32_t remaining;
+    int32_t buffer;
+    int32_t buffer_full;
+    int32_t shift;
+    int32_t bits;
+    int32_t level;
+    int32_t silence;
+    int32_t irq_flag;
+};
+
+struct FrameSequencer {
+    int32_t cycle;
+    int32_t irq_flag;
+    int32_t irq_inhibit;
+    int32_t five_step;
+};
+
+struct MixerTables {
+    float tnd_table[203];
+    float pulse_table[31];
+    int32_t built;
+};
+
+struct ApuState {
+    uint64_t apu_cycles; // sound cycles stepped since power-on
+    PulseChannel pulse[2];
+    TriangleChannel triangle;
+    NoiseChannel noise;
+    DmcChannel dmc;
+    FrameSequencer frame;
+    MixerTables mixer;
+    double resample_phase;
+    double mix_sum;
+    int32_t mix_cycles;
+    double highpass_prev_in;
+    double highpass_out;
+    double lowpass_out;
+};
+extern ApuState apu;
+
+struct SampleQueue {
+    int32_t count;         // values held, at most 16,383
+    int16_t values[16384]; // left, right, left, right ...
+};
+extern SampleQueue sample_queue;
+
+void apu_power_on(); // the sound unit's non-zero power-on values
+void apu_step();
+uint8_t apu_read_status();                      // $4015 read, after apu_catch_up
+void apu_write_register(uint16_t address, uint8_t value); // $4000-$4013, $4015, $4017, after apu_catch_up
+
+// ---------------------------------------------------------------- test aid
+
+// Puts every record of the core back to its program-start (all-zero) state.
+// For tests and development tools only; the game program never calls it.
+void core_test_reset();
+
+#ifdef CORE_TRACE
+// Development builds only: called before every interpreted instruction.
+extern void (*core_trace_hook)();
+#endif
