@@ -105,6 +105,11 @@ uint8_t ppu_read_register(uint16_t address);              // after ppu_catch_up
 void ppu_write_register(uint16_t address, uint8_t value); // after ppu_catch_up
 void ppu_render_scanline(int line);
 
+// 0 (the default): ppu_catch_up jumps from one event dot to the next. 1: it
+// calls ppu_step for every dot, the reference the jumps must match exactly.
+// Read once per catch-up.
+extern int ppu_step_each_dot;
+
 // --------------------------------------------------------------------- MMC3
 
 struct Mmc3State {
@@ -235,6 +240,32 @@ void apu_power_on(); // the sound unit's non-zero power-on values
 void apu_step();
 uint8_t apu_read_status();                      // $4015 read, after apu_catch_up
 void apu_write_register(uint16_t address, uint8_t value); // $4000-$4013, $4015, $4017, after apu_catch_up
+
+// 1: apu_catch_up calls apu_step once per cycle (the reference); 0 (default):
+// it advances the sound unit in stretches between output changes, with the
+// same state, interrupt flags and samples. Read once per catch-up.
+extern int32_t apu_reference_stepping;
+
+extern const uint8_t length_table[32];
+extern const uint8_t duty_table[4][8];
+extern const uint8_t triangle_sequence[32];
+extern const uint16_t noise_periods[16];
+extern const uint16_t dmc_rates[16];
+
+void apu_pulse_write(PulseChannel* p, int reg, uint8_t v); // reg 0-3
+int apu_pulse_output(const PulseChannel* p);    // 0-15
+int apu_triangle_output(const TriangleChannel* t);
+int apu_noise_output(const NoiseChannel* n);
+void apu_quarter_frame();
+void apu_half_frame();
+void apu_dmc_fetch();
+
+// Mixer, resampler and sample queue.
+void apu_mixer_build();          // fills the mix tables (once)
+float apu_mix_value();           // the present mix of the five channel outputs
+void apu_mix_cycle();            // one sound cycle's mix into the resampler
+void apu_mix_run(float v, uint64_t n); // n sound cycles of the same mix value v
+void apu_mix_output(double x);   // one averaged value through the filters into the queue
 
 // ---------------------------------------------------------------- test aid
 

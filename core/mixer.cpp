@@ -1,9 +1,110 @@
-// Sound mixer, resampler and sample queue (placeholder: the queue only).
+// Sound mixer, resampler and sample queue.
+//
+// Every sound cycle the five channel outputs are mixed through two lookup
+// tables (the usual approximation of the 2A03's non-linear mixer, in single
+// precision); the mix values of the cycles that make up one 44,100 Hz output
+// sample are averaged, passed through a one-pole high-pass and a one-pole
+// low-pass filter, scaled, clamped and appended twice (left, right) to
+// sample_queue, which the shell empties with apu_read_samples after every
+// frame.
+//
+// Batched mixing: every mix value is a float in [0, 1) whose last bit is worth
+// 2^-31 or more (the smallest non-zero table entry, tnd_table[1], lies in
+// [2^-8, 2^-7)), and an output sample sums at most 41 of them. Such sums need
+// at most 37 significant bits, so every partial sum in double precision is
+// exact: adding v n times gives exactly mix_sum + v * n. resample_phase only
+// ever holds whole numbers below 2^22, so its steps are exact too.
 #include "core_internal.h"
 
 #include <string.h>
 
 SampleQueue sample_queue;
+
+enum { SAMPLE_QUEUE_SIZE = 16384 };
+
+static const double CPU_RATE = 1789773.0;  // sound cycles per second
+static const double OUTPUT_RATE = 44100.0; // output samples per second
+
+void apu_mixer_build()
+{
+    MixerTables* m = &apu.mixer;
+    m->pulse_table[0] = 0.0f;
+    for (int n = 1; n < 31; n++)
+        m->pulse_table[n] = 95.52f / (8128.0f / (float)n + 100.0f);
+    m->tnd_table[0] = 0.0f;
+    for (int n = 1; n < 203; n++)
+        m->tnd_table[n] = 163.67f / (24329.0f / (float)n + 100.0f);
+    m->built = 1;
+}
+
+float apu_mix_value()
+{
+    int p = apu_pulse_output(&apu.pulse[0]) + apu_pulse_output(&apu.pulse[1]);
+    int t = 3 * apu_triangle_output(&apu.triangle) + 2 * apu_noise_output(&apu.noise) + apu.dmc.level;
+    return apu.mixer.tnd_table[t] + apu.mixer.pulse_table[p];
+}
+
+void apu_mix_output(double x)
+{
+    double h = x - apu.highpass_prev_in + 0.996 * apu.highpass_out;
+    apu.highpass_prev_in = x;
+    apu.highpass_out = h;
+    apu.lowpass_out = apu.lowpass_out + (h - apu.lowpass_out) * 0.75;
+
+    if (sample_queue.count > SAMPLE_QUEUE_SIZE - 3)
+        return; // full: the newest pair is dropped, the filters have moved on
+    double scaled = apu.lowpass_out * 32000.0 * 1.8;
+    int32_t s = (int32_t)scaled; // toward zero; |scaled| <= 57,600
+    if (s > 32767)
+        s = 32767;
+    if (s < -32768)
+        s = -32768;
+    sample_queue.values[sample_queue.count] = (int16_t)s;
+    sample_queue.values[sample_queue.count + 1] = (int16_t)s;
+    sample_queue.count += 2;
+}
+
+static void apu_mix_emit()
+{
+    apu.resample_phase -= CPU_RATE;
+    double x = apu.mix_sum / apu.mix_cycles;
+    apu.mix_sum = 0.0;
+    apu.mix_cycles = 0;
+    apu_mix_output(x);
+}
+
+void apu_mix_cycle()
+{
+    if (!apu.mixer.built)
+        apu_mixer_build();
+    float v = apu_mix_value();
+    apu.mix_sum += v;
+    apu.mix_cycles += 1;
+    apu.resample_phase += OUTPUT_RATE;
+    if (apu.resample_phase < CPU_RATE)
+        return;
+    apu_mix_emit();
+}
+
+void apu_mix_run(float v, uint64_t n)
+{
+    while (n > 0) {
+        double room = CPU_RATE - apu.resample_phase; // whole number, 1 .. 1,789,773
+        if ((double)n * OUTPUT_RATE < room) {
+            apu.mix_sum += (double)v * (double)n; // n <= 40
+            apu.mix_cycles += (int32_t)n;
+            apu.resample_phase += OUTPUT_RATE * (double)n;
+            return;
+        }
+        // cycles up to and including the one that completes the sample
+        uint64_t due = ((uint64_t)room + 44099) / 44100;
+        apu.mix_sum += (double)v * (double)due; // due <= 41
+        apu.mix_cycles += (int32_t)due;
+        apu.resample_phase += OUTPUT_RATE * (double)due;
+        apu_mix_emit();
+        n -= due;
+    }
+}
 
 int apu_read_samples(int16_t* dst, int max)
 {

@@ -122,4 +122,6 @@ void core_test_reset()
     sync_horizon = 0;
     interp_count = 0;
     native_count = 0;
+    ppu_step_each_dot = 0;
+    apu_reference_stepping = 0;
 }

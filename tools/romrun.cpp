@@ -2,6 +2,7 @@
 
 #include "core_internal.h"
 
+#include <inttypes.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -56,6 +57,12 @@ int romrun_start(const RomImage* image, int start_pc)
     if (start_pc >= 0)
         cpu.pc = (uint16_t)start_pc;
     return 1;
+}
+
+void romrun_trace_line(char* out, size_t out_size)
+{
+    snprintf(out, out_size, "%04X  A:%02X X:%02X Y:%02X P:%02X SP:%02X CYC:%" PRIu64, cpu.pc, cpu.a, cpu.x,
+             cpu.y, cpu.p, cpu.s, cpu.cycles);
 }
 
 uint32_t romrun_frame_hash()

@@ -19,6 +19,10 @@ void romrun_free(RomImage* image);
 // cart_load and core_power_on; start_pc >= 0 replaces the reset vector.
 int romrun_start(const RomImage* image, int start_pc);
 
+// One trace line for the instruction about to run, in the form of nestest.log's
+// register fields: "C000  A:00 X:00 Y:00 P:24 SP:FD CYC:7" (no newline).
+void romrun_trace_line(char* out, size_t out_size);
+
 // FNV-1a (32-bit) over the whole frame_buffer.
 uint32_t romrun_frame_hash();
 

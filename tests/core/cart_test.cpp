@@ -57,8 +57,9 @@ TEST_F(Cart, LoadAcceptsAndRejects)
                                                 c.size_delta > 0 ? c.size_delta : 0);
         int32_t size = (int32_t)image.size() + (c.size_delta < 0 ? c.size_delta : 0);
         EXPECT_EQ(cart_load(image.data(), size), c.accepted);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(cart.prg, nullptr); // a rejection leaves nothing behind
+        }
     }
 }
 

@@ -1,0 +1,150 @@
+// Start-up of the game program: the cartridge directory, the search for the
+// player's cartridge image, the whole-file loader and the fatal-error
+// routine; and the per-frame picture conversion of the main loop.
+#include "shell.h"
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <SDL.h>
+
+#include "core.h"
+#include "menu.h"
+#include "palette.h"
+#include "platform.h"
+#include "settings.h"
+
+char cartridge_dir[CARTRIDGE_DIR_SIZE];
+
+const char* const cartridge_candidates[CARTRIDGE_CANDIDATE_COUNT] = {
+    "Quillbrook.nes",
+    "Quillbrook (USA).nes",
+    "Quillbrook (USA) (Rev 1).nes",
+    "qlbk.nes",
+};
+
+const char* const shell_no_cartridge_message =
+    "Could not find the Quillbrook ROM.\n\n"
+    "Put your own copy of the game's .nes file in the same folder as this program.";
+
+uint8_t* shell_load_file(const char* path, int* size)
+{
+    *size = 0;
+    FILE* f = fopen(path, "rb");
+    if (!f)
+        return nullptr;
+    // Anything that cannot be sized, or is larger than the int size that the
+    // cartridge check takes, is refused rather than truncated.
+    long length = -1;
+    if (fseek(f, 0, SEEK_END) == 0)
+        length = ftell(f);
+    if (length < 0 || length > INT32_MAX || fseek(f, 0, SEEK_SET) != 0) {
+        fclose(f);
+        return nullptr;
+    }
+    uint8_t* buffer = (uint8_t*)malloc(length > 0 ? (size_t)length : 1);
+    if (!buffer) {
+        fclose(f);
+        return nullptr;
+    }
+    size_t got = length > 0 ? fread(buffer, 1, (size_t)length, f) : 0;
+    fclose(f);
+    if (got < (size_t)length) {
+        free(buffer);
+        return nullptr;
+    }
+    *size = (int)length;
+    return buffer;
+}
+
+void shell_fatal(const char* message)
+{
+    fprintf(stderr, "%s\n", message);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillbrook", message, nullptr);
+    exit(1);
+}
+
+void shell_choose_cartridge_dir()
+{
+    const char* dir = SDL_getenv("QLBK_DIR");
+    if (dir) {
+        snprintf(cartridge_dir, sizeof cartridge_dir, "%s/", dir);
+        return;
+    }
+    char* base = SDL_GetBasePath();
+    if (base) {
+        snprintf(cartridge_dir, sizeof cartridge_dir, "%s", base);
+        SDL_free(base);
+        return;
+    }
+    cartridge_dir[0] = 0;
+}
+
+// Loads one candidate; the buffer when cart_load accepts it, else null.
+static uint8_t* shell_try_candidate(const char* path, int* size)
+{
+    int length = 0;
+    uint8_t* image = shell_load_file(path, &length);
+    if (!image)
+        return nullptr;
+    if (cart_load(image, length) != 1) {
+        free(image);
+        return nullptr;
+    }
+    *size = length;
+    return image;
+}
+
+uint8_t* shell_search_cartridge(const char* dir, int* size)
+{
+    char path[CARTRIDGE_PATH_SIZE];
+    *size = 0;
+    for (int i = 0; i < CARTRIDGE_CANDIDATE_COUNT; i++) {
+        snprintf(path, sizeof path, "%s%s", dir, cartridge_candidates[i]);
+        uint8_t* image = shell_try_candidate(path, size);
+        if (image)
+            return image;
+    }
+
+    char pattern[CARTRIDGE_PATH_SIZE];
+    snprintf(pattern, sizeof pattern, "%s*.nes", dir);
+    PlatformFind find;
+    if (!platform_find_first(pattern, &find))
+        return nullptr;
+    do {
+        snprintf(path, sizeof path, "%s%s", dir, find.name);
+        uint8_t* image = shell_try_candidate(path, size);
+        if (image) {
+            platform_find_close(&find);
+            return image;
+        }
+    } while (platform_find_next(&find));
+    platform_find_close(&find);
+    return nullptr;
+}
+
+uint8_t* shell_find_cartridge(int* size)
+{
+    uint8_t* image = shell_search_cartridge(cartridge_dir, size);
+    if (!image)
+        shell_fatal(shell_no_cartridge_message);
+    return image;
+}
+
+void shell_convert_frame(const uint8_t* frame, uint32_t* argb)
+{
+    const uint8_t* src = frame + 8 * 256;
+    for (int i = 0; i < 224 * 256; i++)
+        argb[i] = nes_palette[src[i] & 0x3F] | 0xFF000000u;
+}
+
+int shell_quit_requested()
+{
+    return quit_requested;
+}
+
+void settings_save_on_exit()
+{
+    settings_save();
+}

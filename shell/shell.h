@@ -1,0 +1,49 @@
+// The game program's start-up helpers and the accessors of its main loop:
+// the cartridge directory and search, the whole-file loader, the fatal-error
+// routine, and the conversion of a console frame into an ARGB picture.
+#pragma once
+#include <stdint.h>
+
+enum { CARTRIDGE_DIR_SIZE = 1024, CARTRIDGE_PATH_SIZE = 2048, CARTRIDGE_CANDIDATE_COUNT = 4 };
+
+// Where the cartridge image is looked for and the settings file is tried
+// first: empty (the current directory) or ending in a separator.
+extern char cartridge_dir[CARTRIDGE_DIR_SIZE];
+
+// The file names tried first, in order, before every *.nes of the directory.
+extern const char* const cartridge_candidates[CARTRIDGE_CANDIDATE_COUNT];
+
+// The message of a search that found no usable image.
+extern const char* const shell_no_cartridge_message;
+
+// Reads a whole file into a new buffer (freed by the caller) and stores its
+// size; null when it cannot be opened, sized, allocated or fully read. Files
+// whose size does not fit the int size are refused.
+uint8_t* shell_load_file(const char* path, int* size);
+
+// Writes the message to the error stream, shows it in a message box titled
+// "Quillbrook" and ends the process with status 1.
+[[noreturn]] void shell_fatal(const char* message);
+
+// Fills cartridge_dir: QLBK_DIR (even empty) followed by "/", else SDL's base
+// path, else empty.
+void shell_choose_cartridge_dir();
+
+// Tries the candidate names, then every *.nes entry of dir, until cart_load
+// accepts one. Returns that image (kept by the caller for the whole run) with
+// its size, or null when none is accepted or the listing cannot start.
+uint8_t* shell_search_cartridge(const char* dir, int* size);
+
+// shell_search_cartridge on cartridge_dir, ending the program with the
+// search's fatal message when nothing is accepted.
+uint8_t* shell_find_cartridge(int* size);
+
+// Rows 8-231 of the core's 256 x 240 frame of colour numbers through
+// nes_palette into a 256 x 224 picture of opaque 0xAARRGGBB pixels.
+void shell_convert_frame(const uint8_t* frame, uint32_t* argb);
+
+// quit_requested of the settings menu, as an int.
+int shell_quit_requested();
+
+// The settings save at the normal end of a run.
+void settings_save_on_exit();

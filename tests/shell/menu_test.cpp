@@ -1,0 +1,472 @@
+// The settings menu's model: every row's change rule, the navigation
+// actions, dimmed rows and value texts, the hit test and the mapping of
+// window positions onto the overlay canvas.
+#include "menu_test_support.h"
+
+namespace {
+
+using MenuTest = MenuStateTest;
+
+// Selects the row showing item on the tab that has it first.
+void select_item(int item)
+{
+    for (int tab = 0; tab < MENU_TAB_COUNT; tab++)
+        for (int row = 0; row < menu_tab_item_counts[tab]; row++)
+            if (menu_tab_items[tab][row] == item) {
+                menu_tab = tab;
+                menu_selection = row;
+                return;
+            }
+    FAIL() << "no row shows item " << item;
+}
+
+TEST_F(MenuTest, TabsListTheirRowsAndEndWithResumeAndQuit)
+{
+    const std::vector<int> expected[3] = {{0, 1, 2, 3, 4, 5, 6, 8, 9}, {7, 8, 9}, {8, 9}};
+    for (int tab = 0; tab < MENU_TAB_COUNT; tab++) {
+        menu_tab = tab;
+        ASSERT_EQ(menu_row_count(), (int)expected[tab].size());
+        for (int row = 0; row < menu_row_count(); row++) EXPECT_EQ(menu_row_item(row), expected[tab][row]);
+        EXPECT_EQ(menu_row_item(-1), -1);
+        EXPECT_EQ(menu_row_item(menu_row_count()), -1);
+    }
+    EXPECT_STREQ(menu_tab_names[0], "DISPLAY");
+    EXPECT_STREQ(menu_tab_names[1], "SOUND");
+    EXPECT_STREQ(menu_tab_names[2], "CONTROLS");
+}
+
+// One change of one row: the delta, whether the change is applied and saved
+// (every row from Display mode to Master volume is, changed or not), and the
+// settings before and after.
+struct ChangeCase {
+    const char* name;
+    int item;
+    int delta;
+    bool save;
+    Settings before;
+    Settings after;
+};
+
+void expect_settings(const Settings& a, const Settings& b)
+{
+    EXPECT_EQ(a.display, b.display);
+    EXPECT_EQ(a.window_w, b.window_w);
+    EXPECT_EQ(a.window_h, b.window_h);
+    EXPECT_EQ(a.fullscreen_w, b.fullscreen_w);
+    EXPECT_EQ(a.fullscreen_h, b.fullscreen_h);
+    EXPECT_EQ(a.aspect, b.aspect);
+    EXPECT_EQ(a.smooth, b.smooth);
+    EXPECT_EQ(a.integer, b.integer);
+    EXPECT_EQ(a.vsync, b.vsync);
+    EXPECT_EQ(a.volume, b.volume);
+}
+
+// mode_list is 1920 x 1080, 1280 x 720, 800 x 600 (fixture). Settings fields:
+// display, window w/h, fullscreen w/h, aspect, smooth, integer, vsync, volume.
+const ChangeCase change_cases[] = {
+    // Display mode cycles both ways.
+    {"display 0 +1", ItemDisplayMode, +1, true,
+     {0, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
+    {"display 1 +1", ItemDisplayMode, +1, true,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {2, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
+    {"display 2 +1", ItemDisplayMode, +1, true,
+     {2, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {0, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
+    {"display 0 -1", ItemDisplayMode, -1, true,
+     {0, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {2, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
+    {"display 2 -1", ItemDisplayMode, -1, true,
+     {2, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
+    // Window size: the next size of the list, and always windowed.
+    {"window +1 from borderless", ItemWindowSize, +1, true,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {0, 1280, 960, 1920, 1080, 3, 0, 0, 0, 100}},
+    {"window -1", ItemWindowSize, -1, true,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {0, 800, 600, 1920, 1080, 3, 0, 0, 0, 100}},
+    {"window wraps forward", ItemWindowSize, +1, true,
+     {1, 2560, 1440, 1920, 1080, 3, 0, 0, 0, 100}, {0, 640, 480, 1920, 1080, 3, 0, 0, 0, 100}},
+    {"window wraps back from exclusive", ItemWindowSize, -1, true,
+     {2, 640, 480, 1920, 1080, 3, 0, 0, 0, 100}, {0, 2560, 1440, 1920, 1080, 3, 0, 0, 0, 100}},
+    {"custom window +1", ItemWindowSize, +1, true,
+     {1, 1000, 700, 1920, 1080, 3, 0, 0, 0, 100}, {0, 800, 600, 1920, 1080, 3, 0, 0, 0, 100}},
+    {"custom window -1", ItemWindowSize, -1, true,
+     {0, 1000, 700, 1920, 1080, 3, 0, 0, 0, 100}, {0, 2560, 1440, 1920, 1080, 3, 0, 0, 0, 100}},
+    {"window 1280 x 720 +1", ItemWindowSize, +1, true,
+     {0, 1280, 720, 1920, 1080, 3, 0, 0, 0, 100}, {0, 1600, 900, 1920, 1080, 3, 0, 0, 0, 100}},
+    // Fullscreen resolution: the next mode, and always exclusive.
+    {"fullscreen +1", ItemFullscreenResolution, +1, true,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {2, 960, 720, 1280, 720, 3, 0, 0, 0, 100}},
+    {"fullscreen -1 wraps", ItemFullscreenResolution, -1, true,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {2, 960, 720, 800, 600, 3, 0, 0, 0, 100}},
+    {"fullscreen last +1 wraps", ItemFullscreenResolution, +1, true,
+     {0, 960, 720, 800, 600, 3, 0, 0, 0, 100}, {2, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
+    {"fullscreen not listed +1", ItemFullscreenResolution, +1, true,
+     {1, 960, 720, 1234, 567, 3, 0, 0, 0, 100}, {2, 960, 720, 1280, 720, 3, 0, 0, 0, 100}},
+    {"fullscreen not listed -1", ItemFullscreenResolution, -1, true,
+     {1, 960, 720, 1920, 1200, 3, 0, 0, 0, 100}, {2, 960, 720, 800, 600, 3, 0, 0, 0, 100}},
+    // Aspect ratio cycles through five.
+    {"aspect 3 +1", ItemAspectRatio, +1, true,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 4, 0, 0, 0, 100}},
+    {"aspect 4 +1", ItemAspectRatio, +1, true,
+     {1, 960, 720, 1920, 1080, 4, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 0, 0, 0, 0, 100}},
+    {"aspect 0 -1", ItemAspectRatio, -1, true,
+     {1, 960, 720, 1920, 1080, 0, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 4, 0, 0, 0, 100}},
+    {"aspect 1 -1", ItemAspectRatio, -1, true,
+     {1, 960, 720, 1920, 1080, 1, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 0, 0, 0, 0, 100}},
+    // Toggles ignore the delta; pixel-perfect only flips with 4:3 or square pixels.
+    {"smooth on with -1", ItemScalingFilter, -1, true,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 1, 0, 0, 100}},
+    {"smooth 7 off", ItemScalingFilter, +1, true,
+     {1, 960, 720, 1920, 1080, 3, 7, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
+    {"pixel-perfect on with 4:3", ItemPixelPerfect, +1, true,
+     {1, 960, 720, 1920, 1080, 0, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 0, 0, 1, 0, 100}},
+    {"pixel-perfect off with square", ItemPixelPerfect, -1, true,
+     {1, 960, 720, 1920, 1080, 4, 0, 1, 0, 100}, {1, 960, 720, 1920, 1080, 4, 0, 0, 0, 100}},
+    {"pixel-perfect with fill: kept, saved", ItemPixelPerfect, +1, true,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
+    {"pixel-perfect with 16:9: kept, saved", ItemPixelPerfect, -1, true,
+     {1, 960, 720, 1920, 1080, 1, 0, 1, 0, 100}, {1, 960, 720, 1920, 1080, 1, 0, 1, 0, 100}},
+    {"vsync on", ItemVSync, +1, true,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 1, 100}},
+    {"vsync off", ItemVSync, -1, true,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 1, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
+    // Volume in steps of 5 within 0..150.
+    {"volume 100 -5", ItemMasterVolume, -1, true,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 95}},
+    {"volume 100 +5", ItemMasterVolume, +1, true,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 105}},
+    {"volume 150 +5", ItemMasterVolume, +1, true,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 150}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 150}},
+    {"volume 148 +5", ItemMasterVolume, +1, true,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 148}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 150}},
+    {"volume 0 -5", ItemMasterVolume, -1, true,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 0}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 0}},
+    {"volume 3 -5", ItemMasterVolume, -1, true,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 3}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 0}},
+    {"volume 73 +5", ItemMasterVolume, +1, true,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 73}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 78}},
+    // The buttons change, apply and save nothing.
+    {"resume", ItemResume, +1, false,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
+    {"quit", ItemQuit, -1, false,
+     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
+};
+
+TEST_F(MenuTest, EveryRowsChangeRule)
+{
+    for (const ChangeCase& c : change_cases) {
+        SCOPED_TRACE(c.name);
+        settings = c.before;
+        select_item(c.item);
+        forget_save();
+        volume_factor = -1.0f; // set again by video_apply_settings
+        overlay_change_value(c.delta);
+        expect_settings(settings, c.after);
+        EXPECT_EQ(saved(), c.save);
+        if (c.save) {
+            EXPECT_FLOAT_EQ(volume_factor, (float)c.after.volume / 100.0f);
+            char lines[96];
+            snprintf(lines, sizeof lines, "display=%d\nwindow=%dx%d\nfullscreen_res=%dx%d\n",
+                     c.after.display, c.after.window_w, c.after.window_h, c.after.fullscreen_w,
+                     c.after.fullscreen_h);
+            EXPECT_NE(saved_text().find(lines), std::string::npos) << saved_text();
+        } else {
+            EXPECT_EQ(volume_factor, -1.0f);
+        }
+        EXPECT_EQ(menu_open, 0);
+        EXPECT_EQ(quit_requested, 0);
+        menu_tests_flush_events();
+    }
+}
+
+TEST_F(MenuTest, DisplayModeAndAspectCycleAllTheWayRound)
+{
+    select_item(ItemDisplayMode);
+    settings.display = 0;
+    const int forward[] = {1, 2, 0, 1};
+    for (int d : forward) {
+        overlay_change_value(+1);
+        EXPECT_EQ(settings.display, d);
+    }
+    select_item(ItemAspectRatio);
+    settings.aspect = 0;
+    const int backward[] = {4, 3, 2, 1, 0, 4};
+    for (int a : backward) {
+        overlay_change_value(-1);
+        EXPECT_EQ(settings.aspect, a);
+    }
+    menu_tests_flush_events();
+}
+
+TEST_F(MenuTest, WindowSizesCycleInTheirOrder)
+{
+    select_item(ItemWindowSize);
+    settings.window_w = 640;
+    settings.window_h = 480;
+    for (int i = 1; i <= WINDOW_SIZE_COUNT; i++) {
+        overlay_change_value(+1);
+        EXPECT_EQ(settings.window_w, window_sizes[i % WINDOW_SIZE_COUNT][0]);
+        EXPECT_EQ(settings.window_h, window_sizes[i % WINDOW_SIZE_COUNT][1]);
+    }
+    const int32_t expected[WINDOW_SIZE_COUNT][2] = {
+        {640, 480},   {800, 600},  {960, 720},  {1280, 960},  {1440, 1080},
+        {1600, 1200}, {1280, 720}, {1600, 900}, {1920, 1080}, {2560, 1440},
+    };
+    for (int i = 0; i < WINDOW_SIZE_COUNT; i++) {
+        EXPECT_EQ(window_sizes[i][0], expected[i][0]);
+        EXPECT_EQ(window_sizes[i][1], expected[i][1]);
+    }
+    menu_tests_flush_events();
+}
+
+TEST_F(MenuTest, FullscreenResolutionWithOneMode)
+{
+    mode_list[0] = DisplaySize{1024, 768};
+    mode_count = 1;
+    select_item(ItemFullscreenResolution);
+    settings.fullscreen_w = 1920;
+    settings.fullscreen_h = 1080;
+    overlay_change_value(-1);
+    EXPECT_EQ(settings.fullscreen_w, 1024);
+    EXPECT_EQ(settings.fullscreen_h, 768);
+    EXPECT_EQ(settings.display, 2);
+    menu_tests_flush_events();
+}
+
+// One action on one row: selection, open and quit afterwards, and the
+// setting it changes (display for the DISPLAY tab's first row, volume on
+// SOUND).
+struct ActionCase {
+    int tab, selection, action;
+    int selection_after, open_after, quit_after;
+    int display_after, volume_after;
+};
+
+TEST_F(MenuTest, ActionsOnEveryKindOfRow)
+{
+    const ActionCase cases[] = {
+        {0, 0, MenuUp, 8, 1, 0, 1, 100},        {0, 8, MenuDown, 0, 1, 0, 1, 100},
+        {0, 3, MenuUp, 2, 1, 0, 1, 100},        {0, 3, MenuDown, 4, 1, 0, 1, 100},
+        {1, 0, MenuUp, 2, 1, 0, 1, 100},        {2, 1, MenuDown, 0, 1, 0, 1, 100},
+        {2, 0, MenuUp, 1, 1, 0, 1, 100},
+        {0, 8, MenuLeft, 7, 1, 0, 1, 100},      {0, 7, MenuRight, 8, 1, 0, 1, 100},
+        {0, 7, MenuLeft, 7, 1, 0, 1, 100},      {0, 8, MenuRight, 8, 1, 0, 1, 100},
+        {2, 1, MenuLeft, 0, 1, 0, 1, 100},      {2, 0, MenuRight, 1, 1, 0, 1, 100},
+        {0, 0, MenuLeft, 0, 1, 0, 0, 100},      {0, 0, MenuRight, 0, 1, 0, 2, 100},
+        {0, 0, MenuActivate, 0, 1, 0, 2, 100},  {1, 0, MenuActivate, 0, 1, 0, 1, 105},
+        {1, 0, MenuLeft, 0, 1, 0, 1, 95},       {1, 0, MenuRight, 0, 1, 0, 1, 105},
+        {0, 7, MenuActivate, 7, 0, 0, 1, 100},  {1, 2, MenuActivate, 2, 0, 1, 1, 100},
+        {2, 0, MenuActivate, 0, 0, 0, 1, 100},  {2, 1, MenuActivate, 1, 0, 1, 1, 100},
+        {0, 0, 99, 0, 1, 0, 1, 100},
+    };
+    for (const ActionCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tab " << c.tab << " row " << c.selection << " action "
+                                        << c.action);
+        settings = settings_defaults();
+        menu_open = 1;
+        quit_requested = 0;
+        menu_tab = c.tab;
+        menu_selection = c.selection;
+        overlay_menu_action(c.action);
+        EXPECT_EQ(menu_selection, c.selection_after);
+        EXPECT_EQ(menu_open, c.open_after);
+        EXPECT_EQ(quit_requested, c.quit_after);
+        EXPECT_EQ(settings.display, c.display_after);
+        EXPECT_EQ(settings.volume, c.volume_after);
+        EXPECT_EQ(menu_tab, c.tab);
+        menu_tests_flush_events();
+    }
+}
+
+TEST_F(MenuTest, ActivateOnRowsStepsLikeRight)
+{
+    select_item(ItemWindowSize);
+    overlay_menu_action(MenuActivate);
+    EXPECT_EQ(settings.window_w, 1280);
+    EXPECT_EQ(settings.display, 0);
+    select_item(ItemVSync);
+    overlay_menu_action(MenuActivate);
+    EXPECT_EQ(settings.vsync, 1);
+    menu_tests_flush_events();
+}
+
+TEST_F(MenuTest, QuitIsNeverCleared)
+{
+    menu_open = 1;
+    select_item(ItemQuit);
+    overlay_menu_action(MenuActivate);
+    EXPECT_EQ(quit_requested, 1);
+    menu_open = 1;
+    select_item(ItemResume);
+    overlay_menu_action(MenuActivate);
+    EXPECT_EQ(quit_requested, 1);
+    EXPECT_EQ(overlay_is_open(), 0);
+}
+
+TEST_F(MenuTest, SelectionFromAnotherTabsRegionsIsHarmless)
+{
+    // Regions of DISPLAY, a switch to CONTROLS, then a click on DISPLAY's
+    // row 5 before the next redraw: the selection names no row there.
+    menu_tab = 2;
+    menu_selection = 5;
+    Settings before = settings;
+    overlay_change_value(+1);
+    overlay_menu_action(MenuLeft);
+    overlay_menu_action(MenuRight);
+    overlay_menu_action(MenuActivate);
+    expect_settings(settings, before);
+    EXPECT_FALSE(saved());
+    overlay_menu_action(MenuDown);
+    EXPECT_EQ(menu_selection, 0);
+}
+
+TEST_F(MenuTest, DimmedRows)
+{
+    struct Case {
+        int display, aspect;
+        int window, fullscreen, pixel_perfect;
+    };
+    const Case cases[] = {
+        {1, 3, 1, 1, 1}, // the defaults
+        {0, 3, 0, 1, 1}, {2, 0, 1, 0, 0}, {2, 4, 1, 0, 0},
+        {0, 1, 0, 1, 1}, {0, 2, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        settings.display = c.display;
+        settings.aspect = c.aspect;
+        EXPECT_EQ(menu_item_dimmed(ItemWindowSize), c.window);
+        EXPECT_EQ(menu_item_dimmed(ItemFullscreenResolution), c.fullscreen);
+        EXPECT_EQ(menu_item_dimmed(ItemPixelPerfect), c.pixel_perfect);
+        const int never[] = {ItemDisplayMode, ItemAspectRatio, ItemScalingFilter, ItemVSync,
+                             ItemMasterVolume, ItemResume, ItemQuit};
+        for (int item : never) EXPECT_EQ(menu_item_dimmed(item), 0);
+    }
+}
+
+TEST_F(MenuTest, ValueTexts)
+{
+    struct Case {
+        int item;
+        Settings s;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ItemDisplayMode, {0, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, "Windowed"},
+        {ItemDisplayMode, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, "Fullscreen (borderless)"},
+        {ItemDisplayMode, {2, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, "Fullscreen (exclusive)"},
+        {ItemWindowSize, {0, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, "960 x 720"},
+        {ItemWindowSize, {0, 319, 5, 1920, 1080, 3, 0, 0, 0, 100}, "319 x 5"},
+        {ItemFullscreenResolution, {0, 960, 720, 2560, 1440, 3, 0, 0, 0, 100}, "2560 x 1440"},
+        {ItemAspectRatio, {0, 960, 720, 0, 0, 0, 0, 0, 0, 100}, "4:3 original"},
+        {ItemAspectRatio, {0, 960, 720, 0, 0, 1, 0, 0, 0, 100}, "16:9 widescreen"},
+        {ItemAspectRatio, {0, 960, 720, 0, 0, 2, 0, 0, 0, 100}, "16:10 widescreen"},
+        {ItemAspectRatio, {0, 960, 720, 0, 0, 3, 0, 0, 0, 100}, "Fill screen"},
+        {ItemAspectRatio, {0, 960, 720, 0, 0, 4, 0, 0, 0, 100}, "Square pixels"},
+        {ItemScalingFilter, {0, 960, 720, 0, 0, 4, 0, 0, 0, 100}, "Sharp pixels"},
+        {ItemScalingFilter, {0, 960, 720, 0, 0, 4, 3, 0, 0, 100}, "Smooth"},
+        {ItemPixelPerfect, {0, 960, 720, 0, 0, 4, 0, 1, 0, 100}, "On"},
+        {ItemPixelPerfect, {0, 960, 720, 0, 0, 4, 0, 0, 1, 100}, "Off"},
+        {ItemVSync, {0, 960, 720, 0, 0, 4, 0, 0, 1, 100}, "On"},
+        {ItemVSync, {0, 960, 720, 0, 0, 4, 0, 1, 0, 100}, "Off"},
+        {ItemMasterVolume, {0, 960, 720, 0, 0, 4, 0, 1, 0, 0}, "0%"},
+        {ItemMasterVolume, {0, 960, 720, 0, 0, 4, 0, 1, 0, 150}, "150%"},
+        {ItemResume, {0, 960, 720, 0, 0, 4, 0, 1, 0, 150}, ""},
+        {ItemQuit, {0, 960, 720, 0, 0, 4, 0, 1, 0, 150}, ""},
+    };
+    for (const Case& c : cases) {
+        settings = c.s;
+        char text[MENU_VALUE_TEXT_SIZE];
+        menu_item_value_text(c.item, text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+    }
+    // A short buffer truncates.
+    settings.fullscreen_w = 2560;
+    settings.fullscreen_h = 1440;
+    char small[6];
+    menu_item_value_text(ItemFullscreenResolution, small, sizeof small);
+    EXPECT_STREQ(small, "2560 ");
+}
+
+// ---- regions ----
+
+TEST_F(MenuTest, HitTestEdgesKindsAndOverlap)
+{
+    menu_add_hit_region(100, 50, 20, 10, HitRow, 1);
+    menu_add_hit_region(110, 55, 20, 10, HitRow, 2); // overlaps the first
+    menu_add_hit_region(100, 50, 20, 10, HitTab, 7);
+    struct Case {
+        int x, y, kind, value; // value -1: none
+    };
+    const Case cases[] = {
+        {100, 50, HitRow, 1},  {119, 59, HitRow, 2}, {115, 52, HitRow, 1}, {115, 56, HitRow, 2},
+        {129, 64, HitRow, 2},  {130, 64, HitRow, -1}, {129, 65, HitRow, -1}, {99, 50, HitRow, -1},
+        {100, 49, HitRow, -1}, {105, 55, HitTab, 7}, {119, 59, HitTab, 7}, {120, 59, HitTab, -1},
+        {105, 55, HitLeftArrow, -1}, {105, 55, HitVolumeSlider, -1},
+    };
+    for (const Case& c : cases) {
+        const MenuHitRegion* r = overlay_hit_test(c.x, c.y, c.kind);
+        if (c.value < 0)
+            EXPECT_EQ(r, nullptr) << c.x << "," << c.y;
+        else {
+            ASSERT_NE(r, nullptr) << c.x << "," << c.y;
+            EXPECT_EQ(r->value, c.value) << c.x << "," << c.y;
+            EXPECT_EQ(r->kind, c.kind);
+        }
+    }
+    menu_hit_count = 0;
+    EXPECT_EQ(overlay_hit_test(105, 55, HitRow), nullptr);
+}
+
+TEST_F(MenuTest, RegionsStopAtFortyEight)
+{
+    for (int i = 0; i < 60; i++) {
+        int index = menu_add_hit_region(i * 10, 0, 10, 10, HitRow, i);
+        EXPECT_EQ(index, i < MENU_MAX_HIT_REGIONS ? i : -1);
+    }
+    EXPECT_EQ(menu_hit_count, MENU_MAX_HIT_REGIONS);
+    EXPECT_NE(overlay_hit_test(475, 5, HitRow), nullptr);
+    EXPECT_EQ(overlay_hit_test(485, 5, HitRow), nullptr); // the 49th was dropped
+}
+
+// ---- mouse mapping ----
+
+TEST_F(MenuTest, MouseMappingThroughOverlayRect)
+{
+    struct Case {
+        SDL_Rect rect;
+        int wx, wy, ox, oy;
+    };
+    const Case cases[] = {
+        {{0, 0, 1280, 720}, 0, 0, 0, 0},
+        {{0, 0, 1280, 720}, 1279, 719, 1279, 719},
+        {{0, 0, 1920, 1080}, 960, 540, 640, 360},
+        {{0, 0, 1920, 1080}, 1919, 1079, 1279, 719},
+        {{0, 96, 1024, 576}, 512, 96, 640, 0},      // 1024 x 768 output
+        {{0, 96, 1024, 576}, 512, 95, 640, -1},     // above the overlay: -1.25 truncates to -1
+        {{0, 96, 1024, 576}, 0, 671, 0, 718},
+        {{0, 96, 1024, 576}, 0, 672, 0, 720},       // below it
+        {{320, 0, 1920, 1080}, 320, 0, 0, 0},       // 2560 x 1080 output
+        {{320, 0, 1920, 1080}, 319, 0, 0, 0},       // -0.67 truncates toward zero
+        {{320, 0, 1920, 1080}, 318, 0, -1, 0},
+        {{320, 0, 1920, 1080}, 2239, 1079, 1279, 719},
+        {{0, 0, 1366, 768}, 683, 384, 640, 360},
+        {{0, 0, 1366, 768}, 100, 100, 93, 93},      // 100 * 1280 / 1366 = 93.7
+    };
+    for (const Case& c : cases) {
+        overlay_rect = c.rect;
+        int ox = 12345, oy = 12345;
+        EXPECT_EQ(overlay_map_mouse(c.wx, c.wy, &ox, &oy), 1);
+        EXPECT_EQ(ox, c.ox) << "rect " << c.rect.x << "," << c.rect.y << " " << c.rect.w << "x"
+                            << c.rect.h << " at " << c.wx << "," << c.wy;
+        EXPECT_EQ(oy, c.oy) << "rect " << c.rect.x << "," << c.rect.y << " " << c.rect.w << "x"
+                            << c.rect.h << " at " << c.wx << "," << c.wy;
+    }
+}
+
+TEST_F(MenuTest, MouseMappingBeforeAnyOverlayHitsNothing)
+{
+    overlay_rect = SDL_Rect{0, 0, 0, 0};
+    int ox = 0, oy = 0;
+    EXPECT_EQ(overlay_map_mouse(300, 300, &ox, &oy), 1);
+    EXPECT_EQ(ox, -1);
+    EXPECT_EQ(oy, -1);
+}
+
+} // namespace

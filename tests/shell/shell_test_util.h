@@ -1,0 +1,28 @@
+// Small helpers shared by the shell tests: scratch folders and files.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+// A fresh, empty folder under the system's temporary folder, removed again
+// when the object goes away.
+struct ScratchDir {
+    std::string path; // without a trailing separator
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+// Removes an environment variable (SDL can set but not remove one).
+void unset_env(const char* name);
+
+// An image that cart_load accepts: iNES header, mapper 4, one 16 KB PRG unit
+// and one 8 KB CHR unit (filled with fill).
+std::string make_mmc3_image(uint8_t fill = 0);

@@ -1,0 +1,178 @@
+// Start-up of the game program: the whole-file loader on bad input, the
+// cartridge directory rule, the cartridge search and the picture conversion.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "core.h"
+#include "palette.h"
+#include "shell.h"
+#include "shell_test_util.h"
+
+namespace {
+
+TEST(LoadFile, ReadsWholeFiles)
+{
+    ScratchDir dir;
+    const std::string contents[] = {std::string("x"), std::string(100000, '\x5a'),
+                                    std::string("a\0b\r\n\x1a", 6)};
+    for (const std::string& c : contents) {
+        write_file(dir.file("f.bin"), c);
+        int size = -1;
+        uint8_t* buffer = shell_load_file(dir.file("f.bin").c_str(), &size);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(size, (int)c.size());
+        EXPECT_EQ(memcmp(buffer, c.data(), c.size()), 0);
+        free(buffer);
+    }
+}
+
+TEST(LoadFile, EmptyFileLoadsWithSizeZero)
+{
+    ScratchDir dir;
+    write_file(dir.file("empty.nes"), "");
+    int size = -1;
+    uint8_t* buffer = shell_load_file(dir.file("empty.nes").c_str(), &size);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(size, 0);
+    free(buffer);
+}
+
+TEST(LoadFile, RefusesWhatCannotBeOpenedOrRead)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.file("folder.nes"));
+    const std::string paths[] = {dir.file("missing.nes"), dir.file("folder.nes"), dir.path,
+                                 std::string("")};
+    for (const std::string& p : paths) {
+        int size = -1;
+        uint8_t* buffer = shell_load_file(p.c_str(), &size);
+        EXPECT_EQ(buffer, nullptr) << "'" << p << "'";
+        free(buffer);
+    }
+}
+
+class CartridgeSearch : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    std::string prefix() const { return dir.path + "/"; }
+    // Which file was accepted: each test image carries its own fill byte,
+    // which is the first PRG byte.
+    int search_fill()
+    {
+        int size = 0;
+        uint8_t* image = shell_search_cartridge(prefix().c_str(), &size);
+        if (!image)
+            return -1;
+        EXPECT_EQ(size, (int)make_mmc3_image().size());
+        int fill = image[16];
+        free(image);
+        return fill;
+    }
+};
+
+TEST_F(CartridgeSearch, CandidatesComeFirstInTheirOrder)
+{
+    write_file(dir.file("aaa.nes"), make_mmc3_image(1));
+    write_file(dir.file("qlbk.nes"), make_mmc3_image(2));
+    EXPECT_EQ(search_fill(), 2);
+    write_file(dir.file("Quillbrook (USA) (Rev 1).nes"), make_mmc3_image(3));
+    EXPECT_EQ(search_fill(), 3);
+    write_file(dir.file("Quillbrook (USA).nes"), make_mmc3_image(4));
+    EXPECT_EQ(search_fill(), 4);
+    write_file(dir.file("Quillbrook.nes"), make_mmc3_image(5));
+    EXPECT_EQ(search_fill(), 5);
+}
+
+TEST_F(CartridgeSearch, RejectedCandidateFallsBackToTheListing)
+{
+    std::string bad = make_mmc3_image(6);
+    bad[6] = 0x10; // mapper 1: rejected by cart_load
+    write_file(dir.file("Quillbrook.nes"), bad);
+    write_file(dir.file("mine.nes"), make_mmc3_image(7));
+    EXPECT_EQ(search_fill(), 7);
+}
+
+TEST_F(CartridgeSearch, ListingIsInNameOrderAndIgnoresCase)
+{
+    write_file(dir.file("b.NES"), make_mmc3_image(8));
+    write_file(dir.file("c.nes"), make_mmc3_image(9));
+    write_file(dir.file("a.txt"), make_mmc3_image(10));
+    write_file(dir.file("a.nes.bak"), make_mmc3_image(11));
+    EXPECT_EQ(search_fill(), 8);
+}
+
+TEST_F(CartridgeSearch, BadFilesAreSkipped)
+{
+    write_file(dir.file("Quillbrook.nes"), "");                      // empty
+    write_file(dir.file("qlbk.nes"), std::string("NES\x1a\x01", 5)); // shorter than a header
+    std::string truncated = make_mmc3_image(12);
+    truncated.resize(truncated.size() - 1); // one byte short of its PRG and CHR
+    write_file(dir.file("a.nes"), truncated);
+    std::filesystem::create_directory(dir.file("b.nes")); // a folder
+    write_file(dir.file("c.nes"), "garbage garbage garbage garbage");
+    write_file(dir.file("d.nes"), make_mmc3_image(13));
+    EXPECT_EQ(search_fill(), 13);
+}
+
+TEST_F(CartridgeSearch, NothingUsableGivesNull)
+{
+    EXPECT_EQ(search_fill(), -1); // empty folder: the listing cannot start
+    std::string bad = make_mmc3_image(6);
+    bad[7] = 0x10; // mapper 20
+    write_file(dir.file("Quillbrook.nes"), bad);
+    write_file(dir.file("other.nes"), "");
+    EXPECT_EQ(search_fill(), -1);
+    int size = 0;
+    EXPECT_EQ(shell_search_cartridge((dir.path + "/no-such-folder/").c_str(), &size), nullptr);
+}
+
+TEST(CartridgeDir, FromQlbkDirOrBasePath)
+{
+    SDL_setenv("QLBK_DIR", "/some/games", 1);
+    shell_choose_cartridge_dir();
+    EXPECT_STREQ(cartridge_dir, "/some/games/");
+    SDL_setenv("QLBK_DIR", "", 1);
+    if (SDL_getenv("QLBK_DIR")) { // Windows keeps no empty variables
+        shell_choose_cartridge_dir();
+        EXPECT_STREQ(cartridge_dir, "/");
+    }
+    std::string very_long(3000, 'd');
+    SDL_setenv("QLBK_DIR", very_long.c_str(), 1);
+    shell_choose_cartridge_dir();
+    EXPECT_EQ(strlen(cartridge_dir), sizeof cartridge_dir - 1); // cut, not overflowed
+    unset_env("QLBK_DIR");
+    shell_choose_cartridge_dir();
+    char* base = SDL_GetBasePath();
+    if (base)
+        EXPECT_STREQ(cartridge_dir, base);
+    else
+        EXPECT_STREQ(cartridge_dir, "");
+    SDL_free(base);
+}
+
+TEST(Picture, RowsEightTo231ThroughThePalette)
+{
+    std::vector<uint8_t> frame(256 * 240);
+    for (size_t i = 0; i < frame.size(); i++)
+        frame[i] = (uint8_t)(i * 7 + i / 256); // every colour number, high bits too
+    std::vector<uint32_t> argb(256 * 224, 0);
+    shell_convert_frame(frame.data(), argb.data());
+    for (int r = 0; r < 224; r++)
+        for (int c = 0; c < 256; c++) {
+            uint32_t want = nes_palette[frame[(size_t)(r + 8) * 256 + c] & 0x3F] | 0xFF000000u;
+            ASSERT_EQ(argb[(size_t)r * 256 + c], want) << "row " << r << " column " << c;
+        }
+    EXPECT_EQ(nes_palette[0x00], 0x545454u);
+    EXPECT_EQ(nes_palette[0x21], 0x4C9AECu);
+    EXPECT_EQ(nes_palette[0x3D], 0xA0A2A0u);
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+# Runs artgen into WORK, then either copies its output into ASSETS (MODE
+# update) or compares it with what ASSETS holds (MODE check). The backdrop is
+# kept compressed as data/backdrop.tar.xz; the check compares its contents.
+set(ICON_SIZES 16 24 32 48 64 128 256)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND "${ARTGEN}" "${WORK}" RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "artgen failed")
+endif()
+
+set(pairs "game_icon.rgba=data/game_icon.rgba" "setup_icon.rgba=data/setup_icon.rgba"
+          "qlbk.ico=icons/qlbk.ico" "setup.ico=icons/setup.ico")
+foreach(size ${ICON_SIZES})
+  list(APPEND pairs "qlbk-${size}.png=icons/qlbk-${size}.png" "setup-${size}.png=icons/setup-${size}.png")
+endforeach()
+
+if(MODE STREQUAL "update")
+  foreach(pair ${pairs})
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 made)
+    list(GET pair 1 kept)
+    file(COPY_FILE "${WORK}/${made}" "${ASSETS}/${kept}")
+  endforeach()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cJf "${ASSETS}/data/backdrop.tar.xz"
+                          "--mtime=2026-01-01 00:00:00Z" --format=gnutar backdrop.rgb
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cannot pack the backdrop")
+  endif()
+  message(STATUS "assets updated from artgen")
+else()
+  set(differ "")
+  foreach(pair ${pairs})
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 made)
+    list(GET pair 1 kept)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/${made}" "${ASSETS}/${kept}"
+                    RESULT_VARIABLE different)
+    if(different)
+      list(APPEND differ "${kept}")
+    endif()
+  endforeach()
+  file(MAKE_DIRECTORY "${WORK}/kept")
+  file(ARCHIVE_EXTRACT INPUT "${ASSETS}/data/backdrop.tar.xz" DESTINATION "${WORK}/kept")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/backdrop.rgb" "${WORK}/kept/backdrop.rgb"
+                  RESULT_VARIABLE different)
+  if(different)
+    list(APPEND differ "data/backdrop.tar.xz")
+  endif()
+  if(differ)
+    message(FATAL_ERROR "artgen makes different bytes for: ${differ}")
+  endif()
+  message(STATUS "every committed picture matches artgen")
+endif()

@@ -1,0 +1,23 @@
+# Runs fontgen into WORK, then either copies the glyph files into FONTS (MODE
+# update) or compares them with what FONTS holds (MODE check).
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND "${FONTGEN}" "${TTF}" "${WORK}" RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "fontgen failed")
+endif()
+set(differ "")
+foreach(font font_large.bin font_medium.bin font_small.bin)
+  if(MODE STREQUAL "update")
+    file(COPY_FILE "${WORK}/${font}" "${FONTS}/${font}")
+  else()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/${font}" "${FONTS}/${font}"
+                    RESULT_VARIABLE different)
+    if(different)
+      list(APPEND differ "${font}")
+    endif()
+  endif()
+endforeach()
+if(differ)
+  message(FATAL_ERROR "fontgen makes different glyphs for: ${differ}")
+endif()
