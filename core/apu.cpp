@@ -504,6 +504,35 @@ static void apu_catch_up_batched(uint64_t target)
     }
 }
 
+// Sound cycles from apu_cycles until the first one whose step the CPU could
+// notice before the sound unit is next caught up for a register access: the
+// step that raises the frame interrupt flag, or the DMC output clock that ends
+// an 8-bit cycle while a sample is playing (its fetch reads a PRG window,
+// which a mapper write may change, and may raise the DMC interrupt flag).
+// Every other step changes only state that a register access or the end of
+// the frame catches up first, so a catch-up of fewer cycles than this may be
+// left for later with the same results. APU_NEVER when neither can come.
+uint64_t apu_event_distance()
+{
+    uint64_t distance = APU_NEVER;
+    const FrameSequencer* f = &apu.frame;
+    if (!f->five_step && !f->irq_inhibit) {
+        // the k-th step from now leaves cycle + k (after the wrap: 0, 1, ...)
+        distance = f->cycle < FRAME_LAST_4STEP ? (uint64_t)(FRAME_LAST_4STEP - f->cycle)
+                                               : (uint64_t)FRAME_LAST_4STEP + 1;
+    }
+    const DmcChannel* d = &apu.dmc;
+    if (d->remaining != 0) {
+        // output clocks come on step timer + 1 and then every rate steps; the
+        // clock that takes bits to 0 starts the next byte and fetches
+        uint64_t bits = d->bits > 1 ? (uint64_t)(d->bits - 1) : 0;
+        uint64_t fetch = (uint64_t)d->timer + 1 + bits * (uint64_t)d->rate;
+        if (fetch < distance)
+            distance = fetch;
+    }
+    return distance;
+}
+
 void apu_catch_up()
 {
     uint64_t target = cpu.cycles;

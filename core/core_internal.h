@@ -27,7 +27,14 @@ extern Cartridge cart;
 extern uint64_t sync_horizon; // CPU cycle of the next forced catch-up; 0 = before next instruction
 
 typedef void (*NativeEntry)(uint16_t pc);
-NativeEntry cpu_native_lookup(uint16_t pc); // never finds anything in this build
+
+// Never finds anything in this build: there is no recompiled code, so every
+// instruction is interpreted. Inline, so that asking costs nothing.
+inline NativeEntry cpu_native_lookup(uint16_t pc)
+{
+    (void)pc;
+    return nullptr;
+}
 
 void ppu_catch_up(); // steps the picture unit until dot_count reaches 3 x cycles
 void apu_catch_up(); // steps the sound unit until apu_cycles reaches cycles
@@ -61,6 +68,7 @@ enum {
 };
 
 void cpu_step();
+uint64_t cpu_run(uint64_t until); // instructions until cycles >= until or a poll is due; returns the count
 void cpu_interrupt(uint16_t vector); // $FFFA NMI, $FFFE IRQ
 void cpu_jam(uint8_t opcode);
 
@@ -237,6 +245,7 @@ struct SampleQueue {
 extern SampleQueue sample_queue;
 
 void apu_power_on(); // the sound unit's non-zero power-on values
+uint64_t apu_event_distance(); // sound cycles before the next step the CPU could notice
 void apu_step();
 uint8_t apu_read_status();                      // $4015 read, after apu_catch_up
 void apu_write_register(uint16_t address, uint8_t value); // $4000-$4013, $4015, $4017, after apu_catch_up

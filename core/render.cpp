@@ -62,6 +62,31 @@ static uint8_t render_pattern(uint16_t p)
     return mmc3.chr_windows[(p >> 10) & 7][p & 0x3FF];
 }
 
+// Each of the four background palettes as byte lanes, set up so that a
+// pixel with pattern masks L (low bit) and H (high bit) gets
+// base ^ (L & d1) ^ (H & d2) ^ (L & H & d3): the backdrop for pixel 0, the
+// palette's entries 1-3 for pixels 1-3.
+struct PaletteLanes {
+    uint64_t base, d1, d2, d3;
+};
+
+// One background tile's eight pixels from its pattern row: colours and
+// opaque flags (0xFF), eight byte lanes stored at once (lane c is pixel c,
+// which needs a little-endian host, as both targets are).
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the renderer stores byte lanes in little-endian order"
+#endif
+static inline void render_tile(const uint8_t* pattern, const PaletteLanes& lane, uint8_t* colours,
+                               uint8_t* opaque)
+{
+    uint64_t low = render_spread.row[pattern[0]];
+    uint64_t high = render_spread.row[pattern[8]];
+    uint64_t colour = lane.base ^ (low & lane.d1) ^ (high & lane.d2) ^ (low & high & lane.d3);
+    uint64_t any = low | high;
+    memcpy(colours, &colour, 8);
+    memcpy(opaque, &any, 8);
+}
+
 // The 33 background tiles, tile k at [8k .. 8k + 7]: each pixel's colour
 // (backdrop where the pattern pixel is 0) and whether it is opaque (0xFF).
 // Screen pixel x is at [x + fine_x].
@@ -74,22 +99,12 @@ static void render_background_tiles(uint8_t* colours, uint8_t* opaque)
     const uint16_t v = ppu.v;
     const int coarse_y = (v >> 5) & 31;
     const int y_shift = (coarse_y & 2) << 1; // bottom half of a 32x32 attribute area
-    const int base = ((ppu.ctrl & 0x10) ? 0x1000 : 0x0000) + ((v >> 12) & 7);
     const uint8_t* tables[2]; // by the horizontal name-table bit
     for (int h = 0; h < 2; h++) {
         int page = mmc3.mirroring ? (v >> 11) & 1 : h; // horizontal: bit 11 picks; vertical: bit 10
         tables[h] = ppu.nametable_ram + 0x400 * page;
     }
-    const uint8_t* windows[8];
-    memcpy(windows, mmc3.chr_windows, sizeof windows);
-    // Each of the four background palettes as byte lanes, set up so that a
-    // pixel with pattern masks L (low bit) and H (high bit) gets
-    // base ^ (L & d1) ^ (H & d2) ^ (L & H & d3): the backdrop for pixel 0,
-    // the palette's entries 1-3 for pixels 1-3.
-    struct Lanes {
-        uint64_t base, d1, d2, d3;
-    };
-    Lanes lanes[4];
+    PaletteLanes lanes[4];
     const uint64_t ones = 0x0101010101010101ull;
     for (int g = 0; g < 4; g++) {
         const uint8_t* p = ppu.palette_ram + 4 * g;
@@ -100,32 +115,43 @@ static void render_background_tiles(uint8_t* colours, uint8_t* opaque)
         lanes[g].d2 = c2 ^ c0;
         lanes[g].d3 = c3 ^ c2 ^ c1 ^ c0;
     }
+    // A pattern row: tile t of the background's 4 KB half lies in 1 KB
+    // window t >> 6 at (t & 63) * 16, plus fine Y; its high byte 8 further
+    // on, in the same window.
+    const uint8_t* rows[4];
+    for (int w = 0; w < 4; w++)
+        rows[w] = mmc3.chr_windows[((ppu.ctrl & 0x10) ? 4 : 0) + w] + ((v >> 12) & 7);
     const int tile_row = coarse_y * 32;
     const int attribute_row = 0x3C0 + (coarse_y >> 2) * 8;
     int coarse_x = v & 31;
     int h = (v >> 10) & 1;
-    const uint8_t* table = tables[h];
-    const Lanes* lane = lanes;
-    for (int k = 0; k < TILES_PER_LINE; k++) {
-        if (k == 0 || !(coarse_x & 1)) { // a palette covers two tiles across
-            int attribute = table[attribute_row + (coarse_x >> 2)];
-            lane = lanes + ((attribute >> (y_shift | (coarse_x & 2))) & 3);
+    int left = TILES_PER_LINE;
+    while (left > 0) {
+        // the tiles up to the right edge of this name table, then on into
+        // the other horizontal one
+        const uint8_t* names = tables[h] + tile_row;
+        const uint8_t* attributes = tables[h] + attribute_row;
+        const int end = coarse_x + left < 32 ? coarse_x + left : 32;
+        left -= end - coarse_x;
+        int x = coarse_x;
+        while (x < end) {
+            // a palette covers two tiles across: an even column and the next
+            const PaletteLanes lane = lanes[(attributes[x >> 2] >> (y_shift | (x & 2))) & 3];
+            int tile = names[x];
+            render_tile(rows[tile >> 6] + ((tile & 63) << 4), lane, colours, opaque);
+            colours += 8;
+            opaque += 8;
+            if (!(x & 1) && x + 1 < end) {
+                tile = names[x + 1];
+                render_tile(rows[tile >> 6] + ((tile & 63) << 4), lane, colours, opaque);
+                colours += 8;
+                opaque += 8;
+                x++;
+            }
+            x++;
         }
-        int address = base + table[tile_row + coarse_x] * 16; // address + 8 lies in the same 1 KB window
-        const uint8_t* pattern = windows[address >> 10] + (address & 0x3FF);
-        uint64_t low = render_spread.row[pattern[0]];
-        uint64_t high = render_spread.row[pattern[8]];
-        uint64_t colour = lane->base ^ (low & lane->d1) ^ (high & lane->d2) ^ (low & high & lane->d3);
-        uint64_t any = low | high;
-        for (int c = 0; c < 8; c++) {
-            colours[8 * k + c] = (uint8_t)(colour >> (8 * c));
-            opaque[8 * k + c] = (uint8_t)(any >> (8 * c));
-        }
-        if (++coarse_x == 32) { // on into the other horizontal name table
-            coarse_x = 0;
-            h ^= 1;
-            table = tables[h];
-        }
+        coarse_x = 0;
+        h ^= 1;
     }
 }
 

@@ -14,15 +14,23 @@ uint64_t sync_horizon;
 uint64_t interp_count;
 uint64_t native_count;
 
+// The last walk of the frame runner. Most walks follow a register write that
+// reset the horizon while the picture unit still stands before the event
+// that the previous walk found; as long as rendering is as it was then, a
+// walk from there finds that same event and gives the same horizon.
+struct HorizonMemo {
+    int32_t valid;
+    int32_t rendering;   // rendering on at the walk
+    int32_t odd_frame;   // the frame it was made in (flips at every frame end)
+    uint64_t dot_count;  // dot_count at the walk
+    uint64_t dots;       // the dots it counted to the event
+    uint64_t horizon;    // its result
+};
+static HorizonMemo horizon_memo;
+
 #ifdef CORE_TRACE
 void (*core_trace_hook)();
 #endif
-
-NativeEntry cpu_native_lookup(uint16_t pc)
-{
-    (void)pc; // no recompiled code exists in this build: everything is interpreted
-    return nullptr;
-}
 
 void core_power_on()
 {
@@ -41,31 +49,52 @@ void core_power_on()
     cpu.cycles = 7;
     ppu.dot_count = 21;
     sync_horizon = 0;
+    memset(&horizon_memo, 0, sizeof horizon_memo);
 }
 
-// Counts the dots the picture unit will process before its next event that
-// the CPU must see, and turns that into the CPU cycle at which to catch up.
-uint64_t core_horizon_walk()
+// Counts the dots the picture unit will process from (line, dot) before its
+// next event that the CPU must see.
+static uint64_t core_walk_dots(int rendering, int line, int dot)
 {
-    int rendering = (ppu.mask & 0x18) != 0;
-    int line = ppu.line;
-    int dot = ppu.dot;
     uint64_t dots = 0;
     for (;;) {
-        if (rendering && (line <= 239 || line == 261) && dot <= 260) {
-            dots += (uint64_t)(260 - dot); // MMC3 counter clock
-            break;
-        }
-        if (line == 241 && dot <= 1) {
-            dots += (uint64_t)(1 - dot); // vertical blank starts
-            break;
-        }
+        if (rendering && (line <= 239 || line == 261) && dot <= 260)
+            return dots + (uint64_t)(260 - dot); // MMC3 counter clock
+        if (line == 241 && dot <= 1)
+            return dots + (uint64_t)(1 - dot); // vertical blank starts
         dots += (uint64_t)(341 - dot);
         dot = 0;
         if (++line == 262)
-            break; // frame end (line 261 counted whole even when a dot is skipped)
+            return dots; // frame end (line 261 counted whole even when a dot is skipped)
     }
+}
+
+// The horizon walk: the CPU cycle at which to catch up so that the next
+// event is processed before the CPU goes on.
+uint64_t core_horizon_walk()
+{
+    uint64_t dots = core_walk_dots((ppu.mask & 0x18) != 0, ppu.line, ppu.dot);
     return (dots + ppu.dot_count + 2) / 3 + 1;
+}
+
+// The runner's horizon: the last walk's while it still holds, else a new
+// walk. Stepping every dot (the reference) always walks afresh.
+static uint64_t core_next_horizon()
+{
+    HorizonMemo* m = &horizon_memo;
+    int rendering = (ppu.mask & 0x18) != 0;
+    // still in the same frame, at or after the walk's start (dot_count only
+    // grows) and not past its event
+    if (m->valid && rendering == m->rendering && ppu.odd_frame == m->odd_frame &&
+        ppu.dot_count - m->dot_count <= m->dots && !ppu_step_each_dot)
+        return m->horizon;
+    m->dots = core_walk_dots(rendering, ppu.line, ppu.dot);
+    m->valid = 1;
+    m->rendering = rendering;
+    m->odd_frame = ppu.odd_frame;
+    m->dot_count = ppu.dot_count;
+    m->horizon = (m->dots + ppu.dot_count + 2) / 3 + 1;
+    return m->horizon;
 }
 
 uint64_t core_run_frame()
@@ -73,11 +102,17 @@ uint64_t core_run_frame()
     ppu.frame_done = 0;
     for (;;) {
         if (cpu.cycles >= sync_horizon) {
-            ppu_catch_up();
-            apu_catch_up();
+            if (ppu.dot_count < 3 * cpu.cycles) // often caught up already by a register write
+                ppu_catch_up();
+            // The sound unit is only brought along when a step the CPU could
+            // notice is due; otherwise its catch-up waits for a longer
+            // stretch (a register access or the frame end), with the same
+            // results.
+            if (apu_reference_stepping || cpu.cycles - apu.apu_cycles >= apu_event_distance())
+                apu_catch_up();
             if (ppu.frame_done)
                 break;
-            sync_horizon = core_horizon_walk();
+            sync_horizon = core_next_horizon();
         }
         if (ppu.nmi_pending) {
             ppu.nmi_pending = 0;
@@ -85,17 +120,10 @@ uint64_t core_run_frame()
         } else if ((mmc3.irq_line | apu.frame.irq_flag | apu.dmc.irq_flag) && !(cpu.p & FLAG_I)) {
             cpu_interrupt(0xFFFE);
         } else {
-            NativeEntry entry = cpu_native_lookup(cpu.pc);
-            if (entry) {
-                entry(cpu.pc);
-            } else {
-#ifdef CORE_TRACE
-                if (core_trace_hook)
-                    core_trace_hook();
-#endif
-                cpu_step();
-                interp_count++;
-            }
+            // Native-code lookup, cpu_step and the count, instruction after
+            // instruction, for as long as none of the checks above could
+            // come out differently (cpu_run says when).
+            interp_count += cpu_run(sync_horizon);
         }
         if (ppu.frame_done)
             break;
@@ -120,6 +148,7 @@ void core_test_reset()
     pad_strobe = 0;
     pad_shift[0] = pad_shift[1] = 0;
     sync_horizon = 0;
+    memset(&horizon_memo, 0, sizeof horizon_memo);
     interp_count = 0;
     native_count = 0;
     ppu_step_each_dot = 0;

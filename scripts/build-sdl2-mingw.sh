@@ -21,7 +21,7 @@ prefix=$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 stamp_name=qlbk-sdl2.stamp
 
-# shellcheck source=deps.sh
+# shellcheck source-path=SCRIPTDIR source=deps.sh
 . "$root/scripts/deps.sh"
 qlbk_apt_install libsdl2-dev dpkg-dev cmake ninja-build \
   gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64
@@ -82,8 +82,7 @@ fetch() {
 }
 if ! fetch; then
   # The source lists may be missing or stale: refresh them once and retry.
-  QLBK_APT_UPDATED=0
-  qlbk_apt_update
+  qlbk_apt_refresh
   if ! fetch; then
     cat "$work/apt-source.log" >&2
     echo "SDL2 for Windows: apt-get source libsdl2=$version failed" >&2
@@ -107,6 +106,11 @@ cmake --build "$work/build" -j "$(nproc)" >"$work/build.log" 2>&1 ||
 cmake --install "$work/build" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; exit 1; }
 
+# The prefix moves after the install (and into and out of the cache): the
+# pkg-config file finds it from its own place (sdl2-config and the CMake
+# package files already do).
+# shellcheck disable=SC2016
+sed -i 's|^prefix=.*|prefix=${pcfiledir}/../..|' "$prefix.new/lib/pkgconfig/sdl2.pc"
 printf '%s' "$key" >"$prefix.new/$stamp_name"
 rm -rf "$prefix"
 mv "$prefix.new" "$prefix"

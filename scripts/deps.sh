@@ -11,7 +11,8 @@
 # noninteractive.
 
 # Everything the test command needs: both build trees, the test cartridge,
-# the Windows tests under wine, and the tools the tests drive.
+# the Windows tests under wine, and the tools the tests drive (an X server
+# and a small window manager for the window placement runs).
 QLBK_DEPS_TEST=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev zlib1g-dev libgtest-dev
@@ -19,16 +20,17 @@ QLBK_DEPS_TEST=(
   g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   libz-mingw-w64-dev
   wine64 wine
-  xvfb xauth sox imagemagick
+  xvfb xauth jwm sox imagemagick
   libfreetype-dev fonts-dejavu-core
   dpkg-dev
 )
 
-# Everything needed to build and play the game program on this machine.
+# Everything needed to configure the Linux tree (its tests and the test
+# cartridge included) and to build and play the game program.
 QLBK_DEPS_PLAY=(
   cmake ninja-build g++ pkg-config
-  libsdl2-dev zlib1g-dev
-  libfreetype-dev fonts-dejavu-core
+  libsdl2-dev zlib1g-dev libgtest-dev
+  cc65
 )
 
 qlbk_as_root() {
@@ -63,6 +65,12 @@ qlbk_apt_update() {
     qlbk_apt update
     QLBK_APT_UPDATED=1
   fi
+}
+
+# Runs apt-get update even when this run has done so already.
+qlbk_apt_refresh() {
+  QLBK_APT_UPDATED=0
+  qlbk_apt_update
 }
 
 qlbk_apt_install() {
@@ -113,8 +121,7 @@ qlbk_ensure_deb_src() {
   echo "deps: adding $out"
   qlbk_as_root install -m 644 "$tmp" "$out"
   rm -f "$tmp"
-  QLBK_APT_UPDATED=0
-  qlbk_apt_update
+  qlbk_apt_refresh
 }
 
 qlbk_deps() {

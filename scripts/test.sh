@@ -31,7 +31,7 @@ phase_done() {
   timings+=("$(printf '%-28s %4d s' "$1" $(( $(date +%s) - phase_start )))")
 }
 
-# shellcheck source=deps.sh
+# shellcheck source-path=SCRIPTDIR source=deps.sh
 . "$root/scripts/deps.sh"
 
 phase "Packages"

@@ -9,6 +9,7 @@
 #             two screenshots showing the game picture at frames 35 and 70
 #   windowed  a settings file asking for a 512 x 448 window with 4:3: the
 #             screenshot has that size and the picture its letterboxed place
+#   timer     no sound device (timer pacing), and a negative frame limit
 #   badfiles  rejected, empty, truncated and folder candidates beside the
 #             image: the image is found, exit 0
 #   nocart    a folder without an image: the fatal message and status 1
@@ -115,6 +116,18 @@ elseif(CASE STREQUAL "badfiles")
   run_qlbk(QLBK_DIR=${work}/game QLBK_QUIT=3 QLBK_STATS=1)
   if(NOT rc EQUAL 0 OR NOT err MATCHES "frames 3 native 0 interp [1-9]")
     message(FATAL_ERROR "exit status ${rc} or no statistics line of 3 frames")
+  endif()
+elseif(CASE STREQUAL "timer")
+  file(COPY "${cart}" DESTINATION "${work}/game")
+  # No sound device (an unknown driver): paced by the frame timer.
+  run_qlbk(QLBK_DIR=${work}/game QLBK_QUIT=45 QLBK_STATS=1 SDL_AUDIODRIVER=no-such-driver)
+  if(NOT rc EQUAL 0 OR NOT err MATCHES "frames 45 native 0 interp [1-9]")
+    message(FATAL_ERROR "timer pacing: exit status ${rc} or no statistics line of 45 frames")
+  endif()
+  # A negative frame limit ends the run after the first frame.
+  run_qlbk(QLBK_DIR=${work}/game QLBK_QUIT=-5 QLBK_STATS=1)
+  if(NOT rc EQUAL 0 OR NOT err MATCHES "frames 1 native 0 interp [1-9]")
+    message(FATAL_ERROR "QLBK_QUIT=-5: exit status ${rc} or no statistics line of 1 frame")
   endif()
 elseif(CASE STREQUAL "nocart")
   file(WRITE "${work}/game/readme.txt" "no image here")

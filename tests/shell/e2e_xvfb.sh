@@ -17,31 +17,35 @@ fi
 rm -rf "$work"
 mkdir -p "$work"
 
-# A free display number: no socket and no lock file.
+# A free display number: no socket and no lock file, and Xvfb starting on
+# it (another test may take the same number at the same moment: then the
+# next one is tried).
 display=
+xvfb_pid=
+trap 'if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi' EXIT
 for n in $(seq 91 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+  if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
+    continue
+  fi
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
     display=$n
     break
   fi
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
 done
 if [ -z "$display" ]; then
-  echo "no free X display number" >&2
+  cat "$work/xvfb.log" >&2 || true
+  echo "Xvfb did not start on any free display number" >&2
   exit 1
 fi
-
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    cat "$work/xvfb.log" >&2
-    echo "Xvfb did not start" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
 
 # Fullscreen is granted by the window manager (SDL asks for it through the
 # _NET_WM_STATE protocol), so the borderless runs need one: jwm, a small

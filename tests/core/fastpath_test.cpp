@@ -1,0 +1,383 @@
+// The frame runner's shortcuts against the plain schedule they replace.
+//
+// core_run_frame runs instructions in stretches between the polls that could
+// come out differently (cpu_run), leaves the sound unit's catch-up at a
+// horizon for later when no step the CPU could notice is due, and reuses the
+// last horizon walk while its event still lies ahead. The reference here is
+// the runner written out step by step: catch both units up at every horizon,
+// walk afresh every time, poll before every single instruction, with the
+// sound unit stepped every cycle and the picture unit every dot. Both must
+// leave every observable result the same after every frame: CPU registers and
+// cycle count, work RAM, PRG RAM, the picture, the picture-unit, mapper and
+// sound state, every sample value and the instruction count.
+#include "core_fixture.h"
+#include "romrun.h"
+#include "testroms.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <string>
+#include <vector>
+
+std::string apu_state_difference(const ApuState& a, const ApuState& b); // sameness_test.cpp
+std::string ppu_state_difference(const PpuState& a, const PpuState& b); // ppu_test.cpp
+
+namespace {
+
+// The runner's loop with no shortcut: one poll per instruction, a catch-up
+// of both units at every horizon and a fresh walk after it.
+uint64_t reference_run_frame()
+{
+    ppu.frame_done = 0;
+    for (;;) {
+        if (cpu.cycles >= sync_horizon) {
+            ppu_catch_up();
+            apu_catch_up();
+            if (ppu.frame_done)
+                break;
+            sync_horizon = core_horizon_walk();
+        }
+        if (ppu.nmi_pending) {
+            ppu.nmi_pending = 0;
+            cpu_interrupt(0xFFFA);
+        } else if ((mmc3.irq_line | apu.frame.irq_flag | apu.dmc.irq_flag) && !(cpu.p & FLAG_I)) {
+            cpu_interrupt(0xFFFE);
+        } else {
+            cpu_step();
+            interp_count++;
+        }
+        if (ppu.frame_done)
+            break;
+    }
+    ppu_catch_up();
+    apu_catch_up();
+    return cpu.cycles;
+}
+
+// Everything observable after a frame.
+struct FrameState {
+    uint64_t returned;
+    CpuState cpu_state;
+    uint64_t interp;
+    std::vector<uint8_t> work_ram;
+    std::vector<uint8_t> cart_ram;
+    uint32_t picture;
+    PpuState ppu_state;
+    uint8_t mapper_regs[16];
+    int32_t irq_line;
+    ApuState apu_state;
+    std::vector<int16_t> samples;
+};
+
+FrameState capture(uint64_t returned)
+{
+    static int16_t buffer[16384];
+    FrameState s;
+    s.returned = returned;
+    s.cpu_state = cpu;
+    s.interp = interp_count;
+    s.work_ram.assign(cpu_ram, cpu_ram + sizeof cpu_ram);
+    s.cart_ram.assign(prg_ram, prg_ram + sizeof prg_ram);
+    s.picture = romrun_frame_hash();
+    s.ppu_state = ppu;
+    const uint8_t regs[16] = {mmc3.bank_select, mmc3.bank_regs[0], mmc3.bank_regs[1], mmc3.bank_regs[2],
+                              mmc3.bank_regs[3], mmc3.bank_regs[4], mmc3.bank_regs[5], mmc3.bank_regs[6],
+                              mmc3.bank_regs[7], mmc3.mirroring, mmc3.irq_latch, mmc3.irq_counter,
+                              mmc3.irq_reload, mmc3.irq_enabled, 0, 0};
+    memcpy(s.mapper_regs, regs, sizeof regs);
+    s.irq_line = mmc3.irq_line;
+    s.apu_state = apu;
+    int n = apu_read_samples(buffer, 16384);
+    s.samples.assign(buffer, buffer + n);
+    return s;
+}
+
+// Compares frame by frame; stops at the first difference.
+void expect_same_frames(const std::vector<FrameState>& ref, const std::vector<FrameState>& fast)
+{
+    ASSERT_EQ(ref.size(), fast.size());
+    for (size_t f = 0; f < ref.size(); f++) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        const FrameState& a = ref[f];
+        const FrameState& b = fast[f];
+        ASSERT_EQ(a.returned, b.returned);
+        ASSERT_EQ(a.cpu_state.cycles, b.cpu_state.cycles);
+        ASSERT_EQ(a.cpu_state.pc, b.cpu_state.pc);
+        ASSERT_EQ(a.cpu_state.a, b.cpu_state.a);
+        ASSERT_EQ(a.cpu_state.x, b.cpu_state.x);
+        ASSERT_EQ(a.cpu_state.y, b.cpu_state.y);
+        ASSERT_EQ(a.cpu_state.s, b.cpu_state.s);
+        ASSERT_EQ(a.cpu_state.p, b.cpu_state.p);
+        ASSERT_EQ(a.interp, b.interp);
+        ASSERT_EQ(a.work_ram, b.work_ram);
+        ASSERT_EQ(a.cart_ram, b.cart_ram);
+        ASSERT_EQ(a.picture, b.picture);
+        ASSERT_EQ(ppu_state_difference(a.ppu_state, b.ppu_state), "");
+        ASSERT_EQ(memcmp(a.mapper_regs, b.mapper_regs, sizeof a.mapper_regs), 0);
+        ASSERT_EQ(a.irq_line, b.irq_line);
+        ASSERT_EQ(apu_state_difference(a.apu_state, b.apu_state), "");
+        ASSERT_EQ(a.samples, b.samples);
+    }
+}
+
+// Runs `frames` frames from power-on, by the reference loop or by the core.
+// start() binds the cartridge and powers the core on.
+template <typename Start>
+std::vector<FrameState> run_frames(Start start, int frames, bool reference)
+{
+    core_test_reset();
+    apu_reference_stepping = reference ? 1 : 0;
+    ppu_step_each_dot = reference ? 1 : 0;
+    std::vector<FrameState> out;
+    if (start()) {
+        for (int f = 0; f < frames; f++)
+            out.push_back(capture(reference ? reference_run_frame() : core_run_frame()));
+    }
+    apu_reference_stepping = 0;
+    ppu_step_each_dot = 0;
+    return out;
+}
+
+// ------------------------------------------------------------ cartridges
+
+class FastPathCartridge : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FastPathCartridge, RunnerShortcutsChangeNothing)
+{
+    SKIP_WITHOUT_TESTROM(GetParam());
+    char err[256];
+    RomImage image;
+    ASSERT_TRUE(romrun_load_file(testroms_path(GetParam()).c_str(), &image, err, sizeof err)) << err;
+    auto start = [&image]() { return romrun_start(&image, -1) == 1; };
+    std::vector<FrameState> ref = run_frames(start, 240, true);
+    std::vector<FrameState> fast = run_frames(start, 240, false);
+    romrun_free(&image);
+    ASSERT_EQ(ref.size(), 240u);
+    expect_same_frames(ref, fast);
+}
+
+INSTANTIATE_TEST_SUITE_P(Testroms, FastPathCartridge,
+                         ::testing::Values("demos/high-hopes.nes", "demos/smwstomp.nes",
+                                           "apu/3-irq_flag.nes", "apu/7-dmc_basics.nes",
+                                           "mmc3/1-clocking.nes", "mmc3/4-scanline_timing.nes"));
+
+TEST(FastPath, OwnTestCartridge)
+{
+#ifdef QLBK_TESTCART_PATH
+    const char* path = QLBK_TESTCART_PATH;
+#else
+    const char* path = "";
+#endif
+    char err[256];
+    RomImage image;
+    if (!path[0] || !romrun_load_file(path, &image, err, sizeof err))
+        GTEST_SKIP() << "our test cartridge is not built: " << path;
+    auto start = [&image]() { return romrun_start(&image, -1) == 1; };
+    std::vector<FrameState> ref = run_frames(start, 300, true);
+    std::vector<FrameState> fast = run_frames(start, 300, false);
+    romrun_free(&image);
+    ASSERT_EQ(ref.size(), 300u);
+    expect_same_frames(ref, fast);
+}
+
+// ------------------------------------------------------------ sound events
+
+// apu_event_distance must name exactly the first step that raises the frame
+// interrupt flag or ends a DMC 8-bit cycle while a sample is playing (the
+// clock that fetches): stepping one cycle fewer must show neither.
+uint8_t event_rom[0x8000];
+
+struct EventCase {
+    uint8_t dmc_control; // $4010
+    uint8_t dmc_length;  // $4013
+    uint8_t enables;     // $4015
+    uint8_t sequencer;   // $4017
+    uint32_t lead_in;    // cycles stepped before the writes
+    int events;          // events expected in the 60 rounds
+};
+
+// Steps one sound cycle and says whether it was a step the CPU could notice.
+bool step_shows_event()
+{
+    int32_t flag = apu.frame.irq_flag;
+    int32_t playing = apu.dmc.remaining != 0;
+    int32_t bits = apu.dmc.bits;
+    apu_step();
+    bool frame_irq = !flag && apu.frame.irq_flag;
+    bool dmc_byte = playing && bits == 1 && apu.dmc.bits == 8;
+    return frame_irq || dmc_byte;
+}
+
+TEST(FastPath, SoundEventDistanceIsExact)
+{
+    const EventCase cases[] = {
+        {0x8F, 0x01, 0x1F, 0x00, 0, 60},    // fastest DMC with interrupt, frame interrupt on
+        {0x4A, 0x02, 0x10, 0x40, 1234, 60}, // looping sample, frame interrupt inhibited
+        {0x05, 0x10, 0x10, 0xC0, 31, 60},   // slow sample, no frame interrupt
+        {0x00, 0x00, 0x00, 0x00, 5000, 60}, // no sample: the frame interrupt only
+        {0x80, 0x00, 0x10, 0x80, 77, 0},    // a one-byte sample is fetched at its start; 5-step
+        {0x00, 0x00, 0x00, 0x40, 3, 0},     // nothing can happen
+    };
+    for (const EventCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case $4010=" << (int)c.dmc_control << " $4017=" << (int)c.sequencer);
+        core_test_reset();
+        for (int w = 0; w < 4; w++)
+            mmc3.prg_windows[w] = event_rom + 0x2000 * w;
+        apu_power_on();
+        for (uint32_t i = 0; i < c.lead_in; i++)
+            apu_step();
+        apu_write_register(0x4017, c.sequencer);
+        apu_write_register(0x4010, c.dmc_control);
+        apu_write_register(0x4013, c.dmc_length);
+        apu_write_register(0x4015, c.enables);
+        int events = 0;
+        for (int round = 0; round < 60; round++) {
+            apu.frame.irq_flag = 0; // so that every raise shows
+            uint64_t d = apu_event_distance();
+            if (d > 100000) { // nothing due: a long stretch shows nothing
+                for (int i = 0; i < 100000; i++)
+                    ASSERT_FALSE(step_shows_event()) << "round " << round << " step " << i;
+                continue;
+            }
+            ASSERT_GT(d, 0u);
+            for (uint64_t i = 1; i < d; i++)
+                ASSERT_FALSE(step_shows_event()) << "round " << round << " step " << i << " of " << d;
+            ASSERT_TRUE(step_shows_event()) << "round " << round << " distance " << d;
+            events++;
+            if (c.dmc_control & 0x80)
+                apu_write_register(0x4015, c.enables); // acknowledge, restart an ended sample
+        }
+        EXPECT_EQ(events, c.events);
+    }
+}
+
+// ------------------------------------------------------------ a busy program
+//
+// Everything the shortcuts must not move, at once: a DMC sample playing at
+// the fastest rate from $C000 while the main loop keeps switching the bank
+// behind $C000 (bank mode and R6), so every sample fetch shows when the sound
+// unit was caught up; DMC, frame and MMC3 interrupts, acknowledged in a
+// handler that logs $4015; NMIs; and PHP/SEI/PLP around a counter, so that I
+// is cleared by PLP, RTI and CLI while requests are pending.
+
+const uint16_t BUSY_CODE = 0xE000;
+const uint8_t busy_main[] = {
+    0x78,             // E000 SEI
+    0xD8,             // E001 CLD
+    0xA2, 0x00,       // E002 LDX #$00
+    0xA9, 0x80,       // E004 LDA #$80
+    0x8D, 0x00, 0x20, // E006 STA $2000    NMI on
+    0xA9, 0x1E,       // E009 LDA #$1E
+    0x8D, 0x01, 0x20, // E00B STA $2001    rendering on
+    0xA9, 0x8F,       // E00E LDA #$8F
+    0x8D, 0x10, 0x40, // E010 STA $4010    DMC interrupt on, fastest rate
+    0xA9, 0x00,       // E013 LDA #$00
+    0x8D, 0x12, 0x40, // E015 STA $4012    sample at $C000
+    0xA9, 0x03,       // E018 LDA #$03
+    0x8D, 0x13, 0x40, // E01A STA $4013    49 bytes
+    0xA9, 0x1F,       // E01D LDA #$1F
+    0x8D, 0x15, 0x40, // E01F STA $4015    all channels, DMC started
+    0xA9, 0x00,       // E022 LDA #$00
+    0x8D, 0x17, 0x40, // E024 STA $4017    4-step, frame interrupt on
+    0xA9, 0x05,       // E027 LDA #$05
+    0x8D, 0x00, 0xC0, // E029 STA $C000    MMC3 latch 5
+    0x8D, 0x01, 0xC0, // E02C STA $C001
+    0x8D, 0x01, 0xE0, // E02F STA $E001    MMC3 interrupt on
+    0x58,             // E032 CLI
+    0xE6, 0x00,       // E033 loop: INC $00
+    0xA5, 0x00,       // E035 LDA $00
+    0x29, 0x07,       // E037 AND #$07
+    0xD0, 0x13,       // E039 BNE $E04E    every eighth pass:
+    0xA5, 0x01,       // E03B LDA $01
+    0x49, 0x40,       // E03D EOR #$40
+    0x85, 0x01,       // E03F STA $01
+    0x09, 0x06,       // E041 ORA #$06
+    0x8D, 0x00, 0x80, // E043 STA $8000    flip the PRG mode, select R6
+    0xA5, 0x00,       // E046 LDA $00
+    0x4A,             // E048 LSR A
+    0x4A,             // E049 LSR A
+    0x4A,             // E04A LSR A
+    0x8D, 0x01, 0x80, // E04B STA $8001    R6 = pass / 8
+    0x08,             // E04E PHP
+    0x78,             // E04F SEI
+    0xE6, 0x02,       // E050 INC $02
+    0x28,             // E052 PLP
+    0x4C, 0x33, 0xE0, // E053 JMP loop
+};
+const uint16_t BUSY_IRQ = 0xE080;
+const uint8_t busy_irq[] = {
+    0x48,             // E080 PHA
+    0xAD, 0x15, 0x40, // E081 LDA $4015    clears the frame interrupt
+    0x9D, 0x00, 0x03, // E084 STA $0300,X  log it
+    0xE8,             // E087 INX
+    0x8D, 0x00, 0xE0, // E088 STA $E000    MMC3 acknowledge
+    0x8D, 0x01, 0xE0, // E08B STA $E001    and on again
+    0x29, 0x80,       // E08E AND #$80
+    0xF0, 0x05,       // E090 BEQ $E097
+    0xA9, 0x1F,       // E092 LDA #$1F
+    0x8D, 0x15, 0x40, // E094 STA $4015    DMC interrupt: restart the sample
+    0x68,             // E097 PLA
+    0x40,             // E098 RTI
+};
+const uint16_t BUSY_NMI = 0xE0A0;
+const uint8_t busy_nmi[] = {
+    0xE6, 0x10, // E0A0 INC $10
+    0x40,       // E0A2 RTI
+};
+
+std::vector<uint8_t> make_busy_image()
+{
+    std::vector<uint8_t> image = make_mmc3_image(4, 1); // eight 8 KB PRG banks
+    uint8_t* prg = image.data() + 16;
+    uint32_t seed = 7;
+    for (int i = 0; i < 7 * 8192; i++) { // sample bytes differ from bank to bank
+        seed = seed * 1664525u + 1013904223u;
+        prg[i] = (uint8_t)(seed >> 24);
+    }
+    uint8_t* top = prg + 7 * 8192; // the last bank, fixed at $E000
+    memcpy(top + (BUSY_CODE & 0x1FFF), busy_main, sizeof busy_main);
+    memcpy(top + (BUSY_IRQ & 0x1FFF), busy_irq, sizeof busy_irq);
+    memcpy(top + (BUSY_NMI & 0x1FFF), busy_nmi, sizeof busy_nmi);
+    const uint16_t vectors[3] = {BUSY_NMI, BUSY_CODE, BUSY_IRQ};
+    for (int v = 0; v < 3; v++) {
+        top[0x1FFA + 2 * v] = (uint8_t)vectors[v];
+        top[0x1FFB + 2 * v] = (uint8_t)(vectors[v] >> 8);
+    }
+    return image;
+}
+
+TEST(FastPath, BankSwitchingUnderASampleWithEveryInterrupt)
+{
+    std::vector<uint8_t> image = make_busy_image();
+    auto start = [&image]() {
+        if (cart_load(image.data(), (int32_t)image.size()) != 1)
+            return false;
+        core_power_on();
+        return true;
+    };
+    std::vector<FrameState> ref = run_frames(start, 200, true);
+    std::vector<FrameState> fast = run_frames(start, 200, false);
+    ASSERT_EQ(ref.size(), 200u);
+    expect_same_frames(ref, fast);
+
+    // The program did what it is for: all three kinds of interrupt were
+    // taken many times (the handler logs each one), NMIs ran, the bank
+    // behind the sample kept changing and the sample kept playing.
+    const FrameState& last = ref.back();
+    int dmc = 0, frame = 0, other = 0;
+    for (int i = 0; i < 256; i++) {
+        uint8_t status = last.work_ram[0x300 + i];
+        dmc += (status & 0x80) != 0;
+        frame += (status & 0x40) != 0;
+        other += (status & 0xC0) == 0 && (status & 0x1F) != 0;
+    }
+    EXPECT_GT(dmc, 2);
+    EXPECT_GT(frame, 2);
+    EXPECT_GT(other, 100); // MMC3 interrupts
+    EXPECT_GT(last.work_ram[0x10], 0);          // NMI counter
+    EXPECT_GT(last.work_ram[0x02], 100);        // main-loop passes (mod 256)
+    EXPECT_GT(last.apu_state.dmc.remaining + last.apu_state.dmc.buffer_full, 0);
+}
+
+} // namespace
