@@ -359,10 +359,10 @@ static uint64_t apu_timer_run(int32_t* timer, int32_t period, uint64_t clocks)
     return 1 + clocks / span;
 }
 
-// The noise shift register clocked k times. Each feedback bit of the next
-// 14 (mode 0) or 9 (mode 1) clocks depends on the present bits only, so they
-// come in blocks.
-static int32_t apu_lfsr_run(int32_t s, int32_t mode, uint64_t k)
+// The noise shift register clocked k times, a few bits at a time. Each
+// feedback bit of the next 14 (mode 0) or 9 (mode 1) clocks depends on the
+// present bits only, so they come in blocks.
+static int32_t apu_lfsr_steps(int32_t s, int32_t mode, uint64_t k)
 {
     int tap = mode ? 6 : 1;
     uint64_t block = mode ? 9 : 14;
@@ -373,6 +373,76 @@ static int32_t apu_lfsr_run(int32_t s, int32_t mode, uint64_t k)
         k -= (uint64_t)j;
     }
     return s;
+}
+
+// The shift register is linear over its 15 bits (each new bit is the XOR of
+// two old ones), so 64 << p clocks are one fixed linear map, kept as the
+// images of the low 8 and the high 7 bits. Filled on first use.
+enum {
+    LFSR_JUMP_SHIFT = 6,  // the smallest jump: 64 clocks
+    LFSR_JUMP_POWERS = 8, // jumps of 64, 128, ... 8192 clocks
+};
+
+struct LfsrJumps {
+    int32_t built;
+    uint16_t low[2][LFSR_JUMP_POWERS][256];  // [mode][p]: image of bits 0-7
+    uint16_t high[2][LFSR_JUMP_POWERS][128]; // [mode][p]: image of bits 8-14
+};
+static LfsrJumps apu_lfsr_jumps;
+
+static int32_t apu_lfsr_jump(int32_t s, int mode, int p)
+{
+    const LfsrJumps* j = &apu_lfsr_jumps;
+    return j->low[mode][p][s & 0xFF] ^ j->high[mode][p][(s >> 8) & 0x7F];
+}
+
+static void apu_lfsr_build_jumps()
+{
+    LfsrJumps* j = &apu_lfsr_jumps;
+    for (int mode = 0; mode < 2; mode++) {
+        int32_t image[15]; // where each single bit goes under the present jump
+        for (int b = 0; b < 15; b++)
+            image[b] = apu_lfsr_steps(1 << b, mode, (uint64_t)1 << LFSR_JUMP_SHIFT);
+        for (int p = 0; p < LFSR_JUMP_POWERS; p++) {
+            for (int v = 0; v < 256; v++) {
+                int32_t low = 0, high = 0;
+                for (int b = 0; b < 8; b++) {
+                    if ((v >> b) & 1) {
+                        low ^= image[b];
+                        if (b < 7)
+                            high ^= image[8 + b];
+                    }
+                }
+                j->low[mode][p][v] = (uint16_t)low;
+                if (v < 128)
+                    j->high[mode][p][v] = (uint16_t)high;
+            }
+            for (int b = 0; b < 15; b++) // twice the jump: the jump applied twice
+                image[b] = apu_lfsr_jump(image[b], mode, p);
+        }
+    }
+    j->built = 1;
+}
+
+// The shift register clocked k times: the long part in jumps, the rest a
+// few bits at a time.
+static int32_t apu_lfsr_run(int32_t s, int32_t mode, uint64_t k)
+{
+    uint64_t jumps = k >> LFSR_JUMP_SHIFT;
+    if (jumps) {
+        if (!apu_lfsr_jumps.built)
+            apu_lfsr_build_jumps();
+        int m = mode ? 1 : 0;
+        const uint64_t largest = (uint64_t)1 << (LFSR_JUMP_POWERS - 1);
+        for (; jumps >= 2 * largest; jumps -= largest)
+            s = apu_lfsr_jump(s, m, LFSR_JUMP_POWERS - 1);
+        for (int p = 0; jumps; p++, jumps >>= 1) {
+            if (jumps & 1)
+                s = apu_lfsr_jump(s, m, p);
+        }
+        k &= ((uint64_t)1 << LFSR_JUMP_SHIFT) - 1;
+    }
+    return apu_lfsr_steps(s, mode, k);
 }
 
 // Channels over n cycles that hold no frame-sequencer event before the last.

@@ -6,6 +6,8 @@
 #include "romrun.h"
 #include "testroms.h"
 
+#include "unimplemented_opcodes.h"
+
 #include <gtest/gtest.h>
 
 #include <inttypes.h>
@@ -22,21 +24,6 @@ namespace {
 // match.
 const int FIRST_UNIMPLEMENTED_LINE = 5260;
 
-const uint8_t unimplemented_opcodes[77] = {
-    0x02, 0x03, 0x07, 0x0B, 0x0F, 0x12, 0x13, 0x17, 0x1B, 0x1F, 0x22, 0x23, 0x27, 0x2B, 0x2F, 0x32,
-    0x33, 0x37, 0x3B, 0x3F, 0x42, 0x43, 0x47, 0x4B, 0x4F, 0x52, 0x53, 0x57, 0x5B, 0x5F, 0x62, 0x63,
-    0x67, 0x6B, 0x6F, 0x72, 0x73, 0x77, 0x7B, 0x7F, 0x83, 0x87, 0x8B, 0x8F, 0x92, 0x93, 0x97, 0x9B,
-    0x9C, 0x9E, 0x9F, 0xA3, 0xA7, 0xAB, 0xAF, 0xB2, 0xB3, 0xB7, 0xBB, 0xBF, 0xC3, 0xC7, 0xCB, 0xCF,
-    0xD2, 0xD3, 0xD7, 0xDB, 0xDF, 0xE3, 0xE7, 0xEF, 0xF2, 0xF3, 0xF7, 0xFB, 0xFF,
-};
-
-bool unimplemented(uint8_t op)
-{
-    for (uint8_t u : unimplemented_opcodes)
-        if (u == op)
-            return true;
-    return false;
-}
 
 struct LogLine {
     std::string fields; // "C000  A:00 X:00 Y:00 P:24 SP:FD CYC:7", as romrun_trace_line writes it
@@ -98,7 +85,7 @@ TEST_F(Nestest, TraceMatchesLogUpToTheFirstUnimplementedOpcode)
         romrun_trace_line(actual, sizeof actual);
         ASSERT_EQ(std::string(actual), expected.fields) << "nestest.log line " << line_no;
         matched++;
-        if (unimplemented(expected.opcode)) {
+        if (is_unimplemented(expected.opcode)) {
             first_unimplemented = line_no;
             break;
         }
@@ -131,7 +118,7 @@ TEST_F(Nestest, RunGoesOnPastUnimplementedOpcodesAndReportsThem)
         unsigned op, pc;
         char tail;
         EXPECT_EQ(sscanf(line.c_str(), "JAM opcode %2X at %4X%c", &op, &pc, &tail), 2) << line;
-        EXPECT_TRUE(unimplemented((uint8_t)op)) << line;
+        EXPECT_TRUE(is_unimplemented(op)) << line;
         reports++;
         start_of_line = end + 1;
     }

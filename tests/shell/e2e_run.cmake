@@ -15,39 +15,8 @@
 #   nocart    a folder without an image: the fatal message and status 1
 cmake_minimum_required(VERSION 3.20)
 
-string(REPLACE "|" ";" emulator "${EMULATOR}")
-if(NOT EXISTS "${CART}")
-  message(FATAL_ERROR "no test cartridge at ${CART} (build the testcart target)")
-endif()
-set(cart "${CART}")
-
-set(work "${WORK}/${CASE}")
-file(REMOVE_RECURSE "${work}")
+include(${CMAKE_CURRENT_LIST_DIR}/e2e_common.cmake)
 file(MAKE_DIRECTORY "${work}/game" "${work}/shots" "${work}/user")
-
-# Runs the program with the given environment; sets rc, out and err.
-function(run_qlbk)
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
-            SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-            XDG_DATA_HOME=${work}/user ${ARGN}
-            ${emulator} ${QLBK}
-    WORKING_DIRECTORY "${work}"
-    RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr
-    TIMEOUT 300)
-  message(STATUS "exit status: ${code}\nerror stream:\n${stderr}")
-  set(rc "${code}" PARENT_SCOPE)
-  set(err "${stderr}" PARENT_SCOPE)
-endfunction()
-
-function(check)
-  execute_process(COMMAND ${emulator} ${CHECK} ${ARGN} RESULT_VARIABLE code
-                  OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
-  message(STATUS "check ${ARGV0}: ${stdout}${stderr}")
-  if(NOT code EQUAL 0)
-    message(FATAL_ERROR "check failed: ${ARGN}")
-  endif()
-endfunction()
 
 if(CASE STREQUAL "play")
   file(COPY "${cart}" DESTINATION "${work}/game")
@@ -61,7 +30,7 @@ if(CASE STREQUAL "play")
   else()
     set(stats QLBK_STATS=)
   endif()
-  run_qlbk(QLBK_DIR=${work}/game QLBK_QUIT=120 ${stats} "QLBK_KEYS=${keys}"
+  run_qlbk("${work}" QLBK_QUIT=120 ${stats} "QLBK_KEYS=${keys}"
            QLBK_WINSHOT=${work}/shots)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "exit status ${rc}, expected 0")
@@ -94,7 +63,7 @@ elseif(CASE STREQUAL "windowed")
   file(COPY "${cart}" DESTINATION "${work}/game")
   file(WRITE "${work}/game/qlbknative.ini"
        "display=0\nwindow=512x448\nfullscreen_res=800x600\naspect=0\nvolume=150\n")
-  run_qlbk(QLBK_DIR=${work}/game QLBK_QUIT=40 QLBK_WINSHOT=${work}/shots)
+  run_qlbk("${work}" QLBK_QUIT=40 QLBK_WINSHOT=${work}/shots)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "exit status ${rc}, expected 0")
   endif()
@@ -113,26 +82,26 @@ elseif(CASE STREQUAL "badfiles")
   file(COPY "${cart}" DESTINATION "${work}/game")
   get_filename_component(cart_name "${cart}" NAME)
   file(RENAME "${work}/game/${cart_name}" "${work}/game/z-image.NES")
-  run_qlbk(QLBK_DIR=${work}/game QLBK_QUIT=3 QLBK_STATS=1)
+  run_qlbk("${work}" QLBK_QUIT=3 QLBK_STATS=1)
   if(NOT rc EQUAL 0 OR NOT err MATCHES "frames 3 native 0 interp [1-9]")
     message(FATAL_ERROR "exit status ${rc} or no statistics line of 3 frames")
   endif()
 elseif(CASE STREQUAL "timer")
   file(COPY "${cart}" DESTINATION "${work}/game")
   # No sound device (an unknown driver): paced by the frame timer.
-  run_qlbk(QLBK_DIR=${work}/game QLBK_QUIT=45 QLBK_STATS=1 SDL_AUDIODRIVER=no-such-driver)
+  run_qlbk("${work}" QLBK_QUIT=45 QLBK_STATS=1 SDL_AUDIODRIVER=no-such-driver)
   if(NOT rc EQUAL 0 OR NOT err MATCHES "frames 45 native 0 interp [1-9]")
     message(FATAL_ERROR "timer pacing: exit status ${rc} or no statistics line of 45 frames")
   endif()
   # A negative frame limit ends the run after the first frame.
-  run_qlbk(QLBK_DIR=${work}/game QLBK_QUIT=-5 QLBK_STATS=1)
+  run_qlbk("${work}" QLBK_QUIT=-5 QLBK_STATS=1)
   if(NOT rc EQUAL 0 OR NOT err MATCHES "frames 1 native 0 interp [1-9]")
     message(FATAL_ERROR "QLBK_QUIT=-5: exit status ${rc} or no statistics line of 1 frame")
   endif()
 elseif(CASE STREQUAL "nocart")
   file(WRITE "${work}/game/readme.txt" "no image here")
   file(WRITE "${work}/game/qlbk.nes" "")
-  run_qlbk(QLBK_DIR=${work}/game QLBK_QUIT=3)
+  run_qlbk("${work}" QLBK_QUIT=3)
   if(NOT rc EQUAL 1)
     message(FATAL_ERROR "exit status ${rc}, expected 1")
   endif()

@@ -29,7 +29,7 @@ foreach(case ${QLBK_MENU_E2E_CASES})
                    -DCHECK=$<TARGET_FILE:menu_e2e_check>
                    "-DEMULATOR=${QLBK_MENU_E2E_EMULATOR}"
                    -DTIMEOUT=${QLBK_TIMEOUT}
-                   -DCART_DIR=${CMAKE_BINARY_DIR}/testcart
+                   -DCART=${QLBK_TESTCART}
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/menu_e2e
                    -DCASE=${case}
                    -P ${CMAKE_CURRENT_LIST_DIR}/menu_e2e_run.cmake)

@@ -1,7 +1,7 @@
 # End-to-end runs of the game program on our own test cartridge, headless
 # (SDL's dummy video and sound drivers), checked through its QLBK_WINSHOT
 # screenshots. Run by CTest as
-#   cmake -DQLBK=... -DCHECK=... -DEMULATOR="a|b" -DTIMEOUT=... -DCART_DIR=...
+#   cmake -DQLBK=... -DCHECK=... -DEMULATOR="a|b" -DTIMEOUT=... -DCART=...
 #         -DWORK=... -DCASE=<name> -P menu_e2e_run.cmake
 # EMULATOR is empty on Linux and the wine wrapper (| for ;) in the Windows
 # tree. CASE is one of:
@@ -17,16 +17,7 @@
 #           settings file rewritten with every setting kept
 cmake_minimum_required(VERSION 3.20)
 
-string(REPLACE "|" ";" emulator "${EMULATOR}")
-file(GLOB carts "${CART_DIR}/*.nes")
-list(LENGTH carts cart_count)
-if(cart_count EQUAL 0)
-  message(FATAL_ERROR "no test cartridge in ${CART_DIR} (build the testcart target)")
-endif()
-list(GET carts 0 cart)
-
-set(work "${WORK}/${CASE}")
-file(REMOVE_RECURSE "${work}")
+include(${CMAKE_CURRENT_LIST_DIR}/e2e_common.cmake)
 
 # Prepares <work>/<name> with the cartridge, an optional settings file and a
 # shots folder.
@@ -38,43 +29,15 @@ function(prepare name settings_text)
   endif()
 endfunction()
 
-# Runs the program for <work>/<name> with the given environment (and an
-# optional wrapper command in the list WRAPPER); sets rc and err.
-function(run_qlbk name)
-  set(dir "${work}/${name}")
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
-            SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-            XDG_DATA_HOME=${dir}/user QLBK_DIR=${dir}/game QLBK_WINSHOT=${dir}/shots
-            ${ARGN} ${WRAPPER} ${emulator} ${QLBK}
-    WORKING_DIRECTORY "${dir}"
-    RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr
-    TIMEOUT 300)
-  message(STATUS "${name}: exit status ${code}\nerror stream:\n${stderr}")
-  set(rc "${code}" PARENT_SCOPE)
-  set(err "${stderr}" PARENT_SCOPE)
-endfunction()
-
-# Runs the checker; sets out to what it printed.
-function(check)
-  execute_process(COMMAND ${emulator} ${CHECK} ${ARGN} RESULT_VARIABLE code
-                  OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
-  message(STATUS "check ${ARGN}: ${stdout}${stderr}")
-  if(NOT code EQUAL 0)
-    message(FATAL_ERROR "check failed: ${ARGN}")
-  endif()
-  set(out "${stdout}" PARENT_SCOPE)
-endfunction()
-
 if(CASE STREQUAL "cursor")
   set(ini "display=0\nwindow=512x448\naspect=3\n")
   prepare(moved "${ini}")
   prepare(still "${ini}")
-  run_qlbk(moved QLBK_QUIT=70 "QLBK_KEYS=10:7:1,60:7:0")
+  run_qlbk("${work}/moved" QLBK_WINSHOT=${work}/moved/shots QLBK_QUIT=70 "QLBK_KEYS=10:7:1,60:7:0")
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "moved run: exit status ${rc}, expected 0")
   endif()
-  run_qlbk(still QLBK_QUIT=70)
+  run_qlbk("${work}/still" QLBK_WINSHOT=${work}/still/shots QLBK_QUIT=70)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "still run: exit status ${rc}, expected 0")
   endif()
@@ -101,7 +64,7 @@ elseif(CASE STREQUAL "menu")
   prepare(menu "display=1\nwindow=800x600\nfullscreen_res=1024x768\naspect=3\nvolume=55\n")
   # SIGTERM after 6 s; --preserve-status hands on the program's own status.
   set(WRAPPER ${TIMEOUT} --preserve-status -s TERM 6)
-  run_qlbk(menu QLBK_KEYS=10:69:1 QLBK_STATS=1)
+  run_qlbk("${work}/menu" QLBK_WINSHOT=${work}/menu/shots QLBK_KEYS=10:69:1 QLBK_STATS=1)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "exit status ${rc}, expected 0 (SIGTERM is a normal quit)")
   endif()

@@ -1,0 +1,41 @@
+# Shared by the end-to-end runners (e2e_run.cmake, menu_e2e_run.cmake):
+# the emulator list, the test cartridge, the case's fresh work folder and
+# the checker call. Expects EMULATOR ("a|b" for a;b, empty on Linux), CART,
+# WORK, CASE and CHECK.
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+if(NOT EXISTS "${CART}")
+  message(FATAL_ERROR "no test cartridge at ${CART} (build the testcart target)")
+endif()
+set(cart "${CART}")
+
+set(work "${WORK}/${CASE}")
+file(REMOVE_RECURSE "${work}")
+
+# Runs the program in dir (with dir/game as QLBK_DIR and dir/user as the
+# per-user data folder) under the given extra environment, and an optional
+# wrapper command in the list WRAPPER; sets rc and err.
+function(run_qlbk dir)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+            SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+            XDG_DATA_HOME=${dir}/user QLBK_DIR=${dir}/game
+            ${ARGN} ${WRAPPER} ${emulator} ${QLBK}
+    WORKING_DIRECTORY "${dir}"
+    RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr
+    TIMEOUT 300)
+  message(STATUS "${dir}: exit status ${code}\nerror stream:\n${stderr}")
+  set(rc "${code}" PARENT_SCOPE)
+  set(err "${stderr}" PARENT_SCOPE)
+endfunction()
+
+# Runs the checker program with the given arguments; fails the test when it
+# fails, and sets out to what it printed.
+function(check)
+  execute_process(COMMAND ${emulator} ${CHECK} ${ARGN} RESULT_VARIABLE code
+                  OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+  message(STATUS "check ${ARGN}: ${stdout}${stderr}")
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "check failed: ${ARGN}")
+  endif()
+  set(out "${stdout}" PARENT_SCOPE)
+endfunction()
