@@ -61,15 +61,6 @@ const uint16_t dmc_rates[16] = {
     428, 380, 340, 320, 286, 254, 226, 214, 190, 160, 142, 128, 106, 84, 72, 54,
 };
 
-// Frame sequencer: the cycle values (after the increment) that clock.
-enum {
-    FRAME_QUARTER_1 = 7457,
-    FRAME_HALF_1 = 14913,
-    FRAME_QUARTER_3 = 22371,
-    FRAME_LAST_4STEP = 29829, // quarter, half and the frame interrupt
-    FRAME_LAST_5STEP = 37281, // quarter and half, no interrupt
-};
-
 static const uint64_t APU_NEVER = ~(uint64_t)0;
 
 // ---------------------------------------------------------------- power-on
@@ -426,17 +417,19 @@ static void apu_lfsr_build_jumps()
 
 // The shift register clocked k times: the long part in jumps, the rest a
 // few bits at a time.
-static int32_t apu_lfsr_run(int32_t s, int32_t mode, uint64_t k)
+int32_t apu_lfsr_run(int32_t s, int32_t mode, uint64_t k)
 {
     uint64_t jumps = k >> LFSR_JUMP_SHIFT;
     if (jumps) {
         if (!apu_lfsr_jumps.built)
             apu_lfsr_build_jumps();
         int m = mode ? 1 : 0;
-        const uint64_t largest = (uint64_t)1 << (LFSR_JUMP_POWERS - 1);
-        for (; jumps >= 2 * largest; jumps -= largest)
-            s = apu_lfsr_jump(s, m, LFSR_JUMP_POWERS - 1);
         for (int p = 0; jumps; p++, jumps >>= 1) {
+            if (p == LFSR_JUMP_POWERS - 1) { // the largest jump, as often as it takes
+                for (; jumps; jumps--)
+                    s = apu_lfsr_jump(s, m, p);
+                break;
+            }
             if (jumps & 1)
                 s = apu_lfsr_jump(s, m, p);
         }
@@ -572,35 +565,6 @@ static void apu_catch_up_batched(uint64_t target)
         apu.frame.cycle += (int32_t)k;
         apu_mix_run(v, k);
     }
-}
-
-// Sound cycles from apu_cycles until the first one whose step the CPU could
-// notice before the sound unit is next caught up for a register access: the
-// step that raises the frame interrupt flag, or the DMC output clock that ends
-// an 8-bit cycle while a sample is playing (its fetch reads a PRG window,
-// which a mapper write may change, and may raise the DMC interrupt flag).
-// Every other step changes only state that a register access or the end of
-// the frame catches up first, so a catch-up of fewer cycles than this may be
-// left for later with the same results. APU_NEVER when neither can come.
-uint64_t apu_event_distance()
-{
-    uint64_t distance = APU_NEVER;
-    const FrameSequencer* f = &apu.frame;
-    if (!f->five_step && !f->irq_inhibit) {
-        // the k-th step from now leaves cycle + k (after the wrap: 0, 1, ...)
-        distance = f->cycle < FRAME_LAST_4STEP ? (uint64_t)(FRAME_LAST_4STEP - f->cycle)
-                                               : (uint64_t)FRAME_LAST_4STEP + 1;
-    }
-    const DmcChannel* d = &apu.dmc;
-    if (d->remaining != 0) {
-        // output clocks come on step timer + 1 and then every rate steps; the
-        // clock that takes bits to 0 starts the next byte and fetches
-        uint64_t bits = d->bits > 1 ? (uint64_t)(d->bits - 1) : 0;
-        uint64_t fetch = (uint64_t)d->timer + 1 + bits * (uint64_t)d->rate;
-        if (fetch < distance)
-            distance = fetch;
-    }
-    return distance;
 }
 
 void apu_catch_up()

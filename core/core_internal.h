@@ -245,7 +245,6 @@ struct SampleQueue {
 extern SampleQueue sample_queue;
 
 void apu_power_on(); // the sound unit's non-zero power-on values
-uint64_t apu_event_distance(); // sound cycles before the next step the CPU could notice
 void apu_step();
 uint8_t apu_read_status();                      // $4015 read, after apu_catch_up
 void apu_write_register(uint16_t address, uint8_t value); // $4000-$4013, $4015, $4017, after apu_catch_up
@@ -254,6 +253,45 @@ void apu_write_register(uint16_t address, uint8_t value); // $4000-$4013, $4015,
 // it advances the sound unit in stretches between output changes, with the
 // same state, interrupt flags and samples. Read once per catch-up.
 extern int32_t apu_reference_stepping;
+
+// Frame sequencer: the cycle values (after the increment) that clock.
+enum {
+    FRAME_QUARTER_1 = 7457,
+    FRAME_HALF_1 = 14913,
+    FRAME_QUARTER_3 = 22371,
+    FRAME_LAST_4STEP = 29829, // quarter, half and the frame interrupt
+    FRAME_LAST_5STEP = 37281, // quarter and half, no interrupt
+};
+
+// Sound cycles from apu_cycles until the first one whose step the CPU could
+// notice before the sound unit is next caught up for a register access: the
+// step that raises the frame interrupt flag, or the DMC output clock that ends
+// an 8-bit cycle while a sample is playing (its fetch reads a PRG window,
+// which a mapper write may change, and may raise the DMC interrupt flag).
+// Every other step changes only state that a register access or the end of
+// the frame catches up first, so a catch-up of fewer cycles than this may be
+// left for later with the same results; all ones when neither can come.
+// Inline: the frame runner asks at every horizon.
+inline uint64_t apu_event_distance()
+{
+    uint64_t distance = ~(uint64_t)0;
+    const FrameSequencer* f = &apu.frame;
+    if (!f->five_step && !f->irq_inhibit) {
+        // the k-th step from now leaves cycle + k (after the wrap: 0, 1, ...)
+        distance = f->cycle < FRAME_LAST_4STEP ? (uint64_t)(FRAME_LAST_4STEP - f->cycle)
+                                               : (uint64_t)FRAME_LAST_4STEP + 1;
+    }
+    const DmcChannel* d = &apu.dmc;
+    if (d->remaining != 0) {
+        // output clocks come on step timer + 1 and then every rate steps; the
+        // clock that takes bits to 0 starts the next byte and fetches
+        uint64_t bits = d->bits > 1 ? (uint64_t)(d->bits - 1) : 0;
+        uint64_t fetch = (uint64_t)d->timer + 1 + bits * (uint64_t)d->rate;
+        if (fetch < distance)
+            distance = fetch;
+    }
+    return distance;
+}
 
 extern const uint8_t length_table[32];
 extern const uint8_t duty_table[4][8];
@@ -268,6 +306,7 @@ int apu_noise_output(const NoiseChannel* n);
 void apu_quarter_frame();
 void apu_half_frame();
 void apu_dmc_fetch();
+int32_t apu_lfsr_run(int32_t s, int32_t mode, uint64_t k); // noise shift register clocked k times
 
 // Mixer, resampler and sample queue.
 void apu_mixer_build();          // fills the mix tables (once)

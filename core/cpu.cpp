@@ -16,9 +16,13 @@
 // lazily caught-up picture and sound units as of the end of the instruction.
 //
 // How it is driven: core_run_frame polls the interrupt sources and then calls
-// cpu_interrupt or cpu_step; nothing here polls interrupts or steps another
-// unit. Work RAM, the stack, zero page and the PRG windows are reached inline;
-// only $2000-$7FFF reads and writes above $1FFF go through the bus.
+// cpu_interrupt, or cpu_run, which interprets instruction after instruction
+// for as long as the runner's checks between them could not come out
+// differently (until the horizon or an instruction that touched the bus or
+// cleared I); cpu_step is one such instruction. Nothing here polls interrupts
+// or steps another unit. Work RAM, the stack, zero page and the PRG windows
+// are reached inline; only $2000-$7FFF reads and writes above $1FFF go
+// through the bus.
 #include "core_internal.h"
 
 #include <stdio.h>

@@ -44,24 +44,70 @@ float apu_mix_value()
     return apu.mixer.tnd_table[t] + apu.mixer.pulse_table[p];
 }
 
+// During silence the filters decay into subnormal doubles, where every
+// operation is very slow on common processors, and then settle on a fixed
+// point: a state that the next output step with the same input leaves
+// exactly as it is. The last step that did so is remembered (a cache,
+// checked bit for bit against the live state and input), and while it
+// applies its result is reused instead of worked out again: the same state,
+// the same sample.
+struct FilterRepeat {
+    int32_t valid;         // the step below left the filters unchanged
+    uint64_t x, prev_in, high, low; // its input and the filter state, as bits
+    int16_t sample;        // the value it gave
+};
+static FilterRepeat apu_filter_repeat;
+
+static inline uint64_t apu_double_bits(double d)
+{
+    uint64_t bits;
+    memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+static void apu_mix_queue(int32_t s)
+{
+    if (sample_queue.count > SAMPLE_QUEUE_SIZE - 3)
+        return; // full: the newest pair is dropped, the filters have moved on
+    sample_queue.values[sample_queue.count] = (int16_t)s;
+    sample_queue.values[sample_queue.count + 1] = (int16_t)s;
+    sample_queue.count += 2;
+}
+
 void apu_mix_output(double x)
 {
+    FilterRepeat* r = &apu_filter_repeat;
+    const uint64_t x_bits = apu_double_bits(x);
+    const uint64_t prev_bits = apu_double_bits(apu.highpass_prev_in);
+    const uint64_t high_bits = apu_double_bits(apu.highpass_out);
+    const uint64_t low_bits = apu_double_bits(apu.lowpass_out);
+    if (r->valid && x_bits == r->x && prev_bits == r->prev_in && high_bits == r->high && low_bits == r->low) {
+        apu_mix_queue(r->sample);
+        return;
+    }
+
     double h = x - apu.highpass_prev_in + 0.996 * apu.highpass_out;
     apu.highpass_prev_in = x;
     apu.highpass_out = h;
     apu.lowpass_out = apu.lowpass_out + (h - apu.lowpass_out) * 0.75;
 
-    if (sample_queue.count > SAMPLE_QUEUE_SIZE - 3)
-        return; // full: the newest pair is dropped, the filters have moved on
     double scaled = apu.lowpass_out * 32000.0 * 1.8;
     int32_t s = (int32_t)scaled; // toward zero; |scaled| <= 57,600
     if (s > 32767)
         s = 32767;
     if (s < -32768)
         s = -32768;
-    sample_queue.values[sample_queue.count] = (int16_t)s;
-    sample_queue.values[sample_queue.count + 1] = (int16_t)s;
-    sample_queue.count += 2;
+    apu_mix_queue(s);
+
+    r->valid = x_bits == prev_bits && apu_double_bits(apu.highpass_out) == high_bits &&
+               apu_double_bits(apu.lowpass_out) == low_bits;
+    if (r->valid) { // a fixed point: the state before is the state after
+        r->x = x_bits;
+        r->prev_in = prev_bits;
+        r->high = high_bits;
+        r->low = low_bits;
+        r->sample = (int16_t)s;
+    }
 }
 
 static void apu_mix_emit()
@@ -86,24 +132,39 @@ void apu_mix_cycle()
     apu_mix_emit();
 }
 
+// The resampler's three values are kept in locals while the run lasts, so
+// that one sample's arithmetic need not wait for the last one's stores;
+// resample_phase only ever holds whole numbers (below 1,789,773), so it is
+// counted exactly as an integer here.
 void apu_mix_run(float v, uint64_t n)
 {
+    const int64_t cpu_rate = (int64_t)CPU_RATE;
+    const int64_t output_rate = (int64_t)OUTPUT_RATE;
+    int64_t phase = (int64_t)apu.resample_phase;
+    double sum = apu.mix_sum;
+    int32_t cycles = apu.mix_cycles;
     while (n > 0) {
-        double room = CPU_RATE - apu.resample_phase; // whole number, 1 .. 1,789,773
-        if ((double)n * OUTPUT_RATE < room) {
-            apu.mix_sum += (double)v * (double)n; // n <= 40
-            apu.mix_cycles += (int32_t)n;
-            apu.resample_phase += OUTPUT_RATE * (double)n;
-            return;
+        int64_t room = cpu_rate - phase; // 1 .. 1,789,773
+        if (n < (uint64_t)cpu_rate && (int64_t)n * output_rate < room) { // no sample completes
+            sum += (double)v * (double)n; // n <= 40
+            cycles += (int32_t)n;
+            phase += output_rate * (int64_t)n;
+            break;
         }
         // cycles up to and including the one that completes the sample
-        uint64_t due = ((uint64_t)room + 44099) / 44100;
-        apu.mix_sum += (double)v * (double)due; // due <= 41
-        apu.mix_cycles += (int32_t)due;
-        apu.resample_phase += OUTPUT_RATE * (double)due;
-        apu_mix_emit();
+        uint64_t due = (uint64_t)((room + output_rate - 1) / output_rate);
+        sum += (double)v * (double)due; // due <= 41
+        cycles += (int32_t)due;
+        phase += output_rate * (int64_t)due - cpu_rate;
+        double x = sum / cycles;
+        sum = 0.0;
+        cycles = 0;
+        apu_mix_output(x);
         n -= due;
     }
+    apu.resample_phase = (double)phase;
+    apu.mix_sum = sum;
+    apu.mix_cycles = cycles;
 }
 
 int apu_read_samples(int16_t* dst, int max)

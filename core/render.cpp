@@ -70,6 +70,36 @@ struct PaletteLanes {
     uint64_t base, d1, d2, d3;
 };
 
+// The four background palettes as lanes, worked out again only when the
+// palette has changed since the last line (a cache: it is checked against
+// the live palette on every line).
+struct LaneCache {
+    uint8_t palette[16]; // the background palettes the lanes were made from
+    int32_t built;
+    PaletteLanes lanes[4];
+};
+static LaneCache render_lane_cache;
+
+static const PaletteLanes* render_palette_lanes()
+{
+    LaneCache* c = &render_lane_cache;
+    if (c->built && memcmp(c->palette, ppu.palette_ram, sizeof c->palette) == 0)
+        return c->lanes;
+    memcpy(c->palette, ppu.palette_ram, sizeof c->palette);
+    const uint64_t ones = 0x0101010101010101ull;
+    for (int g = 0; g < 4; g++) {
+        const uint8_t* p = ppu.palette_ram + 4 * g;
+        uint64_t c0 = ones * ppu.palette_ram[0];
+        uint64_t c1 = ones * p[1], c2 = ones * p[2], c3 = ones * p[3];
+        c->lanes[g].base = c0;
+        c->lanes[g].d1 = c1 ^ c0;
+        c->lanes[g].d2 = c2 ^ c0;
+        c->lanes[g].d3 = c3 ^ c2 ^ c1 ^ c0;
+    }
+    c->built = 1;
+    return c->lanes;
+}
+
 // One background tile's eight pixels from its pattern row: colours and
 // opaque flags (0xFF), eight byte lanes stored at once (lane c is pixel c,
 // which needs a little-endian host, as both targets are).
@@ -89,7 +119,8 @@ static inline void render_tile(const uint8_t* pattern, const PaletteLanes& lane,
 
 // The 33 background tiles, tile k at [8k .. 8k + 7]: each pixel's colour
 // (backdrop where the pattern pixel is 0) and whether it is opaque (0xFF).
-// Screen pixel x is at [x + fine_x].
+// Screen pixel x is at [x + fine_x]; with fine_x 0 the 33rd tile would lie
+// wholly beyond the right edge and is left out.
 //
 // Within one line only coarse X and the horizontal name-table bit of the
 // scroll address move, so the two 1 KB name tables the line can reach, its
@@ -104,17 +135,7 @@ static void render_background_tiles(uint8_t* colours, uint8_t* opaque)
         int page = mmc3.mirroring ? (v >> 11) & 1 : h; // horizontal: bit 11 picks; vertical: bit 10
         tables[h] = ppu.nametable_ram + 0x400 * page;
     }
-    PaletteLanes lanes[4];
-    const uint64_t ones = 0x0101010101010101ull;
-    for (int g = 0; g < 4; g++) {
-        const uint8_t* p = ppu.palette_ram + 4 * g;
-        uint64_t c0 = ones * ppu.palette_ram[0];
-        uint64_t c1 = ones * p[1], c2 = ones * p[2], c3 = ones * p[3];
-        lanes[g].base = c0;
-        lanes[g].d1 = c1 ^ c0;
-        lanes[g].d2 = c2 ^ c0;
-        lanes[g].d3 = c3 ^ c2 ^ c1 ^ c0;
-    }
+    const PaletteLanes* lanes = render_palette_lanes();
     // A pattern row: tile t of the background's 4 KB half lies in 1 KB
     // window t >> 6 at (t & 63) * 16, plus fine Y; its high byte 8 further
     // on, in the same window.
@@ -125,7 +146,7 @@ static void render_background_tiles(uint8_t* colours, uint8_t* opaque)
     const int attribute_row = 0x3C0 + (coarse_y >> 2) * 8;
     int coarse_x = v & 31;
     int h = (v >> 10) & 1;
-    int left = TILES_PER_LINE;
+    int left = ppu.fine_x ? TILES_PER_LINE : TILES_PER_LINE - 1; // without fine X the 33rd is all off the edge
     while (left > 0) {
         // the tiles up to the right edge of this name table, then on into
         // the other horizontal one
@@ -133,22 +154,19 @@ static void render_background_tiles(uint8_t* colours, uint8_t* opaque)
         const uint8_t* attributes = tables[h] + attribute_row;
         const int end = coarse_x + left < 32 ? coarse_x + left : 32;
         left -= end - coarse_x;
-        int x = coarse_x;
-        while (x < end) {
-            // a palette covers two tiles across: an even column and the next
-            const PaletteLanes lane = lanes[(attributes[x >> 2] >> (y_shift | (x & 2))) & 3];
+        // the palette of each pair of columns (an even column and the next),
+        // two to an attribute byte
+        const PaletteLanes* pair_lanes[16];
+        for (int a = coarse_x >> 2; a <= (end - 1) >> 2; a++) {
+            int attribute = attributes[a] >> y_shift;
+            pair_lanes[2 * a] = lanes + (attribute & 3);
+            pair_lanes[2 * a + 1] = lanes + ((attribute >> 2) & 3);
+        }
+        for (int x = coarse_x; x < end; x++) {
             int tile = names[x];
-            render_tile(rows[tile >> 6] + ((tile & 63) << 4), lane, colours, opaque);
+            render_tile(rows[tile >> 6] + ((tile & 63) << 4), *pair_lanes[x >> 1], colours, opaque);
             colours += 8;
             opaque += 8;
-            if (!(x & 1) && x + 1 < end) {
-                tile = names[x + 1];
-                render_tile(rows[tile >> 6] + ((tile & 63) << 4), lane, colours, opaque);
-                colours += 8;
-                opaque += 8;
-                x++;
-            }
-            x++;
         }
         coarse_x = 0;
         h ^= 1;
@@ -224,6 +242,8 @@ static void render_sprites(int line, uint8_t* row, const uint8_t* opaque)
     int count = render_evaluate_sprites(line, height, selected, &overflow);
     if (overflow)
         ppu.status |= 0x20; // sprite overflow
+    if (count == 0)
+        return;
 
     uint8_t claimed[FRAME_WIDTH];
     memset(claimed, 0, sizeof claimed);
@@ -281,13 +301,16 @@ void ppu_render_scanline(int line)
     uint8_t backdrop = ppu.palette_ram[0];
     const uint8_t* opaque = opaque_tiles;
     if (ppu.mask & 0x08) {
-        render_background_tiles(colours, opaque_tiles);
+        // Without fine X the 32 tiles are the row itself.
+        uint8_t* tiles = ppu.fine_x ? colours : row;
+        render_background_tiles(tiles, opaque_tiles);
         opaque = opaque_tiles + ppu.fine_x;
         if (!(ppu.mask & 0x02)) { // background hidden in the leftmost 8 pixels
-            memset(colours + ppu.fine_x, backdrop, 8);
+            memset(tiles + ppu.fine_x, backdrop, 8);
             memset(opaque_tiles + ppu.fine_x, 0, 8);
         }
-        memcpy(row, colours + ppu.fine_x, FRAME_WIDTH);
+        if (tiles != row)
+            memcpy(row, colours + ppu.fine_x, FRAME_WIDTH);
     } else {
         memset(row, backdrop, FRAME_WIDTH);
         memset(opaque_tiles, 0, FRAME_WIDTH);

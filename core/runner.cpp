@@ -6,6 +6,14 @@
 // event the CPU must see: an MMC3 clock, the start of vertical blank or the
 // frame end), before every access to their registers, and when the frame is
 // over.
+//
+// Three shortcuts keep that cheap without changing any result: cpu_run
+// interprets a stretch of instructions between two polls that could come out
+// differently; the sound unit is left behind at a horizon unless a step the
+// CPU could notice (a frame interrupt, a DMC sample fetch) is due; and a
+// horizon reset by a register write reuses the last walk while its event
+// still lies ahead. The reference settings (ppu_step_each_dot,
+// apu_reference_stepping) switch the last two off.
 #include "core_internal.h"
 
 #include <string.h>

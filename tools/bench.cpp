@@ -6,7 +6,9 @@
 //
 // After W warm-up frames it times R runs of N frames each and prints every
 // run and their median. --reference uses the per-cycle sound unit and the
-// per-dot picture unit instead of their batched catch-ups. --callgrind runs
+// per-dot picture unit instead of their batched catch-ups (which also turns
+// off the frame runner's deferred sound catch-up and its reuse of the last
+// horizon walk). --callgrind runs
 // this program again under valgrind's callgrind tool, counting only inside
 // core_run_frame and apu_read_samples, and prints the instructions per frame.
 #include "core_internal.h"

@@ -10,6 +10,11 @@
 // leave every observable result the same after every frame: CPU registers and
 // cycle count, work RAM, PRG RAM, the picture, the picture-unit, mapper and
 // sound state, every sample value and the instruction count.
+//
+// The shortcuts inside the units get tests of their own: the sound unit's
+// distance to its next event the CPU could notice, the noise shift
+// register's jumps over many clocks at once, the filters' reuse of a step at
+// their fixed point, and the background rows drawn eight pixels at a time.
 #include "core_fixture.h"
 #include "romrun.h"
 #include "testroms.h"
@@ -70,9 +75,10 @@ struct FrameState {
     std::vector<int16_t> samples;
 };
 
+int16_t sample_buffer[16384]; // what apu_read_samples gives after a frame
+
 FrameState capture(uint64_t returned)
 {
-    static int16_t buffer[16384];
     FrameState s;
     s.returned = returned;
     s.cpu_state = cpu;
@@ -88,8 +94,8 @@ FrameState capture(uint64_t returned)
     memcpy(s.mapper_regs, regs, sizeof regs);
     s.irq_line = mmc3.irq_line;
     s.apu_state = apu;
-    int n = apu_read_samples(buffer, 16384);
-    s.samples.assign(buffer, buffer + n);
+    int n = apu_read_samples(sample_buffer, 16384);
+    s.samples.assign(sample_buffer, sample_buffer + n);
     return s;
 }
 
@@ -249,6 +255,160 @@ TEST(FastPath, SoundEventDistanceIsExact)
                 apu_write_register(0x4015, c.enables); // acknowledge, restart an ended sample
         }
         EXPECT_EQ(events, c.events);
+    }
+}
+
+// ------------------------------------------------------------ noise jumps
+
+// The noise shift register clocked k times at once (in jumps of 64 << p
+// clocks and blocks of a few bits) against k single clocks, in both modes.
+TEST(FastPath, NoiseShiftRegisterJumpsMatchSingleClocks)
+{
+    const uint64_t lengths[] = {0, 1, 13, 14, 15, 63, 64, 65, 127, 128, 1000, 4095, 8192, 8255, 16384, 40000, 70001};
+    for (int mode = 0; mode < 2; mode++) {
+        for (int32_t start : {1, 0x4000, 0x2AAA, 0x7FFF}) {
+            int32_t s = start;
+            uint64_t done = 0;
+            for (uint64_t k : lengths) {
+                for (; done < k; done++) { // single clocks, as apu_step makes them
+                    int32_t feedback = (s ^ (s >> (mode ? 6 : 1))) & 1;
+                    s = (s >> 1) | (feedback << 14);
+                }
+                EXPECT_EQ(apu_lfsr_run(start, mode, k), s)
+                    << "mode " << mode << " from " << start << ", " << k << " clocks";
+            }
+        }
+    }
+}
+
+// ------------------------------------------------------------ filter repeats
+
+// Through a long silence the filters decay into subnormal values and settle
+// on a fixed point, where apu_mix_output reuses its last step. Every sample
+// and every filter value must still be those of the formulas, step by step,
+// through the decay, the fixed point and the changes of input after it.
+TEST(FastPath, FilterFixedPointRepeatsExactly)
+{
+    core_test_reset();
+    struct Phase {
+        double x;
+        int samples;
+    };
+    const Phase phases[] = {
+        {0.5, 10}, {0.25, 250000}, {0.3, 100}, {0.25, 200000}, {0.0, 100}, {0.0, 5}, {0.25, 3},
+    };
+    double prev_in = 0.0, high = 0.0, low = 0.0;
+    int16_t got[4];
+    int step = 0;
+    int subnormal = 0, unchanged = 0; // steps that had them
+    for (const Phase& ph : phases) {
+        for (int i = 0; i < ph.samples; i++, step++) {
+            double h = ph.x - prev_in + 0.996 * high;
+            unchanged += ph.x == prev_in && h == high && low + (h - low) * 0.75 == low;
+            subnormal += high != 0.0 && (high < 0 ? -high : high) < 2.3e-308;
+            prev_in = ph.x;
+            high = h;
+            low = low + (h - low) * 0.75;
+            double scaled = low * 32000.0 * 1.8;
+            int32_t want = (int32_t)scaled;
+            want = want > 32767 ? 32767 : (want < -32768 ? -32768 : want);
+
+            apu_mix_output(ph.x);
+            ASSERT_EQ(apu_read_samples(got, 4), 2) << "step " << step;
+            ASSERT_EQ(got[0], want) << "step " << step;
+            ASSERT_EQ(got[1], want) << "step " << step;
+            ASSERT_EQ(memcmp(&apu.highpass_prev_in, &prev_in, sizeof prev_in), 0) << "step " << step;
+            ASSERT_EQ(memcmp(&apu.highpass_out, &high, sizeof high), 0) << "step " << step;
+            ASSERT_EQ(memcmp(&apu.lowpass_out, &low, sizeof low), 0) << "step " << step;
+        }
+    }
+    // both silences went through the subnormal range to a fixed point
+    EXPECT_GT(subnormal, 1000);
+    EXPECT_GT(unchanged, 50000);
+}
+
+// ------------------------------------------------------------ background rows
+
+// The renderer's background (eight pixels at a time, palettes as byte lanes
+// cached from line to line, the 33rd tile left out without fine X, rows
+// written in place) against the per-pixel rule, over random picture-unit
+// states, palettes and pattern banks.
+uint8_t random_chr[8][1024];
+
+uint8_t plain_nametable(uint16_t a)
+{
+    uint16_t m = mmc3.mirroring ? (uint16_t)(((a >> 1) & 0x400) | (a & 0x3FF)) : (uint16_t)(a & 0x7FF);
+    return ppu.nametable_ram[m];
+}
+
+void plain_background_row(uint8_t* row)
+{
+    uint8_t index[FRAME_WIDTH] = {};
+    uint16_t copy = ppu.v;
+    int base = (ppu.ctrl & 0x10) ? 0x1000 : 0x0000;
+    int fine_y = (ppu.v >> 12) & 7;
+    for (int k = 0; k < 33; k++) {
+        int tile = plain_nametable((uint16_t)(0x2000 | (copy & 0x0FFF)));
+        int attribute = plain_nametable(
+            (uint16_t)(0x23C0 | (copy & 0x0C00) | ((copy >> 4) & 0x38) | ((copy >> 2) & 0x07)));
+        int group = (attribute >> (((copy >> 4) & 4) | (copy & 2))) & 3;
+        int p = base + tile * 16 + fine_y;
+        int low = mmc3.chr_windows[(p >> 10) & 7][p & 0x3FF];
+        int high = mmc3.chr_windows[((p + 8) >> 10) & 7][(p + 8) & 0x3FF];
+        for (int c = 0; c < 8; c++) {
+            int x = 8 * k - ppu.fine_x + c;
+            if (x < 0 || x > 255)
+                continue;
+            int pixel = (((high >> (7 - c)) & 1) << 1) | ((low >> (7 - c)) & 1);
+            index[x] = (uint8_t)(pixel ? group * 4 + pixel : 0);
+        }
+        if ((copy & 31) == 31)
+            copy = (uint16_t)((copy & ~31) ^ 0x400);
+        else
+            copy++;
+    }
+    if (!(ppu.mask & 0x02))
+        memset(index, 0, 8);
+    for (int x = 0; x < FRAME_WIDTH; x++) {
+        row[x] = index[x] ? ppu.palette_ram[index[x]] : ppu.palette_ram[0];
+        if (ppu.mask & 0x01)
+            row[x] &= 0x30;
+    }
+}
+
+TEST(FastPath, BackgroundRowsMatchThePerPixelRule)
+{
+    core_test_reset();
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int b = 0; b < 8; b++)
+        for (int i = 0; i < 1024; i++)
+            random_chr[b][i] = (uint8_t)next();
+    for (size_t i = 0; i < sizeof ppu.nametable_ram; i++)
+        ppu.nametable_ram[i] = (uint8_t)next();
+    uint8_t want[FRAME_WIDTH];
+    for (int round = 0; round < 3000; round++) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        if (round % 50 == 0) // a new palette now and then
+            for (int i = 0; i < 32; i++)
+                ppu.palette_ram[i] = (uint8_t)(next() & 0x3F);
+        else if (round % 3 == 0) // or a single entry changed, kept for a few lines
+            ppu.palette_ram[next() & 15] = (uint8_t)(next() & 0x3F);
+        for (int w = 0; w < 8; w++)
+            mmc3.chr_windows[w] = random_chr[(w + round / 5) & 7];
+        ppu.v = (uint16_t)(next() & 0x7FFF);
+        ppu.fine_x = (uint8_t)((round & 3) ? next() & 7 : 0);
+        ppu.ctrl = (uint8_t)(next() & 0x10);
+        ppu.mask = (uint8_t)(0x08 | (next() & 0x03)); // background on, sprites off
+        mmc3.mirroring = (uint8_t)(next() & 1);
+        int line = (int)(next() % FRAME_HEIGHT);
+        plain_background_row(want);
+        ppu_render_scanline(line);
+        ASSERT_EQ(memcmp(frame_buffer + line * FRAME_WIDTH, want, FRAME_WIDTH), 0)
+            << "v " << ppu.v << " fine_x " << (int)ppu.fine_x << " mask " << (int)ppu.mask;
     }
 }
 
