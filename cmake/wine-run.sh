@@ -28,5 +28,21 @@ if [ -z "$wine" ]; then
   exit 127
 fi
 
-"$wine" "$@" | tr -d '\r'
-exit "${PIPESTATUS[0]}"
+# Now and then (about once in a few thousand starts, more often under load)
+# wine ends a program before it has run a single instruction: status 1 and
+# not one byte on either stream. Every program run here writes something
+# before it can fail, so such a start is tried again, up to three times.
+tmp=$(mktemp -d) || exit 1
+trap 'rm -rf "$tmp"' EXIT
+rc=0
+for attempt in 1 2 3; do
+  rc=0
+  "$wine" "$@" >"$tmp/out" 2>"$tmp/err" || rc=$?
+  if [ "$rc" -eq 0 ] || [ -s "$tmp/out" ] || [ -s "$tmp/err" ]; then
+    break
+  fi
+  echo "wine-run: $1 ended at once with status $rc and no output (start $attempt of 3)" >&2
+done
+tr -d '\r' <"$tmp/out"
+tr -d '\r' <"$tmp/err" >&2
+exit "$rc"
