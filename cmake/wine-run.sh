@@ -12,8 +12,10 @@ shift
 
 export WINEPREFIX=${WINEPREFIX:-$default_prefix}
 export WINEDEBUG=${WINEDEBUG:--all}
-# No Mono or Gecko install prompts when a prefix is first made.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No Mono or Gecko install prompts when a prefix is first made, and no
+# menu entries or desktop files in the real home folder for the shortcuts
+# that the setup tests save.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 unset DISPLAY WAYLAND_DISPLAY
 
 wine=

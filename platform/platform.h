@@ -27,3 +27,126 @@ int platform_find_next(PlatformFind* find);
 
 // Ends a listing started by a successful platform_find_first.
 void platform_find_close(PlatformFind* find);
+
+// ---- the setup program's services ----
+//
+// Everything below takes and returns UTF-8 paths and texts. The Win32 side
+// converts them to UTF-16 at every call (CP_UTF8 both ways); the POSIX side
+// uses them as they stand.
+
+#include <stdint.h>
+#include <stdio.h>
+
+// The path separator that the programs put between a folder and a name, the
+// suffix of a program file and of a shortcut file.
+#ifdef _WIN32
+#define PLATFORM_SEP "\\"
+#define PLATFORM_EXE ".exe"
+#define PLATFORM_LINK ".lnk"
+#else
+#define PLATFORM_SEP "/"
+#define PLATFORM_EXE ""
+#define PLATFORM_LINK ".desktop"
+#endif
+
+// Known folders, numbered as the Windows CSIDL values they stand for.
+enum {
+    PLATFORM_FOLDER_PROGRAMS = 0x02,      // start-menu programs / application menu
+    PLATFORM_FOLDER_DESKTOP = 0x10,       // the desktop folder
+    PLATFORM_FOLDER_LOCAL_APPDATA = 0x1C  // per-user application data
+};
+
+// Fills out (size bytes) with the folder's path and returns 1, or leaves out
+// empty and returns 0 when there is none. POSIX: $XDG_DATA_HOME (default
+// ~/.local/share), the desktop folder of xdg-user-dirs (default ~/Desktop) and
+// $XDG_DATA_HOME/applications; the two data folders are made when missing.
+int platform_known_folder(int csidl, char* out, int size);
+
+// The running program's own file, as a full path; 0 (out empty) on failure.
+int platform_module_path(char* out, int size);
+
+// fopen with a UTF-8 path.
+FILE* platform_fopen(const char* path, const char* mode);
+
+// 1 when path names an existing folder (attributes readable, folder bit set).
+int platform_is_folder(const char* path);
+
+// Creates one folder (its parent must exist); 1 on success, 0 otherwise
+// (also when it exists).
+int platform_make_folder(const char* path);
+
+// Removes a folder when it is empty; 1 on success.
+int platform_remove_folder(const char* path);
+
+// Deletes a file; 1 on success.
+int platform_delete_file(const char* path);
+
+// Copies a file over any file at to; 1 on success.
+int platform_copy_file(const char* from, const char* to);
+
+// Lets a written program file be started (POSIX: mode 0755; Windows needs
+// nothing); 1 on success.
+int platform_mark_executable(const char* path);
+
+// One listing of every entry of a folder, in the order the system gives
+// (POSIX: sorted by name, so that runs repeat). "." and ".." are included as
+// the system gives them; callers skip them.
+struct PlatformDir {
+    void* handle;
+    char name[780];     // the entry's name (no folder), UTF-8 of up to 259 UTF-16 units
+    int is_folder;      // 1 for a folder (a link to a folder counts as one)
+    uint32_t size_low;  // low 32 bits of the file size
+};
+
+// Starts listing folder; 1 with the first entry in dir, 0 when it cannot be
+// listed (dir then needs no closing).
+int platform_dir_first(const char* folder, PlatformDir* dir);
+int platform_dir_next(PlatformDir* dir);
+void platform_dir_close(PlatformDir* dir);
+
+// The per-user uninstall entry store: the Windows registry under
+// HKEY_CURRENT_USER; on POSIX a small text file per key below
+// $XDG_DATA_HOME/qlbk-registry. A key is a backslash-separated path such as
+// "Software\Microsoft\Windows\CurrentVersion\Uninstall\QLBKNative".
+struct PlatformKey {
+    void* handle;
+};
+// Opens (write: creates or opens for writing) a key; 1 on success.
+int platform_key_open(const char* key, int write, PlatformKey* out);
+void platform_key_close(PlatformKey* key);
+// Sets a text (REG_SZ) or a number (REG_DWORD) value; 1 on success.
+int platform_key_set_text(PlatformKey* key, const char* name, const char* text);
+int platform_key_set_number(PlatformKey* key, const char* name, uint32_t value);
+// Reads a text value into out (size bytes, always ended): 1 only when the
+// value exists, is of the text type and fits.
+int platform_key_get_text(PlatformKey* key, const char* name, char* out, int size);
+// Deletes a key with no subkeys; 1 on success.
+int platform_key_delete(const char* key);
+
+// Saves a shortcut at link_path that starts target in working_folder, with a
+// description and the target's first icon. Windows: a shell link (.lnk);
+// POSIX: a desktop entry (.desktop). 1 when the file was saved.
+int platform_make_shortcut(const char* link_path, const char* target,
+                           const char* working_folder, const char* description);
+
+// The system's open-file dialog for cartridge images (filters "NES ROM
+// (.nes, .zip)" and "All files"), owned by the native window (may be null):
+// 1 with the chosen file in out, 0 when cancelled or unavailable.
+// POSIX: zenity or kdialog when installed.
+int platform_pick_file(void* owner, const char* title, char* out, int size);
+
+// The system's folder picker: 1 with the chosen folder in out, 0 otherwise.
+int platform_pick_folder(void* owner, const char* title, char* out, int size);
+
+// Opens a file or folder with its associated program (starts a program),
+// with working_folder (may be null) as its working folder; returns at once.
+// 1 when the request was handed over.
+int platform_shell_open(const char* path, const char* working_folder);
+
+// Starts a hidden process, not waited for, that sleeps about two seconds,
+// then force-deletes the file at path and removes folder when it is empty.
+// 1 when it started.
+int platform_delete_after_exit(const char* path, const char* folder);
+
+// Declares the process DPI-aware (Windows); nothing elsewhere.
+void platform_set_dpi_aware();

@@ -1,9 +1,21 @@
 // Win32 implementation of the platform interface.
+//
+// The setup program's services take UTF-8 and convert every path and text to
+// UTF-16 for the wide Windows calls (setup_utf8_to_wide), and the results
+// back to UTF-8. The shell link and the folder picker are COM objects; each
+// call enters and leaves its own single-threaded apartment.
 #include "platform.h"
 
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <windows.h>
+#include <commdlg.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 int platform_find_first(const char* pattern, PlatformFind* find)
 {
@@ -32,4 +44,457 @@ void platform_find_close(PlatformFind* find)
     if (find->handle)
         FindClose((HANDLE)find->handle);
     find->handle = nullptr;
+}
+
+// ---- the setup program's services ----
+
+#ifdef _WIN64
+static_assert(sizeof(OPENFILENAMEW) == 152, "OPENFILENAMEW is 152 bytes on x86-64");
+#endif
+
+// The registry value buffer: 1,024 UTF-16 units (2,048 bytes).
+enum { PLATFORM_REG_UNITS = 1024 };
+// The open-file dialog's name buffer, in UTF-16 units.
+enum { PLATFORM_PICK_UNITS = 4096 };
+// The module path, in UTF-16 units.
+enum { PLATFORM_MODULE_UNITS = 260 };
+
+// A newly allocated UTF-16 copy of a UTF-8 text, which the caller frees; an
+// empty string when the text cannot be converted; null only when memory runs
+// out.
+static wchar_t* setup_utf8_to_wide(const char* text)
+{
+    int units = text ? MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0) : 0;
+    wchar_t* wide = (wchar_t*)malloc((size_t)(units > 0 ? units : 1) * sizeof(wchar_t));
+    if (!wide)
+        return nullptr;
+    wide[0] = 0;
+    if (units > 0 && MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, units) == 0)
+        wide[0] = 0;
+    return wide;
+}
+
+// Converts a UTF-16 text to UTF-8 into out (size bytes); 1 when it fitted,
+// else 0 with out empty.
+static int platform_wide_to_utf8(const wchar_t* wide, char* out, int size)
+{
+    if (size <= 0)
+        return 0;
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, size, nullptr, nullptr);
+    if (n <= 0) {
+        out[0] = 0;
+        return 0;
+    }
+    out[size - 1] = 0;
+    return 1;
+}
+
+int platform_known_folder(int csidl, char* out, int size)
+{
+    wchar_t path[MAX_PATH];
+    if (size > 0)
+        out[0] = 0;
+    path[0] = 0;
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return 0;
+    path[MAX_PATH - 1] = 0;
+    return path[0] != 0 && platform_wide_to_utf8(path, out, size);
+}
+
+int platform_module_path(char* out, int size)
+{
+    wchar_t path[PLATFORM_MODULE_UNITS];
+    if (size > 0)
+        out[0] = 0;
+    DWORD n = GetModuleFileNameW(nullptr, path, PLATFORM_MODULE_UNITS);
+    // A full buffer means the path was cut: no path rather than a wrong one.
+    if (n == 0 || n >= PLATFORM_MODULE_UNITS)
+        return 0;
+    path[n] = 0;
+    return platform_wide_to_utf8(path, out, size);
+}
+
+FILE* platform_fopen(const char* path, const char* mode)
+{
+    wchar_t* wpath = setup_utf8_to_wide(path);
+    wchar_t* wmode = setup_utf8_to_wide(mode);
+    FILE* f = (wpath && wmode && wpath[0]) ? _wfopen(wpath, wmode) : nullptr;
+    free(wpath);
+    free(wmode);
+    return f;
+}
+
+int platform_is_folder(const char* path)
+{
+    wchar_t* wpath = setup_utf8_to_wide(path);
+    DWORD attributes = wpath ? GetFileAttributesW(wpath) : INVALID_FILE_ATTRIBUTES;
+    free(wpath);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int platform_make_folder(const char* path)
+{
+    wchar_t* wpath = setup_utf8_to_wide(path);
+    int ok = wpath && wpath[0] && CreateDirectoryW(wpath, nullptr);
+    free(wpath);
+    return ok;
+}
+
+int platform_remove_folder(const char* path)
+{
+    wchar_t* wpath = setup_utf8_to_wide(path);
+    int ok = wpath && wpath[0] && RemoveDirectoryW(wpath);
+    free(wpath);
+    return ok;
+}
+
+int platform_delete_file(const char* path)
+{
+    wchar_t* wpath = setup_utf8_to_wide(path);
+    int ok = wpath && wpath[0] && DeleteFileW(wpath);
+    free(wpath);
+    return ok;
+}
+
+int platform_mark_executable(const char*)
+{
+    return 1;
+}
+
+int platform_copy_file(const char* from, const char* to)
+{
+    wchar_t* wfrom = setup_utf8_to_wide(from);
+    wchar_t* wto = setup_utf8_to_wide(to);
+    int ok = wfrom && wto && wfrom[0] && wto[0] && CopyFileW(wfrom, wto, FALSE);
+    free(wfrom);
+    free(wto);
+    return ok;
+}
+
+// ---- folder listing ----
+
+static void platform_dir_fill(const WIN32_FIND_DATAW* data, PlatformDir* dir)
+{
+    platform_wide_to_utf8(data->cFileName, dir->name, (int)sizeof dir->name);
+    dir->is_folder = (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+    dir->size_low = (uint32_t)data->nFileSizeLow;
+}
+
+int platform_dir_first(const char* folder, PlatformDir* dir)
+{
+    dir->handle = nullptr;
+    dir->name[0] = 0;
+    dir->is_folder = 0;
+    dir->size_low = 0;
+    char pattern[2048];
+    int n = snprintf(pattern, sizeof pattern, "%s\\*", folder);
+    if (n < 0 || n >= (int)sizeof pattern)
+        return 0;
+    wchar_t* wpattern = setup_utf8_to_wide(pattern);
+    if (!wpattern)
+        return 0;
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(wpattern, &data);
+    free(wpattern);
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    dir->handle = h;
+    platform_dir_fill(&data, dir);
+    return 1;
+}
+
+int platform_dir_next(PlatformDir* dir)
+{
+    WIN32_FIND_DATAW data;
+    if (!dir->handle || !FindNextFileW((HANDLE)dir->handle, &data))
+        return 0;
+    platform_dir_fill(&data, dir);
+    return 1;
+}
+
+void platform_dir_close(PlatformDir* dir)
+{
+    if (dir->handle)
+        FindClose((HANDLE)dir->handle);
+    dir->handle = nullptr;
+}
+
+// ---- the registry, under HKEY_CURRENT_USER ----
+
+int platform_key_open(const char* key, int write, PlatformKey* out)
+{
+    out->handle = nullptr;
+    wchar_t* wkey = setup_utf8_to_wide(key);
+    if (!wkey)
+        return 0;
+    HKEY h = nullptr;
+    LONG result;
+    if (write)
+        result = RegCreateKeyExW(HKEY_CURRENT_USER, wkey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                 &h, nullptr);
+    else
+        result = RegOpenKeyExW(HKEY_CURRENT_USER, wkey, 0, KEY_READ, &h);
+    free(wkey);
+    if (result != ERROR_SUCCESS)
+        return 0;
+    out->handle = h;
+    return 1;
+}
+
+void platform_key_close(PlatformKey* key)
+{
+    if (key->handle)
+        RegCloseKey((HKEY)key->handle);
+    key->handle = nullptr;
+}
+
+int platform_key_set_text(PlatformKey* key, const char* name, const char* text)
+{
+    if (!key->handle)
+        return 0;
+    wchar_t* wname = setup_utf8_to_wide(name);
+    wchar_t* wtext = setup_utf8_to_wide(text);
+    int ok = 0;
+    if (wname && wtext) {
+        // The size counts the terminator.
+        DWORD bytes = (DWORD)((wcslen(wtext) + 1) * sizeof(wchar_t));
+        ok = RegSetValueExW((HKEY)key->handle, wname, 0, REG_SZ, (const BYTE*)wtext, bytes) ==
+             ERROR_SUCCESS;
+    }
+    free(wname);
+    free(wtext);
+    return ok;
+}
+
+int platform_key_set_number(PlatformKey* key, const char* name, uint32_t value)
+{
+    if (!key->handle)
+        return 0;
+    wchar_t* wname = setup_utf8_to_wide(name);
+    DWORD data = value;
+    int ok = wname && RegSetValueExW((HKEY)key->handle, wname, 0, REG_DWORD,
+                                     (const BYTE*)&data, sizeof data) == ERROR_SUCCESS;
+    free(wname);
+    return ok;
+}
+
+int platform_key_get_text(PlatformKey* key, const char* name, char* out, int size)
+{
+    if (size <= 0)
+        return 0;
+    out[0] = 0;
+    if (!key->handle)
+        return 0;
+    wchar_t* wname = setup_utf8_to_wide(name);
+    if (!wname)
+        return 0;
+    wchar_t value[PLATFORM_REG_UNITS];
+    memset(value, 0, sizeof value);
+    DWORD type = 0;
+    DWORD bytes = sizeof value;
+    LONG result = RegQueryValueExW((HKEY)key->handle, wname, nullptr, &type, (BYTE*)value,
+                                   &bytes);
+    free(wname);
+    // Too long for the buffer fails the read; other types (REG_EXPAND_SZ too)
+    // do not count.
+    if (result != ERROR_SUCCESS || type != REG_SZ)
+        return 0;
+    value[PLATFORM_REG_UNITS - 1] = 0;
+    return platform_wide_to_utf8(value, out, size);
+}
+
+int platform_key_delete(const char* key)
+{
+    wchar_t* wkey = setup_utf8_to_wide(key);
+    int ok = wkey && wkey[0] && RegDeleteKeyW(HKEY_CURRENT_USER, wkey) == ERROR_SUCCESS;
+    free(wkey);
+    return ok;
+}
+
+// ---- shortcuts and dialogs (COM) ----
+
+// Enters a single-threaded apartment; the result says whether it must be
+// left again (a thread already in another apartment keeps it).
+static int platform_com_enter()
+{
+    HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    return SUCCEEDED(hr);
+}
+
+static void platform_com_leave(int entered)
+{
+    if (entered)
+        CoUninitialize();
+}
+
+int platform_make_shortcut(const char* link_path, const char* target,
+                           const char* working_folder, const char* description)
+{
+    wchar_t* wlink = setup_utf8_to_wide(link_path);
+    wchar_t* wtarget = setup_utf8_to_wide(target);
+    wchar_t* wfolder = setup_utf8_to_wide(working_folder);
+    wchar_t* wdescription = setup_utf8_to_wide(description);
+    int saved = 0;
+    if (wlink && wtarget && wfolder && wdescription && wlink[0]) {
+        int entered = platform_com_enter();
+        IShellLinkW* link = nullptr;
+        if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_IShellLinkW, (void**)&link)) &&
+            link) {
+            // The setters' results are not looked at; the save decides.
+            link->SetPath(wtarget);
+            link->SetWorkingDirectory(wfolder);
+            link->SetDescription(wdescription);
+            link->SetIconLocation(wtarget, 0);
+            IPersistFile* file = nullptr;
+            if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void**)&file)) && file) {
+                saved = SUCCEEDED(file->Save(wlink, TRUE)) ? 1 : 0;
+                file->Release();
+            }
+            link->Release();
+        }
+        platform_com_leave(entered);
+    }
+    free(wlink);
+    free(wtarget);
+    free(wfolder);
+    free(wdescription);
+    return saved;
+}
+
+int platform_pick_file(void* owner, const char* title, char* out, int size)
+{
+    if (size > 0)
+        out[0] = 0;
+    wchar_t* wtitle = setup_utf8_to_wide(title);
+    wchar_t* name = (wchar_t*)calloc(PLATFORM_PICK_UNITS, sizeof(wchar_t));
+    int ok = 0;
+    if (wtitle && name) {
+        OPENFILENAMEW dialog;
+        memset(&dialog, 0, sizeof dialog);
+        dialog.lStructSize = sizeof dialog;
+        dialog.hwndOwner = (HWND)owner;
+        dialog.lpstrFilter = L"NES ROM (.nes, .zip)\0*.nes;*.zip\0All files\0*.*\0";
+        dialog.nFilterIndex = 0;
+        dialog.lpstrFile = name;
+        dialog.nMaxFile = PLATFORM_PICK_UNITS;
+        dialog.lpstrTitle = wtitle;
+        dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+        if (GetOpenFileNameW(&dialog)) {
+            name[PLATFORM_PICK_UNITS - 1] = 0;
+            ok = platform_wide_to_utf8(name, out, size) && out[0] != 0;
+        }
+    }
+    free(wtitle);
+    free(name);
+    if (!ok && size > 0)
+        out[0] = 0;
+    return ok;
+}
+
+int platform_pick_folder(void* owner, const char* title, char* out, int size)
+{
+    if (size > 0)
+        out[0] = 0;
+    wchar_t* wtitle = setup_utf8_to_wide(title);
+    if (!wtitle)
+        return 0;
+    int ok = 0;
+    int entered = platform_com_enter();
+    IFileOpenDialog* dialog = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IFileOpenDialog, (void**)&dialog)) &&
+        dialog) {
+        FILEOPENDIALOGOPTIONS options = 0;
+        dialog->GetOptions(&options);
+        dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
+        dialog->SetTitle(wtitle);
+        if (SUCCEEDED(dialog->Show((HWND)owner))) {
+            IShellItem* item = nullptr;
+            if (SUCCEEDED(dialog->GetResult(&item)) && item) {
+                wchar_t* path = nullptr;
+                if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path) {
+                    ok = platform_wide_to_utf8(path, out, size) && out[0] != 0;
+                    CoTaskMemFree(path);
+                }
+                item->Release();
+            }
+        }
+        dialog->Release();
+    }
+    platform_com_leave(entered);
+    free(wtitle);
+    if (!ok && size > 0)
+        out[0] = 0;
+    return ok;
+}
+
+// ---- processes ----
+
+int platform_shell_open(const char* path, const char* working_folder)
+{
+    wchar_t* wpath = setup_utf8_to_wide(path);
+    wchar_t* wfolder = working_folder ? setup_utf8_to_wide(working_folder) : nullptr;
+    int ok = 0;
+    if (wpath && wpath[0] && (!working_folder || wfolder)) {
+        HINSTANCE result = ShellExecuteW(nullptr, L"open", wpath, nullptr,
+                                         (wfolder && wfolder[0]) ? wfolder : nullptr,
+                                         SW_SHOWNORMAL);
+        ok = (INT_PTR)result > 32;
+    }
+    free(wpath);
+    free(wfolder);
+    return ok;
+}
+
+// The hidden command that deletes the uninstaller and its folder. The paths
+// reach it through two variables of the environment that it inherits, never
+// as command text: cmd expands each once and does not parse the value again,
+// so a folder named like "%TEMP%" or holding "&" stays that folder. Delayed
+// expansion is switched off, so "!" is plain text too.
+static const wchar_t platform_delete_command[] =
+    L"\\cmd.exe\" /d /v:off /c ping -n 3 127.0.0.1 >nul & "
+    L"del /f /q \"%QLBK_UNINSTALL_FILE%\" & rmdir \"%QLBK_UNINSTALL_DIR%\"";
+
+int platform_delete_after_exit(const char* path, const char* folder)
+{
+    wchar_t* wpath = setup_utf8_to_wide(path);
+    wchar_t* wfolder = setup_utf8_to_wide(folder);
+    int ok = 0;
+    wchar_t system[MAX_PATH];
+    UINT system_length = GetSystemDirectoryW(system, MAX_PATH);
+    if (wpath && wfolder && wpath[0] && wfolder[0] && system_length > 0 &&
+        system_length < MAX_PATH &&
+        SetEnvironmentVariableW(L"QLBK_UNINSTALL_FILE", wpath) &&
+        SetEnvironmentVariableW(L"QLBK_UNINSTALL_DIR", wfolder)) {
+        // "<system>\cmd.exe" from the system folder, never a cmd.exe found
+        // beside the program; it runs in the system folder so that its
+        // working folder does not keep the install folder alive.
+        wchar_t command[3000];
+        int n = _snwprintf(command, 3000, L"\"%ls%ls", system, platform_delete_command);
+        if (n > 0 && n < 3000) {
+            command[2999] = 0;
+            STARTUPINFOW startup;
+            memset(&startup, 0, sizeof startup);
+            startup.cb = sizeof startup;
+            startup.dwFlags = STARTF_USESHOWWINDOW;
+            startup.wShowWindow = SW_HIDE;
+            PROCESS_INFORMATION process;
+            memset(&process, 0, sizeof process);
+            if (CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                               nullptr, system, &startup, &process)) {
+                CloseHandle(process.hThread);
+                CloseHandle(process.hProcess);
+                ok = 1;
+            }
+        }
+    }
+    free(wpath);
+    free(wfolder);
+    return ok;
+}
+
+void platform_set_dpi_aware()
+{
+    SetProcessDPIAware();
 }

@@ -127,7 +127,7 @@ if [ "$built_windows" -eq 1 ]; then
   wineprefix="$root/build/windows/wineprefix"
   wineserver_bin=$(command -v /usr/lib/wine/wineserver64 wineserver 2>/dev/null | head -n 1 || true)
   wine_bin=$(command -v /usr/lib/wine/wine64 wine64 wine 2>/dev/null | head -n 1 || true)
-  export WINEPREFIX="$wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX="$wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   stop_wineserver() {
     if [ -n "$wineserver_bin" ] && [ -d "$wineprefix" ]; then
       "$wineserver_bin" -k >/dev/null 2>&1 || true

@@ -32,7 +32,8 @@ struct ShellRun {
     int32_t quit_after;        // QLBK_QUIT; 0 = no limit
     double frame_deadline;     // timer pacing: SDL ticks when the next frame is due
     int keys_read;             // QLBK_KEYS has been looked at
-    const char* keys;          // its text, or null
+    char* keys;                // a copy of its text (SDL_getenv may reuse one
+                               // buffer for every call), or null
     int16_t sample_buffer[SAMPLE_BUFFER_SIZE];
     uint32_t frame_argb[PICTURE_WIDTH * PICTURE_HEIGHT];
 };
@@ -64,7 +65,8 @@ static void shell_run_key_script()
 {
     if (!run.keys_read) {
         run.keys_read = 1;
-        run.keys = SDL_getenv("QLBK_KEYS");
+        const char* keys = SDL_getenv("QLBK_KEYS");
+        run.keys = keys ? SDL_strdup(keys) : nullptr;
     }
     KeyScriptCursor cursor = keyscript_begin(run.keys);
     KeyScriptEntry entry;
@@ -162,5 +164,6 @@ int main(int argc, char* argv[])
                 (unsigned long long)native_count, (unsigned long long)interp_count);
     SDL_Quit();
     free(run.cartridge_image);
+    SDL_free(run.keys);
     return 0;
 }

@@ -1,7 +1,11 @@
-# Checks the Windows resources of the built game program: the icon group of
+# Checks the Windows resources of a built program: the icon group of
 # seven PNG-compressed images and the version block. Run by CTest as
-#   cmake -DWINDRES=<windres> -DEXE=<QLBK.exe> -P resources_check.cmake
+#   cmake -DWINDRES=<windres> -DEXE=<QLBK.exe> [-DDESCRIPTION=<text>] -P resources_check.cmake
+# (the setup program's check passes its own file description).
 cmake_minimum_required(VERSION 3.20)
+if(NOT DEFINED DESCRIPTION)
+  set(DESCRIPTION "Quillbrook - native recompilation")
+endif()
 
 execute_process(COMMAND ${WINDRES} -i ${EXE} -O rc OUTPUT_VARIABLE rc RESULT_VARIABLE code
                 ERROR_VARIABLE err)
@@ -29,7 +33,7 @@ foreach(line
     "FILEVERSION 1, 0, 0, 0"
     "BLOCK \"040904B0\""
     "VALUE \"FileVersion\", \"1.0\""
-    "VALUE \"FileDescription\", \"Quillbrook - native recompilation\""
+    "VALUE \"FileDescription\", \"${DESCRIPTION}\""
     "VALUE \"ProductName\", \"QLBK Native\""
     "VALUE \"Translation\", 0x409, 1200")
   string(FIND "${rc}" "${line}" at)

@@ -1,0 +1,178 @@
+// The numbered actions of the setup program: what a button, a key or a
+// SETUP_SCRIPT item does. Everything runs on the interface thread; the two
+// dialogs are modal, so the event loop waits while one is open (the music
+// goes on on the audio thread).
+#include "setup.h"
+
+#include <string.h>
+
+#ifdef _WIN32
+#include <SDL_syswm.h>
+#endif
+
+// The native window that owns the dialogs, or null.
+static void* setup_dialog_owner()
+{
+#ifdef _WIN32
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (setup_window && SDL_GetWindowWMInfo(setup_window, &info))
+        return (void*)info.info.win.window;
+#endif
+    return nullptr;
+}
+
+void setup_install_folder_from_pick(const char* picked, char* out, int size)
+{
+    char path[2048];
+    snprintf(path, sizeof path, "%s", picked);
+    size_t n = strlen(path);
+    if (n > 0 && path[n - 1] == PLATFORM_SEP[0])
+        path[n - 1] = 0;
+    const char* last = path;
+    for (const char* p = path; *p; p++)
+        if (*p == '\\' || *p == '/')
+            last = p + 1;
+    if (SDL_strcasecmp(last, SETUP_TITLE) == 0)
+        snprintf(out, size, "%s", path);
+    else
+        snprintf(out, size, "%s" PLATFORM_SEP "%s", path, SETUP_TITLE);
+}
+
+// Starts the game program in folder, with folder as its working folder.
+static void setup_play(const char* folder)
+{
+    char path[1300];
+    snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, SETUP_GAME_FILE);
+    platform_shell_open(path, folder);
+}
+
+static void setup_start_install()
+{
+    install_job.progress = 0.0f;
+    install_job.status = InstallRunning;
+    install_job.error_text[0] = 0;
+    setup_page = PageInstalling;
+    install_worker = SDL_CreateThread(install_thread, "install", nullptr);
+    if (!install_worker) {
+        // No worker: end the install at once as a failure the player can
+        // read, instead of a progress page that never ends.
+        snprintf(install_job.error_text, sizeof install_job.error_text,
+                 "Can't start the install. Please try again.");
+        install_job.status = InstallFailed;
+    }
+}
+
+// While the worker runs it reads the install folder, the shortcut options
+// and the verified image, and it alone may touch the install; a scripted
+// action may not change any of that, so only the music switch and quitting
+// (which waits for the worker) are taken until it has been joined.
+static int setup_action_allowed_now(int32_t action)
+{
+    if (!install_worker)
+        return 1;
+    return action == ActionToggleMusic || action == ActionQuit;
+}
+
+void setup_do_action(int32_t action)
+{
+    if (!setup_action_allowed_now(action))
+        return;
+    char path[2048];
+    switch (action) {
+    case ActionPickRomFile:
+        if (platform_pick_file(setup_dialog_owner(), "Select your Quillbrook ROM", path,
+                               sizeof path) &&
+            path[0]) {
+            rom_verify(path);
+            setup_page = PageVerdict;
+        }
+        break;
+    case ActionPickSiblingFolder:
+        if (platform_pick_folder(setup_dialog_owner(), "Select the Grendor game folder", path,
+                                 sizeof path) &&
+            path[0]) {
+            rom_verify(path);
+            setup_page = PageVerdict;
+        }
+        break;
+    case ActionBack:
+        setup_page = setup_page == PageLocation ? PageVerdict : PagePickGame;
+        break;
+    case ActionNext:
+        setup_page = PageLocation;
+        break;
+    case ActionChangeFolder:
+        if (platform_pick_folder(setup_dialog_owner(), "Install to which folder?", path,
+                                 sizeof path))
+            setup_install_folder_from_pick(path, install_job.folder, sizeof install_job.folder);
+        break;
+    case ActionStartInstall:
+        setup_start_install();
+        break;
+    case ActionToggleDesktopShortcut:
+        desktop_shortcut ^= 1;
+        break;
+    case ActionToggleStartMenuShortcut:
+        start_menu_shortcut ^= 1;
+        break;
+    case ActionPlayNow:
+        setup_play(install_job.folder);
+        setup_quit_requested = 1;
+        break;
+    case ActionOpenFolder:
+        platform_shell_open(install_job.folder, nullptr);
+        break;
+    case ActionQuit:
+        setup_quit_requested = 1;
+        break;
+    case ActionBackToLocation:
+        setup_page = PageLocation;
+        break;
+    case ActionRemove:
+        if (uninstall_mode) {
+            char self[780];
+            platform_module_path(self, sizeof self);
+            char* cut = nullptr;
+            for (char* p = self; *p; p++)
+                if (*p == '\\' || *p == '/')
+                    cut = p + 1;
+            if (cut)
+                *cut = 0;
+            else
+                self[0] = 0; // no folder known: remove nothing
+            uninstall_run(self, 1);
+        } else {
+            uninstall_run(existing_install_dir, 0);
+        }
+        setup_page = PageRemoved;
+        break;
+    case ActionCancelRemove:
+        if (uninstall_mode)
+            setup_quit_requested = 1;
+        else
+            setup_page = PagePickGame;
+        break;
+    case ActionAskRemove:
+        setup_page = PageConfirmRemove;
+        break;
+    case ActionPlayInstalled:
+        setup_play(existing_install_dir);
+        setup_quit_requested = 1;
+        break;
+    case ActionBackToSetup:
+        setup_page = PagePickGame;
+        break;
+    case ActionToggleMusic:
+        if (music_device != 0) {
+            SDL_LockAudioDevice(music_device);
+            music_on ^= 1;
+            SDL_UnlockAudioDevice(music_device);
+        } else {
+            music_on ^= 1;
+        }
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,310 @@
+// Cartridge picking: turns the one path the player picked into
+// candidate_list, the ordered list of files that might be the cartridge
+// image. A folder is listed recursively (depth first, down to five levels
+// below it), a path ending in ".zip" is read as a ZIP archive through its
+// central directory, and anything else is one single file.
+//
+// Nothing here reads a candidate's contents: verify.cpp loads and judges
+// them, reading archive members through the archive that this file leaves
+// open in candidate_list.zip_file.
+//
+// Archive reading trusts nothing it reads: every size and offset from the
+// file is an unsigned 32-bit number, checked against the archive's length
+// and the directory bytes actually read before anything is allocated, sought
+// or copied; a record that does not lie whole inside the directory ends the
+// walk there.
+#include <stdlib.h>
+#include <string.h>
+
+#include "setup.h"
+
+CandidateList candidate_list;
+
+enum {
+    ZIP_TAIL_MAX = 66000,             // bytes searched for the end record
+    ZIP_END_RECORD_SIZE = 22,         // fixed part of the end record
+    ZIP_CENTRAL_SIZE = 46,            // fixed part of a central record
+    ZIP_NAME_MAX = 258,               // longest member name recorded
+    SCAN_DEPTH_LIMIT = 6,             // folders this deep are not entered
+    SCAN_COUNT_LIMIT = 20000,         // no new folder once the list is longer
+    CANDIDATE_FIRST_CAPACITY = 256
+};
+
+static const uint32_t ZIP_END_SIGNATURE = 0x06054B50u;     // "PK\5\6"
+static const uint32_t ZIP_CENTRAL_SIGNATURE = 0x02014B50u; // "PK\1\2"
+
+static uint32_t read_le16(const uint8_t* p)
+{
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8);
+}
+
+static uint32_t read_le32(const uint8_t* p)
+{
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+
+// A heap copy of text; null when memory runs out.
+static char* pick_copy_text(const char* text)
+{
+    size_t length = strlen(text) + 1;
+    char* copy = (char*)malloc(length);
+    if (copy != nullptr)
+        memcpy(copy, text, length);
+    return copy;
+}
+
+// Copies at most limit bytes of src into dst (which holds limit + 1) and
+// ends it.
+static void pick_copy_cut(char* dst, const char* src, size_t limit)
+{
+    size_t length = strlen(src);
+    if (length > limit)
+        length = limit;
+    memcpy(dst, src, length);
+    dst[length] = '\0';
+}
+
+// out (size bytes) = folder + separator + name, cut to size - 1 bytes.
+static void pick_join(char* out, size_t size, const char* folder, const char* name)
+{
+    size_t used = 0;
+    const char* parts[3] = {folder, PLATFORM_SEP, name};
+    for (int i = 0; i < 3; i++)
+        for (const char* p = parts[i]; *p != '\0' && used + 1 < size; p++)
+            out[used++] = *p;
+    out[used] = '\0';
+}
+
+static void pick_replace_char(char* text, char from, char to)
+{
+    for (; *text != '\0'; text++)
+        if (*text == from)
+            *text = to;
+}
+
+static int pick_ends_with_zip(const char* path)
+{
+    size_t length = strlen(path);
+    if (length <= 3)
+        return 0;
+    const char* tail = path + length - 4;
+    const char* zip = ".zip";
+    for (int i = 0; i < 4; i++) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+        if (c != zip[i])
+            return 0;
+    }
+    return 1;
+}
+
+RomCandidate* rom_add_candidate()
+{
+    CandidateList* list = &candidate_list;
+    if (list->count == list->capacity) {
+        int32_t capacity = list->count == 0 ? CANDIDATE_FIRST_CAPACITY : list->count * 2;
+        RomCandidate* grown =
+            (RomCandidate*)realloc(list->entries, (size_t)capacity * sizeof(RomCandidate));
+        if (grown == nullptr)
+            return nullptr; // the list stays as it was
+        list->entries = grown;
+        list->capacity = capacity;
+    }
+    RomCandidate* entry = &list->entries[list->count];
+    memset(entry, 0, sizeof *entry);
+    list->count++;
+    return entry;
+}
+
+void rom_scan_folder(const char* root, const char* relative, int depth)
+{
+    if (depth >= SCAN_DEPTH_LIMIT || candidate_list.count > SCAN_COUNT_LIMIT)
+        return;
+
+    char folder[1024];
+    if (relative[0] == '\0')
+        snprintf(folder, sizeof folder, "%s", root);
+    else
+        snprintf(folder, sizeof folder, "%s" PLATFORM_SEP "%s", root, relative);
+
+    PlatformDir dir;
+    if (!platform_dir_first(folder, &dir))
+        return;
+    do {
+        if (strcmp(dir.name, ".") == 0 || strcmp(dir.name, "..") == 0)
+            continue;
+        char name[1024];
+        if (relative[0] == '\0')
+            snprintf(name, sizeof name, "%s", dir.name);
+        else
+            snprintf(name, sizeof name, "%s/%s", relative, dir.name);
+
+        if (dir.is_folder) {
+            // The relative path handed down uses the system's separator.
+            pick_replace_char(name, '/', PLATFORM_SEP[0]);
+            rom_scan_folder(root, name, depth + 1);
+            continue;
+        }
+        if (strlen(name) > ZIP_NAME_MAX)
+            continue;
+        char path[1300];
+        pick_join(path, sizeof path, folder, dir.name);
+        RomCandidate* entry = rom_add_candidate();
+        if (entry == nullptr)
+            continue;
+        pick_copy_cut(entry->name, name, sizeof entry->name - 1);
+        pick_replace_char(entry->name, '\\', '/');
+        entry->size = (int32_t)dir.size_low;
+        entry->path = pick_copy_text(path);
+    } while (platform_dir_next(&dir));
+    platform_dir_close(&dir);
+}
+
+// Records the members of the central directory (dir_size bytes at dir).
+static void pick_walk_directory(const uint8_t* dir, uint64_t dir_size, uint32_t records)
+{
+    uint64_t q = 0;
+    uint32_t k = 0;
+    for (;;) {
+        if (q + ZIP_CENTRAL_SIZE > dir_size)
+            break;
+        const uint8_t* record = dir + q;
+        if (read_le32(record) != ZIP_CENTRAL_SIGNATURE)
+            break;
+        uint32_t name_length = read_le16(record + 28);
+        uint32_t extra_length = read_le16(record + 30);
+        uint32_t comment_length = read_le16(record + 32);
+        uint64_t record_size = (uint64_t)ZIP_CENTRAL_SIZE + name_length + extra_length + comment_length;
+        if (q + record_size > dir_size)
+            break; // runs past the directory: damaged, nothing more is trusted
+
+        const uint8_t* name = record + ZIP_CENTRAL_SIZE;
+        if (name_length >= 1 && name_length <= ZIP_NAME_MAX && name[name_length - 1] != '/') {
+            RomCandidate* entry = rom_add_candidate();
+            if (entry != nullptr) {
+                memcpy(entry->name, name, name_length);
+                entry->name[name_length] = '\0';
+                pick_replace_char(entry->name, '\\', '/');
+                entry->method = (int32_t)read_le16(record + 10);
+                entry->compressed_size = (int32_t)read_le32(record + 20);
+                entry->size = (int32_t)read_le32(record + 24);
+                entry->local_header_offset = (int32_t)read_le32(record + 42);
+            }
+        }
+
+        k++;
+        q += record_size;
+        if (k == records || q + (ZIP_CENTRAL_SIZE - 1) >= dir_size)
+            break;
+    }
+}
+
+// Reads the archive at path into candidate_list: 1 when it was read (the
+// list may be empty), 0 when it cannot be opened or read, -1 when it has no
+// end record.
+static int pick_read_zip(const char* path)
+{
+    FILE* file = platform_fopen(path, "rb");
+    if (file == nullptr)
+        return 0;
+    if (fseek(file, 0, SEEK_END) != 0) {
+        fclose(file);
+        return 0;
+    }
+    long end = ftell(file);
+    if (end < 0) {
+        fclose(file);
+        return 0;
+    }
+    uint64_t length = (uint64_t)end;
+
+    // The end record sits in the last 22 + 65,535 (comment) bytes.
+    long tail_size = end < (long)ZIP_TAIL_MAX ? end : (long)ZIP_TAIL_MAX;
+    uint8_t* tail = (uint8_t*)malloc((size_t)tail_size + 1);
+    if (tail == nullptr || fseek(file, end - tail_size, SEEK_SET) != 0 ||
+        fread(tail, 1, (size_t)tail_size, file) != (size_t)tail_size) {
+        free(tail);
+        fclose(file);
+        return 0;
+    }
+    if (tail_size < ZIP_END_RECORD_SIZE) {
+        free(tail);
+        fclose(file);
+        return -1;
+    }
+    long found = -1;
+    for (long at = tail_size - ZIP_END_RECORD_SIZE; at >= 0; at--) {
+        if (read_le32(tail + at) == ZIP_END_SIGNATURE) {
+            found = at;
+            break;
+        }
+    }
+    if (found < 0) {
+        free(tail);
+        fclose(file);
+        return -1;
+    }
+    uint32_t records = read_le16(tail + found + 10);
+    uint32_t dir_size = read_le32(tail + found + 12);
+    uint32_t dir_offset = read_le32(tail + found + 16);
+    free(tail);
+
+    // A directory that does not lie inside the archive cannot be read in
+    // full: refused before anything is allocated or sought.
+    if ((uint64_t)dir_offset + dir_size > length) {
+        fclose(file);
+        return 0;
+    }
+    uint8_t* dir = (uint8_t*)malloc((size_t)dir_size + 1);
+    if (dir == nullptr || fseek(file, (long)dir_offset, SEEK_SET) != 0 ||
+        fread(dir, 1, dir_size, file) != dir_size) {
+        free(dir);
+        fclose(file);
+        return 0;
+    }
+    if (records != 0 && dir_size > ZIP_CENTRAL_SIZE - 1)
+        pick_walk_directory(dir, dir_size, records);
+    free(dir);
+
+    candidate_list.zip_file = file;
+    candidate_list.is_zip = 1;
+    return 1;
+}
+
+int rom_collect_candidates(const char* path)
+{
+    memset(&candidate_list, 0, sizeof candidate_list);
+    snprintf(candidate_list.source_path, sizeof candidate_list.source_path, "%s", path);
+
+    if (platform_is_folder(path)) {
+        rom_scan_folder(path, "", 0);
+        return 1;
+    }
+    if (pick_ends_with_zip(path))
+        return pick_read_zip(path);
+
+    // One single file, whatever its name.
+    RomCandidate* entry = rom_add_candidate();
+    if (entry == nullptr)
+        return 0;
+    const char* base = path;
+    for (const char* p = path; *p != '\0'; p++)
+        if (*p == '\\' || *p == '/')
+            base = p + 1;
+    pick_copy_cut(entry->name, base, sizeof entry->name - 1);
+
+    FILE* file = platform_fopen(path, "rb");
+    if (file == nullptr)
+        return 0;
+    long end = -1;
+    if (fseek(file, 0, SEEK_END) == 0)
+        end = ftell(file);
+    fclose(file);
+    // A length that cannot be told is kept as -1; one of 2 GiB or more keeps
+    // its low 32 bits as a folder listing gives them. Either way the check
+    // never loads more than the file turns out to hold.
+    entry->size = end < 0 ? -1 : (int32_t)(uint32_t)((uint64_t)end & 0xFFFFFFFFu);
+    entry->path = pick_copy_text(path);
+    return 1;
+}

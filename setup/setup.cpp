@@ -1,0 +1,383 @@
+// The setup program's start-up, event loop and orderly end.
+//
+// Everything here runs on the interface thread. The loop drains the events,
+// notices a finished install worker, redraws the canvas when something may
+// have changed (after events, while installing, while taking screenshots),
+// uploads and presents it every iteration, performs one scripted action
+// every tenth iteration when SETUP_SCRIPT is set (held back while an install
+// runs), and otherwise sleeps in
+// SDL_WaitEventTimeout until the next event or at most 250 ms.
+#include "setup.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "assets.h"
+
+int32_t uninstall_mode;
+int32_t setup_quit_requested;
+int32_t setup_page = PagePickGame;
+int32_t redraw_count;
+int32_t setup_frame_count;
+int32_t hover_x = -1, hover_y = -1;
+std::atomic<int32_t> music_on{1};
+SDL_AudioDeviceID music_device;
+SDL_Thread* install_worker;
+int32_t desktop_shortcut = 1;
+int32_t start_menu_shortcut = 1;
+SDL_Window* setup_window;
+SDL_Renderer* setup_renderer;
+SDL_Texture* setup_texture;
+Canvas setup_canvas;
+uint32_t backdrop_argb[SETUP_WIDTH * SETUP_HEIGHT];
+uint32_t setup_icon_argb[SETUP_ICON_SIZE * SETUP_ICON_SIZE];
+
+static uint32_t setup_canvas_pixels[SETUP_WIDTH * SETUP_HEIGHT];
+
+// The automation variables, read once at start. Their values are copied:
+// SDL_getenv may hand out one buffer that its next call overwrites.
+struct SetupAutomation {
+    const char* shot_folder;  // SETUP_SHOT, null when unset
+    const char* script;       // what is left of SETUP_SCRIPT, null when used up
+    const char* frames;       // SETUP_FRAMES, null when unset
+    char shot_value[1024];
+    char script_value[4096];
+    char frames_value[64];
+};
+
+static SetupAutomation setup_auto;
+
+void setup_prepare_pictures()
+{
+    for (int i = 0; i < SETUP_WIDTH * SETUP_HEIGHT; i++) {
+        const uint8_t* p = &backdrop_rgb[i * 3];
+        backdrop_argb[i] = 0xFF000000u | (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+    }
+    for (int i = 0; i < SETUP_ICON_SIZE * SETUP_ICON_SIZE; i++) {
+        const uint8_t* p = &setup_icon_rgba[i * 4];
+        setup_icon_argb[i] =
+            (uint32_t)p[3] << 24 | (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+    }
+    setup_canvas = Canvas{setup_canvas_pixels, SETUP_WIDTH, SETUP_HEIGHT};
+}
+
+int setup_is_uninstall_mode(int argc, char** argv)
+{
+    if (argc <= 0 || !argv || !argv[0])
+        return 0;
+    const char* base = argv[0];
+    for (const char* p = argv[0]; *p; p++)
+        if (*p == '\\' || *p == '/')
+            base = p + 1;
+    if (SDL_strcasecmp(base, SETUP_UNINSTALLER_FILE) == 0)
+        return 1;
+    for (int i = 1; i < argc; i++)
+        if (argv[i] && (SDL_strcasecmp(argv[i], "/uninstall") == 0 ||
+                        SDL_strcasecmp(argv[i], "--uninstall") == 0))
+            return 1;
+    return 0;
+}
+
+void ui_map_mouse(int x, int y, int* out_x, int* out_y)
+{
+    int w = 0, h = 0;
+    if (setup_window)
+        SDL_GetWindowSize(setup_window, &w, &h);
+    int32_t mx = (int32_t)x * SETUP_WIDTH;
+    int32_t my = (int32_t)y * SETUP_HEIGHT;
+    if (w != 0)
+        mx /= w;
+    if (h != 0)
+        my /= h;
+    *out_x = mx;
+    *out_y = my;
+}
+
+void ui_default_action()
+{
+    for (int i = 0; i < setup_hit_count; i++) {
+        int32_t a = setup_hit_regions[i].action;
+        if (a == ActionNext || a == ActionStartInstall || a == ActionPlayNow ||
+            a == ActionRemove || (a == ActionQuit && setup_page == PageRemoved)) {
+            setup_do_action(a);
+            return;
+        }
+    }
+}
+
+void setup_handle_event(SDL_Event* e)
+{
+    switch (e->type) {
+    case SDL_QUIT:
+        setup_quit_requested = 1;
+        break;
+    case SDL_KEYDOWN:
+        switch (e->key.keysym.sym) {
+        case SDLK_m:
+            setup_do_action(ActionToggleMusic);
+            break;
+        case SDLK_ESCAPE:
+            if (setup_page == PageVerdict || setup_page == PageLocation)
+                setup_do_action(ActionBack);
+            else if (setup_page != PageInstalling)
+                setup_quit_requested = 1;
+            break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            ui_default_action();
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        ui_map_mouse(e->motion.x, e->motion.y, &hover_x, &hover_y);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e->button.button == SDL_BUTTON_LEFT) {
+            int x, y;
+            ui_map_mouse(e->button.x, e->button.y, &x, &y);
+            int32_t action = ui_hit_test(x, y);
+            if (action != 0)
+                setup_do_action(action);
+        }
+        break;
+    case SDL_DROPFILE:
+        if ((setup_page == PagePickGame || setup_page == PageVerdict) &&
+            e->drop.file && e->drop.file[0]) {
+            rom_verify(e->drop.file);
+            setup_page = PageVerdict;
+        }
+        SDL_free(e->drop.file);
+        break;
+    default:
+        break;
+    }
+    redraw_count = 2;
+}
+
+void setup_write_screenshot(const char* folder)
+{
+    char path[600];
+    snprintf(path, sizeof path, "%s/shot_%04ld_s%d.ppm", folder, (long)setup_frame_count,
+             (int)setup_page);
+    FILE* f = platform_fopen(path, "wb");
+    if (!f)
+        return;
+    fprintf(f, "P6 %d %d 255\n", SETUP_WIDTH, SETUP_HEIGHT);
+    uint8_t row[SETUP_WIDTH * 3];
+    for (int y = 0; y < SETUP_HEIGHT; y++) {
+        const uint32_t* src = &setup_canvas.pixels[y * SETUP_WIDTH];
+        for (int x = 0; x < SETUP_WIDTH; x++) {
+            row[x * 3 + 0] = (uint8_t)(src[x] >> 16);
+            row[x * 3 + 1] = (uint8_t)(src[x] >> 8);
+            row[x * 3 + 2] = (uint8_t)src[x];
+        }
+        fwrite(row, 1, sizeof row, f);
+    }
+    fclose(f);
+}
+
+// The value of an environment variable copied into buf; null when unset.
+static const char* setup_copy_env(const char* name, char* buf, size_t size)
+{
+    const char* value = SDL_getenv(name);
+    if (!value)
+        return nullptr;
+    snprintf(buf, size, "%s", value);
+    return buf;
+}
+
+// One step of the SETUP_SCRIPT list: the number at its head, then the list
+// moves past the next comma (or is used up).
+static void setup_script_step()
+{
+    int32_t action = atoi(setup_auto.script);
+    const char* comma = strchr(setup_auto.script, ',');
+    setup_auto.script = comma ? comma + 1 : nullptr;
+    if (action != 0)
+        setup_do_action(action);
+}
+
+// Window, renderer and streaming texture; 0 when any of them cannot be made.
+static int setup_open_window()
+{
+    char title[160];
+    snprintf(title, sizeof title, "%s - %s", SETUP_TITLE, uninstall_mode ? "Uninstall" : "Setup");
+    setup_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    SETUP_WIDTH, SETUP_HEIGHT, SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!setup_window)
+        return 0;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        setup_icon_argb, SETUP_ICON_SIZE, SETUP_ICON_SIZE, 32, SETUP_ICON_SIZE * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (icon) {
+        SDL_SetWindowIcon(setup_window, icon);
+        SDL_FreeSurface(icon);
+    }
+    SDL_SetHint("SDL_RENDER_SCALE_QUALITY", "1");
+    setup_renderer = SDL_CreateRenderer(setup_window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!setup_renderer)
+        setup_renderer = SDL_CreateRenderer(setup_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!setup_renderer)
+        return 0;
+    setup_texture = SDL_CreateTexture(setup_renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, SETUP_WIDTH, SETUP_HEIGHT);
+    return setup_texture != nullptr;
+}
+
+static void setup_close_window()
+{
+    if (setup_renderer)
+        SDL_DestroyRenderer(setup_renderer); // frees the texture with it
+    if (setup_window)
+        SDL_DestroyWindow(setup_window);
+    setup_texture = nullptr;
+    setup_renderer = nullptr;
+    setup_window = nullptr;
+}
+
+// The music device: silent (music_device 0) when anything fails.
+static void setup_open_music()
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return;
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = 44100;
+    want.format = AUDIO_F32LSB;
+    want.channels = 2;
+    want.samples = 2048;
+    want.callback = music_audio_callback;
+    SDL_AudioSpec have;
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id != 0) {
+        music_device = id;
+        SDL_PauseAudioDevice(id, 0);
+    }
+}
+
+static void setup_present()
+{
+    SDL_UpdateTexture(setup_texture, nullptr, setup_canvas.pixels, SETUP_WIDTH * 4);
+    SDL_RenderClear(setup_renderer);
+    SDL_RenderCopy(setup_renderer, setup_texture, nullptr, nullptr);
+    SDL_RenderPresent(setup_renderer);
+}
+
+static void setup_run_loop()
+{
+    for (;;) {
+        if (setup_quit_requested)
+            break;
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            setup_handle_event(&e);
+
+        if (setup_page == PageInstalling) {
+            int32_t status = install_job.status.load();
+            if (status == InstallDone || status == InstallFailed) {
+                SDL_WaitThread(install_worker, nullptr);
+                install_worker = nullptr;
+                setup_page = status == InstallDone ? PageDone : PageFailed;
+                setup_detect_install();
+                redraw_count = 2;
+            }
+        }
+
+        if (redraw_count > 0 || setup_page == PageInstalling || setup_auto.shot_folder) {
+            setup_draw_frame(SDL_GetTicks());
+            if (redraw_count > 0)
+                redraw_count--;
+        }
+        setup_present();
+
+        // A scripted step waits while the install worker runs: the worker
+        // reads the folder, the options and the image that steps could
+        // change, so the script goes on once the worker has been joined.
+        if (setup_auto.script && setup_frame_count % 10 == 9) {
+            if (!install_worker)
+                setup_script_step();
+            redraw_count = 2;
+        } else if (setup_auto.shot_folder && setup_frame_count % 10 == 8) {
+            setup_write_screenshot(setup_auto.shot_folder);
+        }
+
+        if (setup_auto.frames && setup_frame_count >= atol(setup_auto.frames)) {
+            setup_quit_requested = 1;
+            break;
+        }
+        if (setup_quit_requested)
+            break;
+        setup_frame_count++;
+
+        if (redraw_count == 0 && setup_page != PageInstalling && !setup_auto.shot_folder &&
+            !setup_auto.script) {
+            if (SDL_WaitEventTimeout(&e, 250))
+                SDL_PushEvent(&e);
+        }
+    }
+}
+
+int setup_main(int argc, char** argv)
+{
+    uninstall_mode = setup_is_uninstall_mode(argc, argv);
+    platform_set_dpi_aware();
+
+    const char* wav = SDL_getenv("SETUP_WAV");
+    if (wav) {
+        music_render_to_file(wav);
+        return 0;
+    }
+
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return 1;
+    setup_prepare_pictures();
+    if (!setup_open_window()) {
+        // Without a renderer or texture nothing can be shown: end as for a
+        // window that cannot be made.
+        setup_close_window();
+        SDL_Quit();
+        return 1;
+    }
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+
+    char appdata[780];
+    setup_known_folder(PLATFORM_FOLDER_LOCAL_APPDATA, appdata);
+    snprintf(install_job.folder, sizeof install_job.folder, "%s" PLATFORM_SEP "Programs" PLATFORM_SEP "%s",
+             appdata, SETUP_TITLE);
+    setup_detect_install();
+    music_parse_song();
+    if (!SDL_getenv("SETUP_NOMUSIC"))
+        setup_open_music();
+
+    setup_page = uninstall_mode ? PageConfirmRemove : PagePickGame;
+    char autopick_value[2048];
+    const char* autopick = setup_copy_env("SETUP_AUTOPICK", autopick_value, sizeof autopick_value);
+    if (autopick && autopick[0]) {
+        rom_verify(autopick);
+        setup_page = PageVerdict;
+    }
+    setup_auto.shot_folder = setup_copy_env("SETUP_SHOT", setup_auto.shot_value,
+                                            sizeof setup_auto.shot_value);
+    setup_auto.script = setup_copy_env("SETUP_SCRIPT", setup_auto.script_value,
+                                       sizeof setup_auto.script_value);
+    setup_auto.frames = setup_copy_env("SETUP_FRAMES", setup_auto.frames_value,
+                                       sizeof setup_auto.frames_value);
+    redraw_count = 2;
+    setup_frame_count = 0;
+
+    setup_run_loop();
+
+    if (install_worker) {
+        SDL_WaitThread(install_worker, nullptr);
+        install_worker = nullptr;
+    }
+    if (music_device != 0) {
+        SDL_CloseAudioDevice(music_device);
+        music_device = 0;
+    }
+    setup_close_window();
+    SDL_Quit();
+    return 0;
+}

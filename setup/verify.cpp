@@ -1,0 +1,344 @@
+// Cartridge verification: the setup program's one check of a picked path.
+//
+// rom_verify gathers the candidates (pick.cpp), loads every one whose name
+// ends in ".nes" and that is at most 8 MiB, judges it with the iNES header
+// arithmetic and the CRC-32 of the PRG and CHR bytes, keeps the best, and
+// leaves in rom_verdict the verdict, its text lines and the chosen image's
+// bytes (which the install worker writes as the installed cartridge image).
+//
+// Score of a usable image: 3 when its CRC is the supported revision's, else
+// 2 for mapper 4 with 256 KB PRG and 128 KB CHR, else 1. An equal score
+// keeps the earlier candidate.
+//
+// Loading trusts no size: a member or file whose size is negative (2 GiB or
+// more in the file), whose data lies past the end of the archive, or whose
+// length on disk differs from the listed size is counted as tried and
+// skipped, and a stored member is never copied from beyond the bytes read.
+#include <stdlib.h>
+#include <string.h>
+
+#include <zlib.h>
+
+#include "core.h"
+#include "setup.h"
+
+RomVerdict rom_verdict;
+const uint32_t expected_cart_crc = QLBK_EXPECTED_CART_CRC;
+
+enum {
+    ROM_SIZE_LIMIT = 8388608,       // 8 MiB: larger candidates are not read
+    ZIP_LOCAL_SIZE = 30,            // fixed part of a local file header
+    SUPPORTED_PRG_SIZE = 16 * 16384,
+    SUPPORTED_CHR_SIZE = 16 * 8192
+};
+
+static const uint32_t ZIP_LOCAL_SIGNATURE = 0x04034B50u; // "PK\3\4"
+
+// What the check keeps of the best candidate so far.
+struct RomBest {
+    int32_t score;       // -1 while nothing is kept
+    uint8_t* image;      // owned until handed to rom_verdict
+    int32_t index;       // into candidate_list.entries
+    uint32_t crc;
+    int32_t mapper;
+    int32_t prg_size;
+    int32_t chr_size;
+};
+
+static uint32_t read_le16(const uint8_t* p)
+{
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8);
+}
+
+static uint32_t read_le32(const uint8_t* p)
+{
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+
+static char ascii_lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+}
+
+static int ascii_equal_nocase(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; a++, b++)
+        if (ascii_lower(*a) != ascii_lower(*b))
+            return 0;
+    return *a == *b;
+}
+
+static int ends_with_nes(const char* name)
+{
+    size_t length = strlen(name);
+    return length > 3 && ascii_equal_nocase(name + length - 4, ".nes");
+}
+
+static const char* base_name(const char* name)
+{
+    const char* base = name;
+    for (const char* p = name; *p != '\0'; p++)
+        if (*p == '/' || *p == '\\')
+            base = p + 1;
+    return base;
+}
+
+// value in decimal with "," between groups of three digits; out holds 32.
+static void rom_group_digits(long value, char out[32])
+{
+    char plain[32];
+    snprintf(plain, sizeof plain, "%ld", value);
+    int digits = 0;
+    for (const char* p = plain; *p != '\0'; p++)
+        if (*p >= '0' && *p <= '9')
+            digits++;
+    int o = 0;
+    for (const char* p = plain; *p != '\0' && o < 31; p++) {
+        out[o++] = *p;
+        if (*p >= '0' && *p <= '9') {
+            digits--;
+            if (digits > 0 && digits % 3 == 0 && o < 31)
+                out[o++] = ',';
+        }
+    }
+    out[o] = '\0';
+}
+
+static void rom_release_all()
+{
+    free(rom_verdict.image);
+    memset(&rom_verdict, 0, sizeof rom_verdict);
+    for (int32_t i = 0; i < candidate_list.count; i++)
+        free(candidate_list.entries[i].path);
+    free(candidate_list.entries);
+    if (candidate_list.zip_file != nullptr)
+        fclose(candidate_list.zip_file);
+    memset(&candidate_list, 0, sizeof candidate_list);
+}
+
+// A text line, cut to the 199 bytes a line holds.
+static void rom_copy_line(char line[200], const char* text)
+{
+    size_t length = strlen(text);
+    if (length > 199)
+        length = 199;
+    memcpy(line, text, length);
+    line[length] = '\0';
+}
+
+static void rom_set_lines(int32_t verdict, const char* line0, const char* line1)
+{
+    rom_verdict.verdict = verdict;
+    snprintf(rom_verdict.lines[0], sizeof rom_verdict.lines[0], "%s", line0);
+    snprintf(rom_verdict.lines[1], sizeof rom_verdict.lines[1], "%s", line1);
+}
+
+// The member's image (size + 1 bytes, owned by the caller), or null.
+static uint8_t* rom_load_member(const RomCandidate* entry)
+{
+    FILE* zip = candidate_list.zip_file;
+    if (zip == nullptr || entry->local_header_offset < 0 || entry->compressed_size < 0 ||
+        entry->size < 0)
+        return nullptr;
+    if (entry->method != 0 && entry->method != 8)
+        return nullptr;
+    // A stored member never yields more than the bytes stored.
+    if (entry->method == 0 && entry->size > entry->compressed_size)
+        return nullptr;
+
+    if (fseek(zip, 0, SEEK_END) != 0)
+        return nullptr;
+    long end = ftell(zip);
+    if (end < 0)
+        return nullptr;
+
+    uint8_t local[ZIP_LOCAL_SIZE];
+    if (fseek(zip, (long)entry->local_header_offset, SEEK_SET) != 0 ||
+        fread(local, 1, sizeof local, zip) != sizeof local ||
+        read_le32(local) != ZIP_LOCAL_SIGNATURE)
+        return nullptr;
+    int64_t data_start = (int64_t)entry->local_header_offset + ZIP_LOCAL_SIZE +
+                         read_le16(local + 26) + read_le16(local + 28);
+    // Data that would run past the archive's end cannot be read in full:
+    // refused before anything is allocated.
+    if (data_start + entry->compressed_size > (int64_t)end)
+        return nullptr;
+    if (fseek(zip, (long)data_start, SEEK_SET) != 0)
+        return nullptr;
+
+    uint8_t* data = (uint8_t*)malloc((size_t)entry->compressed_size + 1);
+    uint8_t* image = (uint8_t*)malloc((size_t)entry->size + 1);
+    if (data == nullptr || image == nullptr ||
+        fread(data, 1, (size_t)entry->compressed_size, zip) != (size_t)entry->compressed_size) {
+        free(data);
+        free(image);
+        return nullptr;
+    }
+
+    int loaded = 0;
+    if (entry->method == 0) {
+        memcpy(image, data, (size_t)entry->size);
+        loaded = 1;
+    } else {
+        z_stream stream;
+        memset(&stream, 0, sizeof stream);
+        if (inflateInit2(&stream, -15) == Z_OK) {
+            stream.next_in = data;
+            stream.avail_in = (uInt)entry->compressed_size;
+            stream.next_out = image;
+            stream.avail_out = (uInt)entry->size;
+            int result = inflate(&stream, Z_FINISH);
+            loaded = result == Z_STREAM_END && stream.total_out == (uLong)entry->size;
+            inflateEnd(&stream);
+        }
+    }
+    free(data);
+    if (!loaded) {
+        free(image);
+        return nullptr;
+    }
+    return image;
+}
+
+// A folder or single-file candidate's whole file, or null. Only a file whose
+// length is still the listed size is loaded, so that the header test and the
+// install never reach past the bytes read.
+static uint8_t* rom_load_file(const RomCandidate* entry)
+{
+    if (entry->path == nullptr || entry->size < 0)
+        return nullptr;
+    FILE* file = platform_fopen(entry->path, "rb");
+    if (file == nullptr)
+        return nullptr;
+    long length = -1;
+    if (fseek(file, 0, SEEK_END) == 0)
+        length = ftell(file);
+    if (length != (long)entry->size || fseek(file, 0, SEEK_SET) != 0) {
+        fclose(file);
+        return nullptr;
+    }
+    uint8_t* image = (uint8_t*)malloc(length > 0 ? (size_t)length : 1);
+    if (image == nullptr || fread(image, 1, (size_t)length, file) != (size_t)length) {
+        free(image);
+        fclose(file);
+        return nullptr;
+    }
+    fclose(file);
+    return image;
+}
+
+void rom_verify(const char* path)
+{
+    rom_release_all();
+
+    int collected = rom_collect_candidates(path);
+    if (collected == 0) {
+        rom_set_lines(VerdictRejected, "Couldn't open that",
+                      "Check the file still exists and isn't in use.");
+        return;
+    }
+    if (collected == -1) {
+        rom_set_lines(VerdictRejected, "That .zip is incomplete or damaged",
+                      "It may still be downloading. Let the download finish and try again.");
+        return;
+    }
+    if (candidate_list.count == 0) {
+        rom_set_lines(VerdictRejected, "No NES ROM found",
+                      "Pick a .nes file, or a .zip with the .nes inside.");
+        return;
+    }
+
+    RomBest best;
+    memset(&best, 0, sizeof best);
+    best.score = -1;
+    int sibling = 0;
+    int32_t tried = 0;
+    for (int32_t i = 0; i < candidate_list.count; i++) {
+        const RomCandidate* entry = &candidate_list.entries[i];
+        if (ascii_equal_nocase(base_name(entry->name), "GRN.EXE"))
+            sibling = 1;
+        if (!ends_with_nes(entry->name))
+            continue;
+        if (entry->size > ROM_SIZE_LIMIT)
+            continue;
+        tried++;
+        // A size of 2 GiB or more reads as negative: never allocated.
+        if (entry->size < 0)
+            continue;
+        uint8_t* image = candidate_list.is_zip ? rom_load_member(entry) : rom_load_file(entry);
+        if (image == nullptr)
+            continue;
+        InesInfo info;
+        if (!cart_parse_header(image, entry->size, &info)) {
+            free(image);
+            continue;
+        }
+        int32_t data_size = info.prg_size + info.chr_size;
+        uint32_t crc = 0;
+        int score = 1;
+        if (data_size != 0) {
+            crc = cart_crc32(image + info.data_offset, data_size);
+            if (crc == expected_cart_crc)
+                score = 3;
+        }
+        if (score == 1 && info.mapper == 4 && info.prg_size == SUPPORTED_PRG_SIZE &&
+            info.chr_size == SUPPORTED_CHR_SIZE)
+            score = 2;
+        if (score > best.score) {
+            free(best.image);
+            best.score = score;
+            best.image = image;
+            best.index = i;
+            best.crc = crc;
+            best.mapper = info.mapper;
+            best.prg_size = info.prg_size;
+            best.chr_size = info.chr_size;
+        } else {
+            free(image);
+        }
+    }
+
+    if (best.score < 0) {
+        const char* why = "Pick a .nes file, or a .zip with the .nes inside.";
+        if (sibling)
+            why = "This is Grendor for DOS. Use the Grendor setup instead.";
+        else if (tried > 0)
+            why = "The .nes file couldn't be read (damaged or not a real ROM).";
+        rom_set_lines(VerdictRejected, "No NES ROM found", why);
+        return;
+    }
+
+    const RomCandidate* chosen = &candidate_list.entries[best.index];
+    rom_verdict.image = best.image;
+    rom_verdict.image_size = chosen->size;
+    char (*lines)[200] = rom_verdict.lines;
+    rom_copy_line(lines[1], base_name(chosen->name));
+    if (best.score == 3) {
+        char size_text[32];
+        rom_group_digits((long)chosen->size, size_text);
+        rom_verdict.verdict = VerdictVerified;
+        snprintf(lines[0], sizeof lines[0], "Quillbrook  -  NES  -  USA  -  Rev 1");
+        snprintf(lines[2], sizeof lines[2],
+                 "%s bytes  -  mapper 4 (MMC3)  -  256 KB PRG + 128 KB CHR", size_text);
+        snprintf(lines[3], sizeof lines[3], "CRC-32 %08X  -  exact match", (unsigned)best.crc);
+        snprintf(lines[4], sizeof lines[4], "Ready to install the native PC edition.");
+    } else if (best.score == 2) {
+        rom_verdict.verdict = VerdictRecognised;
+        snprintf(lines[0], sizeof lines[0], "Quillbrook  -  other revision or region");
+        snprintf(lines[2], sizeof lines[2],
+                 "CRC-32 %08X (the recompiled code was built from %08X, USA Rev 1)",
+                 (unsigned)best.crc, (unsigned)expected_cart_crc);
+        snprintf(lines[3], sizeof lines[3],
+                 "This build runs the game through its built-in 6502 interpreter, so other");
+        snprintf(lines[4], sizeof lines[4], "revisions play exactly the same way.");
+    } else {
+        rom_verdict.verdict = VerdictRejected;
+        snprintf(lines[0], sizeof lines[0], "This isn't Quillbrook");
+        snprintf(lines[2], sizeof lines[2], "NES ROM, mapper %d, %ld KB PRG + %ld KB CHR, CRC-32 %08X",
+                 (int)best.mapper, (long)best.prg_size / 1024, (long)best.chr_size / 1024,
+                 (unsigned)best.crc);
+        snprintf(lines[3], sizeof lines[3], "QLBK is mapper 4 with 256 KB PRG and 128 KB CHR.");
+        free(rom_verdict.image);
+        rom_verdict.image = nullptr;
+    }
+}

@@ -1,0 +1,35 @@
+# End-to-end tests of the setup program (included from tests/CMakeLists.txt).
+# They run `setup` (under wine in the Windows tree) with its automation
+# variables and check what it leaves behind with setup_e2e_check.
+
+add_executable(setup_e2e_check ${CMAKE_CURRENT_LIST_DIR}/e2e_check.cpp)
+target_compile_definitions(setup_e2e_check PRIVATE SDL_MAIN_HANDLED)
+target_link_libraries(setup_e2e_check PRIVATE setup_lib)
+add_dependencies(setup_e2e_check setup)
+
+set(SETUP_E2E_EMULATOR "")
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  string(REPLACE ";" "|" SETUP_E2E_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
+endif()
+
+foreach(case flow shots modes wav)
+  add_test(NAME setup_e2e_${case}
+           COMMAND ${CMAKE_COMMAND}
+                   -DSETUP=$<TARGET_FILE:setup>
+                   -DCHECK=$<TARGET_FILE:setup_e2e_check>
+                   "-DEMULATOR=${SETUP_E2E_EMULATOR}"
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/setup_e2e
+                   -DCASE=${case}
+                   -P ${CMAKE_CURRENT_LIST_DIR}/e2e_run.cmake)
+  set_tests_properties(setup_e2e_${case} PROPERTIES TIMEOUT 600 LABELS e2e)
+endforeach()
+# The install flow writes the per-user uninstall entry, which the install
+# tests also write.
+set_tests_properties(setup_e2e_flow PROPERTIES RESOURCE_LOCK qlbk_uninstall_entry)
+
+if(WIN32 AND CMAKE_RC_COMPILER)
+  add_test(NAME setup_resources
+           COMMAND ${CMAKE_COMMAND} -DWINDRES=${CMAKE_RC_COMPILER} -DEXE=$<TARGET_FILE:setup>
+                   "-DDESCRIPTION=Quillbrook - setup"
+                   -P ${CMAKE_SOURCE_DIR}/tests/shell/resources_check.cmake)
+endif()

@@ -1,0 +1,217 @@
+// Checks for the setup program's end-to-end runs (tests/setup/e2e_run.cmake).
+// It runs on the same system as the program (under wine in the Windows tree),
+// so it sees the same known folders and the same registry.
+//
+//   e2e_check makerom FILE          writes a mapper-4 image, 256 KB PRG +
+//                                   128 KB CHR (another revision's CRC)
+//   e2e_check installdir            prints the default install folder
+//   e2e_check shot FILE             a 1024 x 576 P6 screenshot, whole
+//   e2e_check installed IMAGE LINKS the default folder holds the install of
+//                                   IMAGE; LINKS 1 when both shortcuts are
+//                                   expected, 0 when none
+//   e2e_check removed               no install files, no folder, no entry
+//   e2e_check gone FOLDER           FOLDER disappears within eight seconds
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <SDL.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "assets.h"
+#include "setup.h"
+
+static int fail(const char* what, const char* detail)
+{
+    fprintf(stderr, "e2e_check: %s: %s\n", what, detail);
+    return 1;
+}
+
+// Reads a whole file; null when it cannot be read.
+static uint8_t* read_all(const char* path, long* size)
+{
+    FILE* f = platform_fopen(path, "rb");
+    if (!f)
+        return nullptr;
+    fseek(f, 0, SEEK_END);
+    long n = ftell(f);
+    fseek(f, 0, SEEK_SET);
+    uint8_t* data = (uint8_t*)malloc(n > 0 ? (size_t)n : 1);
+    if (data && fread(data, 1, (size_t)n, f) != (size_t)n) {
+        free(data);
+        data = nullptr;
+    }
+    fclose(f);
+    *size = n;
+    return data;
+}
+
+static int same_bytes(const char* path, const void* want, long want_size)
+{
+    long n = 0;
+    uint8_t* got = read_all(path, &n);
+    int ok = got && n == want_size && memcmp(got, want, (size_t)n) == 0;
+    free(got);
+    return ok;
+}
+
+static void default_folder(char* out, int size)
+{
+    char appdata[780];
+    setup_known_folder(PLATFORM_FOLDER_LOCAL_APPDATA, appdata);
+    snprintf(out, size, "%s" PLATFORM_SEP "Programs" PLATFORM_SEP "%s", appdata, SETUP_TITLE);
+}
+
+static int make_rom(const char* path)
+{
+    const long prg = 256 * 1024, chr = 128 * 1024;
+    uint8_t* image = (uint8_t*)calloc(1, 16 + prg + chr);
+    if (!image)
+        return fail("makerom", "no memory");
+    memcpy(image, "NES\x1A", 4);
+    image[4] = 16;
+    image[5] = 16;
+    image[6] = 0x40; // mapper 4
+    for (long i = 0; i < prg + chr; i++)
+        image[16 + i] = (uint8_t)(i * 7 + (i >> 11));
+    FILE* f = platform_fopen(path, "wb");
+    int ok = f && fwrite(image, 1, 16 + prg + chr, f) == (size_t)(16 + prg + chr);
+    if (f && fclose(f) != 0)
+        ok = 0;
+    free(image);
+    return ok ? 0 : fail("makerom", path);
+}
+
+static int check_shot(const char* path)
+{
+    long n = 0;
+    uint8_t* data = read_all(path, &n);
+    static const char header[] = "P6 1024 576 255\n";
+    int ok = data && n == 16 + 1024 * 576 * 3 && memcmp(data, header, 16) == 0;
+    free(data);
+    return ok ? 0 : fail("not a whole 1024 x 576 screenshot", path);
+}
+
+static int count_log_lines(const char* path, char lines[8][1500])
+{
+    FILE* f = platform_fopen(path, "r");
+    if (!f)
+        return -1;
+    int n = 0;
+    char line[1500];
+    while (fgets(line, sizeof line, f)) {
+        line[strcspn(line, "\r\n")] = 0;
+        if (line[0] && n < 8)
+            memcpy(lines[n], line, sizeof line);
+        if (line[0])
+            n++;
+    }
+    fclose(f);
+    return n;
+}
+
+static int check_installed(const char* image_path, int links)
+{
+    char folder[1024], path[1300];
+    default_folder(folder, sizeof folder);
+    long image_size = 0;
+    uint8_t* image = read_all(image_path, &image_size);
+    if (!image)
+        return fail("cannot read", image_path);
+
+    snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, SETUP_GAME_FILE);
+    if (!same_bytes(path, game_program_image, (long)game_program_size))
+        return fail("game program differs from the embedded one", path);
+#ifndef _WIN32
+    if (access(path, X_OK) != 0)
+        return fail("the game program cannot be started", path);
+#endif
+    snprintf(path, sizeof path, "%s" PLATFORM_SEP "README.txt", folder);
+    if (!same_bytes(path, readme_text, README_TEXT_BYTES))
+        return fail("README differs", path);
+    snprintf(path, sizeof path, "%s" PLATFORM_SEP "Quillbrook.nes", folder);
+    if (!same_bytes(path, image, image_size))
+        return fail("cartridge copy differs", path);
+    free(image);
+    snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, SETUP_UNINSTALLER_FILE);
+    FILE* f = platform_fopen(path, "rb");
+    if (!f)
+        return fail("no uninstaller", path);
+    fclose(f);
+
+    char lines[8][1500];
+    snprintf(path, sizeof path, "%s" PLATFORM_SEP "install.log", folder);
+    int n = count_log_lines(path, lines);
+    int want = links ? 6 : 4;
+    if (n != want) {
+        char detail[64];
+        snprintf(detail, sizeof detail, "%d lines, %d expected", n, want);
+        return fail("install log", detail);
+    }
+    const char* names[4] = {SETUP_GAME_FILE, "README.txt", "Quillbrook.nes", SETUP_UNINSTALLER_FILE};
+    for (int i = 0; i < 4; i++) {
+        snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, names[i]);
+        if (strcmp(lines[i], path) != 0)
+            return fail("install log line", lines[i]);
+    }
+
+    PlatformKey key;
+    char text[1024];
+    if (!platform_key_open(SETUP_UNINSTALL_KEY, 0, &key))
+        return fail("no uninstall entry", SETUP_UNINSTALL_KEY);
+    int ok = platform_key_get_text(&key, "InstallLocation", text, sizeof text) &&
+             strcmp(text, folder) == 0;
+    platform_key_close(&key);
+    if (!ok)
+        return fail("InstallLocation", text);
+    printf("installed in %s\n", folder);
+    return 0;
+}
+
+static int check_removed()
+{
+    char folder[1024];
+    default_folder(folder, sizeof folder);
+    if (platform_is_folder(folder))
+        return fail("the install folder is still there", folder);
+    PlatformKey key;
+    if (platform_key_open(SETUP_UNINSTALL_KEY, 0, &key)) {
+        platform_key_close(&key);
+        return fail("the uninstall entry is still there", SETUP_UNINSTALL_KEY);
+    }
+    return 0;
+}
+
+static int check_gone(const char* folder)
+{
+    for (int i = 0; i < 80; i++) {
+        if (!platform_is_folder(folder))
+            return 0;
+        SDL_Delay(100);
+    }
+    return fail("still there after eight seconds", folder);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && strcmp(argv[1], "makerom") == 0)
+        return make_rom(argv[2]);
+    if (argc >= 2 && strcmp(argv[1], "installdir") == 0) {
+        char folder[1024];
+        default_folder(folder, sizeof folder);
+        printf("%s\n", folder);
+        return 0;
+    }
+    if (argc >= 3 && strcmp(argv[1], "shot") == 0)
+        return check_shot(argv[2]);
+    if (argc >= 4 && strcmp(argv[1], "installed") == 0)
+        return check_installed(argv[2], atoi(argv[3]));
+    if (argc >= 2 && strcmp(argv[1], "removed") == 0)
+        return check_removed();
+    if (argc >= 3 && strcmp(argv[1], "gone") == 0)
+        return check_gone(argv[2]);
+    fprintf(stderr, "usage: e2e_check makerom|installdir|shot|installed|removed|gone ...\n");
+    return 2;
+}

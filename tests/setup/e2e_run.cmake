@@ -1,0 +1,152 @@
+# End-to-end runs of the setup program, headless (SDL's dummy video and sound
+# drivers). Run by CTest as
+#   cmake -DSETUP=... -DCHECK=... -DEMULATOR="a|b" -DWORK=... -DCASE=<name>
+#         -P e2e_run.cmake
+# EMULATOR is empty on Linux and the wine wrapper (| for ;) in the Windows
+# tree. On Linux the known folders (XDG_*) point into the case's work folder;
+# under wine they are those of the run's throwaway prefix. CASE is one of:
+#   flow   picks an image through SETUP_AUTOPICK, Next, Install, Quit (held
+#          back until the install is over): the install is complete and
+#          listed; a second run removes it from the setup's
+#          page; a third installs again and the installed uninstaller
+#          removes everything, itself and its folder included
+#   shots  the script 4,,3 and screenshots: one every ten iterations with
+#          the page of that moment in its name
+#   modes  /uninstall starts on the remove page; SETUP_AUTOPICK wins over it;
+#          SETUP_FRAMES=0 runs one iteration
+#   wav    SETUP_WAV writes one minute of the tune and starts no window
+cmake_minimum_required(VERSION 3.20)
+
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+set(work "${WORK}/${CASE}")
+file(REMOVE_RECURSE "${work}")
+file(MAKE_DIRECTORY "${work}/shots" "${work}/user" "${work}/config" "${work}/desktop")
+set(env --unset=DISPLAY --unset=WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+        XDG_DATA_HOME=${work}/user XDG_CONFIG_HOME=${work}/config
+        XDG_DESKTOP_DIR=${work}/desktop)
+
+# Runs PROGRAM (default: the setup program) with extra environment in ARGN
+# (up to the word ARGS, after which come its arguments); sets rc.
+function(run_setup)
+  cmake_parse_arguments(RUN "" "PROGRAM" "ENV;ARGS" ${ARGN})
+  if(NOT RUN_PROGRAM)
+    set(RUN_PROGRAM "${SETUP}")
+  endif()
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env ${env} ${RUN_ENV} ${emulator} ${RUN_PROGRAM} ${RUN_ARGS}
+    WORKING_DIRECTORY "${work}"
+    RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr
+    TIMEOUT 300)
+  message(STATUS "${RUN_PROGRAM} ${RUN_ENV}: exit status ${code}\n${stdout}${stderr}")
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "exit status ${code}, expected 0")
+  endif()
+endfunction()
+
+# Runs the checker; fails the test when it fails; sets out.
+function(check)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${emulator} ${CHECK} ${ARGN}
+                  RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+  message(STATUS "check ${ARGN}: ${stdout}${stderr}")
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "check failed: ${ARGN}")
+  endif()
+  string(STRIP "${stdout}" stdout)
+  set(out "${stdout}" PARENT_SCOPE)
+endfunction()
+
+# The screenshots of the last run, sorted, then removed for the next one.
+function(take_shots var)
+  file(GLOB shots RELATIVE "${work}/shots" "${work}/shots/*.ppm")
+  list(SORT shots)
+  foreach(shot ${shots})
+    check(shot "${work}/shots/${shot}")
+  endforeach()
+  file(REMOVE_RECURSE "${work}/shots")
+  file(MAKE_DIRECTORY "${work}/shots")
+  set(${var} "${shots}" PARENT_SCOPE)
+endfunction()
+
+if(CASE STREQUAL "flow")
+  check(makerom "${work}/game.nes")
+  check(installdir)
+  set(folder "${out}")
+  file(REMOVE_RECURSE "${folder}")
+
+  # Verdict page, Next at iteration 9, Install at 19; scripted steps wait
+  # while the worker runs, so Quit comes once "All done!" has been shown.
+  run_setup(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${work}/game.nes SETUP_SCRIPT=4,6,11
+                SETUP_FRAMES=100000 SETUP_SHOT=${work}/shots)
+  take_shots(shots)
+  list(GET shots 0 first)
+  list(GET shots 1 second)
+  list(GET shots -1 last)
+  if(NOT first STREQUAL "shot_0008_s1.ppm" OR NOT second STREQUAL "shot_0018_s2.ppm"
+     OR NOT last MATCHES "^shot_[0-9]+8_s4\\.ppm$")
+    message(FATAL_ERROR "install run shots: ${shots}")
+  endif()
+  check(installed "${work}/game.nes" 1)
+
+  # Removal from the setup's own page: "Uninstall", then "Remove".
+  run_setup(ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT=${work}/shots)
+  take_shots(shots)
+  if(NOT shots STREQUAL "shot_0008_s0.ppm;shot_0018_s6.ppm;shot_0028_s7.ppm")
+    message(FATAL_ERROR "removal run shots: ${shots}")
+  endif()
+  check(removed)
+
+  # Install without shortcuts, then the installed uninstaller removes it all.
+  run_setup(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${work}/game.nes SETUP_SCRIPT=4,7,8,6,11)
+  check(installed "${work}/game.nes" 0)
+  if(WIN32 OR emulator)
+    set(uninstaller "${folder}/Uninstall.exe")
+  else()
+    set(uninstaller "${folder}/Uninstall")
+  endif()
+  run_setup(PROGRAM "${uninstaller}" ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=20
+            SETUP_SHOT=${work}/shots)
+  take_shots(shots)
+  if(NOT shots STREQUAL "shot_0008_s6.ppm;shot_0018_s7.ppm")
+    message(FATAL_ERROR "uninstaller run shots: ${shots}")
+  endif()
+  check(gone "${folder}")
+  check(removed)
+
+elseif(CASE STREQUAL "shots")
+  run_setup(ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=4,,3 SETUP_FRAMES=40 SETUP_SHOT=${work}/shots)
+  take_shots(shots)
+  if(NOT shots STREQUAL "shot_0008_s0.ppm;shot_0018_s2.ppm;shot_0028_s2.ppm;shot_0038_s1.ppm")
+    message(FATAL_ERROR "shots: ${shots}")
+  endif()
+
+elseif(CASE STREQUAL "modes")
+  run_setup(ENV SETUP_NOMUSIC=1 SETUP_FRAMES=10 SETUP_SHOT=${work}/shots ARGS /UNINSTALL)
+  take_shots(shots)
+  if(NOT shots STREQUAL "shot_0008_s6.ppm")
+    message(FATAL_ERROR "uninstall mode shots: ${shots}")
+  endif()
+  run_setup(ENV SETUP_NOMUSIC=1 SETUP_FRAMES=10 SETUP_SHOT=${work}/shots
+                SETUP_AUTOPICK=${work}/missing.nes ARGS --uninstall)
+  take_shots(shots)
+  if(NOT shots STREQUAL "shot_0008_s1.ppm")
+    message(FATAL_ERROR "autopick in uninstall mode shots: ${shots}")
+  endif()
+  # One iteration: no shot (the first falls on iteration 8).
+  run_setup(ENV SETUP_NOMUSIC=1 SETUP_FRAMES=0 SETUP_SHOT=${work}/shots)
+  take_shots(shots)
+  if(shots)
+    message(FATAL_ERROR "SETUP_FRAMES=0 wrote shots: ${shots}")
+  endif()
+
+elseif(CASE STREQUAL "wav")
+  # No display at all: the tune is written without SDL being started.
+  run_setup(ENV SETUP_WAV=${work}/tune.raw SDL_VIDEODRIVER=none)
+  file(SIZE "${work}/tune.raw" bytes)
+  if(NOT bytes EQUAL 21168128)
+    message(FATAL_ERROR "tune file of ${bytes} bytes, 21168128 expected")
+  endif()
+  file(REMOVE "${work}/tune.raw")
+
+else()
+  message(FATAL_ERROR "unknown case ${CASE}")
+endif()

@@ -1,0 +1,610 @@
+// The POSIX side of the setup program's platform services: the XDG folders,
+// the key store's files, desktop entries, the zenity / kdialog dialogs,
+// starting programs without a shell and details of files and listings.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform.h"
+
+namespace {
+
+int posix_temp_counter = 0;
+
+std::string make_scratch()
+{
+    char path[256];
+    snprintf(path, sizeof path, "%s/qlbk-platform-posix-%d-%d", "/tmp", (int)getpid(),
+             ++posix_temp_counter);
+    return mkdir(path, 0700) == 0 ? std::string(path) : std::string();
+}
+
+void remove_all(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        PlatformDir dir;
+        std::vector<std::string> names;
+        if (platform_dir_first(path.c_str(), &dir)) {
+            do {
+                if (strcmp(dir.name, ".") != 0 && strcmp(dir.name, "..") != 0)
+                    names.push_back(dir.name);
+            } while (platform_dir_next(&dir));
+            platform_dir_close(&dir);
+        }
+        for (const std::string& n : names)
+            remove_all(path + "/" + n);
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+bool put_file(const std::string& path, const std::string& bytes, mode_t mode = 0644)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    if (fd < 0)
+        return false;
+    bool ok = write(fd, bytes.data(), bytes.size()) == (ssize_t)bytes.size();
+    ok = fchmod(fd, mode) == 0 && ok;
+    return close(fd) == 0 && ok;
+}
+
+bool get_file(const std::string& path, std::string* out)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    out->clear();
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        out->append(buffer, n);
+    fclose(f);
+    return true;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Waits up to 10 s for a file to appear with some content.
+bool wait_for_file(const std::string& path, std::string* out)
+{
+    for (int i = 0; i < 100; i++) {
+        if (get_file(path, out) && !out->empty())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// Every variable the POSIX side reads, saved and put back; each test starts
+// with a scratch HOME and no XDG variables.
+const char* const posix_variables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                                       "XDG_DESKTOP_DIR", "PATH"};
+
+class PlatformPosix : public ::testing::Test {
+protected:
+    std::string root;
+    std::string home;
+    std::vector<std::pair<bool, std::string>> saved;
+
+    void SetUp() override
+    {
+        for (const char* name : posix_variables) {
+            const char* value = getenv(name);
+            saved.push_back({value != nullptr, value ? value : ""});
+        }
+        root = make_scratch();
+        ASSERT_FALSE(root.empty());
+        home = root + "/home";
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        setenv("HOME", home.c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DESKTOP_DIR");
+    }
+
+    void TearDown() override
+    {
+        for (size_t i = 0; i < saved.size(); i++) {
+            if (saved[i].first)
+                setenv(posix_variables[i], saved[i].second.c_str(), 1);
+            else
+                unsetenv(posix_variables[i]);
+        }
+        if (!root.empty())
+            remove_all(root);
+    }
+
+    // Sets a variable, or removes it when value is null; "~" at the start
+    // stands for the scratch home.
+    void set_variable(const char* name, const char* value)
+    {
+        if (!value) {
+            unsetenv(name);
+            return;
+        }
+        std::string v = value[0] == '~' ? home + (value + 1) : std::string(value);
+        setenv(name, v.c_str(), 1);
+    }
+
+    std::string known(int csidl)
+    {
+        char out[780];
+        return platform_known_folder(csidl, out, sizeof out) ? std::string(out) : "<none>";
+    }
+};
+
+// ---- known folders ----
+
+using PlatformPosixFolders = PlatformPosix;
+
+TEST_F(PlatformPosixFolders, DataFoldersFollowXdgDataHomeAndAreMade)
+{
+    struct Case {
+        const char* data_home; // null: unset
+        const char* expected;  // "~" is the scratch home
+    };
+    const Case cases[] = {
+        {nullptr, "~/.local/share"},
+        {"", "~/.local/share"},
+        {"relative/data", "~/.local/share"}, // only absolute paths count
+        {"~/xdg data", "~/xdg data"},
+    };
+    for (const Case& c : cases) {
+        set_variable("XDG_DATA_HOME", c.data_home);
+        std::string expected = home + (c.expected + 1);
+        EXPECT_EQ(known(PLATFORM_FOLDER_LOCAL_APPDATA), expected) << c.expected;
+        EXPECT_EQ(known(PLATFORM_FOLDER_PROGRAMS), expected + "/applications") << c.expected;
+        EXPECT_EQ(platform_is_folder((expected + "/applications").c_str()), 1) << c.expected;
+    }
+}
+
+TEST_F(PlatformPosixFolders, DesktopFromVariableUserDirsOrHome)
+{
+    struct Case {
+        const char* variable;    // XDG_DESKTOP_DIR, null: unset
+        const char* config_home; // XDG_CONFIG_HOME, null: unset (~/.config)
+        const char* user_dirs;   // content of user-dirs.dirs, null: no file
+        const char* expected;    // "~" is the scratch home
+    };
+    const Case cases[] = {
+        {"/srv/desk", nullptr, "XDG_DESKTOP_DIR=\"$HOME/Other\"\n", "/srv/desk"},
+        {nullptr, nullptr, "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", "~/Schreibtisch"},
+        {nullptr, "~/cfg", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", "~/Bureau"},
+        {nullptr, nullptr,
+         "# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+         "  XDG_DESKTOP_DIR=\"/data/Desk top\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n",
+         "/data/Desk top"},
+        {nullptr, nullptr, "XDG_DESKTOP_DIR=\"$HOME/My \\\"Desk\\\" \\$1\"\n",
+         "~/My \"Desk\" $1"},
+        {nullptr, nullptr, "XDG_DESKTOP_DIR=\"$HOME/\"\n", "~"},
+        {nullptr, nullptr, "XDG_DESKTOP_DIR=$HOME/Unquoted\n", "~/Desktop"},
+        {nullptr, nullptr, "XDG_DESKTOP_DIR=\"$HOMEX/d\"\n", "~/Desktop"},
+        {nullptr, nullptr, "XDG_DESKTOP_DIR=\"relative\"\n", "~/Desktop"},
+        {nullptr, nullptr, "#XDG_DESKTOP_DIR=\"/commented\"\n", "~/Desktop"},
+        {"relative", nullptr, nullptr, "~/Desktop"},
+        {nullptr, nullptr, nullptr, "~/Desktop"},
+    };
+    for (const Case& c : cases) {
+        set_variable("XDG_DESKTOP_DIR", c.variable);
+        set_variable("XDG_CONFIG_HOME", c.config_home);
+        std::string config = c.config_home ? home + (c.config_home + 1) : home + "/.config";
+        mkdir(config.c_str(), 0700);
+        unlink((config + "/user-dirs.dirs").c_str());
+        if (c.user_dirs) {
+            ASSERT_TRUE(put_file(config + "/user-dirs.dirs", c.user_dirs));
+        }
+        std::string expected = c.expected[0] == '~' ? home + (c.expected + 1) : c.expected;
+        EXPECT_EQ(known(PLATFORM_FOLDER_DESKTOP), expected)
+            << (c.variable ? c.variable : "-") << " / " << (c.user_dirs ? c.user_dirs : "-");
+        if (c.user_dirs)
+            unlink((config + "/user-dirs.dirs").c_str());
+    }
+}
+
+TEST_F(PlatformPosixFolders, NoHomeMeansNoFolder)
+{
+    unsetenv("HOME");
+    char out[780] = "x";
+    EXPECT_EQ(platform_known_folder(PLATFORM_FOLDER_LOCAL_APPDATA, out, sizeof out), 0);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(platform_known_folder(PLATFORM_FOLDER_DESKTOP, out, sizeof out), 0);
+    set_variable("XDG_DATA_HOME", "~/d");
+    EXPECT_EQ(known(PLATFORM_FOLDER_LOCAL_APPDATA), home + "/d") << "the variable suffices";
+}
+
+// ---- the key store ----
+
+using PlatformPosixKeys = PlatformPosix;
+
+const char* const uninstall_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QLBKNative";
+
+TEST_F(PlatformPosixKeys, KeyIsATextFileOfValuesInOrder)
+{
+    set_variable("XDG_DATA_HOME", "~/data");
+    const std::string store = home + "/data/qlbk-registry";
+    const std::string file =
+        store + "/Software/Microsoft/Windows/CurrentVersion/Uninstall/QLBKNative.reg";
+    PlatformKey k;
+    ASSERT_EQ(platform_key_open(uninstall_key, 1, &k), 1);
+    std::string bytes;
+    ASSERT_TRUE(get_file(file, &bytes));
+    EXPECT_EQ(bytes, "") << "opening for writing makes the key";
+    EXPECT_EQ(platform_key_set_text(&k, "DisplayName", "Quillbrook (native PC edition)"), 1);
+    EXPECT_EQ(platform_key_set_text(&k, "InstallLocation", "/games/q"), 1);
+    EXPECT_EQ(platform_key_set_number(&k, "EstimatedSize", 2958), 1);
+    EXPECT_EQ(platform_key_set_number(&k, "NoModify", 4294967295u), 1);
+    ASSERT_TRUE(get_file(file, &bytes));
+    EXPECT_EQ(bytes, "DisplayName=sz:Quillbrook (native PC edition)\n"
+                     "InstallLocation=sz:/games/q\n"
+                     "EstimatedSize=dword:2958\n"
+                     "NoModify=dword:4294967295\n");
+
+    // Replacing values keeps their places; names compare ignoring case.
+    EXPECT_EQ(platform_key_set_text(&k, "installlocation", "/games/new"), 1);
+    EXPECT_EQ(platform_key_set_text(&k, "EstimatedSize", "text now"), 1);
+    // Line ends, backslashes and "=" in names cannot break the file.
+    EXPECT_EQ(platform_key_set_text(&k, "a=b\nc", "x\ny\\n\rz"), 1);
+    ASSERT_TRUE(get_file(file, &bytes));
+    EXPECT_EQ(bytes, "DisplayName=sz:Quillbrook (native PC edition)\n"
+                     "installlocation=sz:/games/new\n"
+                     "EstimatedSize=sz:text now\n"
+                     "NoModify=dword:4294967295\n"
+                     "a\\=b\\nc=sz:x\\ny\\\\n\\rz\n");
+    platform_key_close(&k);
+
+    ASSERT_EQ(platform_key_open(uninstall_key, 0, &k), 1);
+    char out[256];
+    EXPECT_EQ(platform_key_get_text(&k, "a=b\nc", out, sizeof out), 1);
+    EXPECT_STREQ(out, "x\ny\\n\rz");
+    EXPECT_EQ(platform_key_get_text(&k, "INSTALLLOCATION", out, sizeof out), 1);
+    EXPECT_STREQ(out, "/games/new");
+    EXPECT_EQ(platform_key_get_text(&k, "NoModify", out, sizeof out), 0);
+    platform_key_close(&k);
+
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(exists(file + ".new")) << "no temporary file left";
+
+    // Deleting the key removes its file and the folders left empty; the
+    // store's root stays.
+    EXPECT_EQ(platform_key_delete(uninstall_key), 1);
+    EXPECT_FALSE(exists(file));
+    EXPECT_FALSE(exists(store + "/Software"));
+    EXPECT_TRUE(exists(store));
+}
+
+TEST_F(PlatformPosixKeys, KeyWithSubkeysStays)
+{
+    set_variable("XDG_DATA_HOME", "~/data");
+    PlatformKey k;
+    ASSERT_EQ(platform_key_open("Software\\Parent", 1, &k), 1);
+    platform_key_close(&k);
+    ASSERT_EQ(platform_key_open("Software\\Parent\\Child", 1, &k), 1);
+    platform_key_close(&k);
+    EXPECT_EQ(platform_key_delete("Software\\Parent"), 0);
+    EXPECT_EQ(platform_key_open("Software\\Parent", 0, &k), 1);
+    platform_key_close(&k);
+    EXPECT_EQ(platform_key_delete("Software\\Parent\\Child"), 1);
+    EXPECT_EQ(platform_key_delete("Software\\Parent"), 1);
+}
+
+TEST_F(PlatformPosixKeys, KeysThatWouldLeaveTheStoreAreRefused)
+{
+    set_variable("XDG_DATA_HOME", "~/data");
+    const char* const bad[] = {"", "..", "Software\\..\\..\\escape", "Software\\\\Double",
+                               "\\Leading", "Trailing\\", "With/Slash", "Software\\.\\Dot"};
+    for (const char* key : bad) {
+        PlatformKey k;
+        EXPECT_EQ(platform_key_open(key, 1, &k), 0) << key;
+        EXPECT_EQ(k.handle, nullptr) << key;
+        EXPECT_EQ(platform_key_delete(key), 0) << key;
+    }
+    EXPECT_FALSE(exists(home + "/escape.reg"));
+    EXPECT_FALSE(exists(home + "/data/escape.reg"));
+}
+
+TEST_F(PlatformPosixKeys, HandWrittenFileIsRead)
+{
+    set_variable("XDG_DATA_HOME", "~/data");
+    const std::string folder = home + "/data/qlbk-registry/Software";
+    ASSERT_EQ(mkdir((home + "/data").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((home + "/data/qlbk-registry").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    // No final line end, an empty line and a line without "=".
+    ASSERT_TRUE(put_file(folder + "/Hand.reg", "junk\n\nOne=sz:first=1\nTwo=dword:2\nLast=sz:end"));
+    PlatformKey k;
+    ASSERT_EQ(platform_key_open("Software\\Hand", 0, &k), 1);
+    struct Read {
+        const char* name;
+        int ok;
+        const char* text;
+    };
+    const Read reads[] = {{"One", 1, "first=1"}, {"Two", 0, ""}, {"Last", 1, "end"},
+                          {"junk", 0, ""}};
+    for (const Read& r : reads) {
+        char out[64];
+        EXPECT_EQ(platform_key_get_text(&k, r.name, out, sizeof out), r.ok) << r.name;
+        EXPECT_STREQ(out, r.text) << r.name;
+    }
+    platform_key_close(&k);
+}
+
+// ---- shortcuts ----
+
+using PlatformPosixShortcuts = PlatformPosix;
+
+TEST_F(PlatformPosixShortcuts, DesktopEntryQuotesAndEscapes)
+{
+    struct Case {
+        const char* target;
+        const char* folder;
+        const char* description;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/home/p/Games/Quillbrook/QLBK", "/home/p/Games/Quillbrook", "Quillbrook",
+         "[Desktop Entry]\nType=Application\nName=Quillbrook\n"
+         "Exec=\"/home/p/Games/Quillbrook/QLBK\"\nPath=/home/p/Games/Quillbrook\n"
+         "Terminal=false\n"},
+        // Exec: ", `, $ and \ escaped inside the quotes, then every backslash
+        // doubled as a string value; % doubled.
+        {"/opt/My \"Q\" `x` $HOME\\b 100%/QLBK", "/opt/a\\b", " Two\nlines",
+         "[Desktop Entry]\nType=Application\nName=\\sTwo\\nlines\n"
+         "Exec=\"/opt/My \\\\\"Q\\\\\" \\\\`x\\\\` \\\\$HOME\\\\\\\\b 100%%/QLBK\"\n"
+         "Path=/opt/a\\\\b\nTerminal=false\n"},
+        {"/q/QLBK", "", "Q",
+         "[Desktop Entry]\nType=Application\nName=Q\nExec=\"/q/QLBK\"\nTerminal=false\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string link = root + "/Quillbrook.desktop";
+        ASSERT_EQ(platform_make_shortcut(link.c_str(), c.target, c.folder, c.description), 1)
+            << c.target;
+        std::string bytes;
+        ASSERT_TRUE(get_file(link, &bytes));
+        EXPECT_EQ(bytes, c.expected) << c.target;
+        struct stat st;
+        ASSERT_EQ(stat(link.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0755u) << c.target;
+    }
+}
+
+TEST_F(PlatformPosixShortcuts, ControlCharactersInPathsAreRefused)
+{
+    const std::string link = root + "/Bad.desktop";
+    EXPECT_EQ(platform_make_shortcut(link.c_str(), "/q/QL\nBK", "/q", "Q"), 0);
+    EXPECT_EQ(platform_make_shortcut(link.c_str(), "/q/QLBK", "/q\t", "Q"), 0);
+    EXPECT_EQ(platform_make_shortcut(link.c_str(), "", "/q", "Q"), 0);
+    EXPECT_FALSE(exists(link));
+}
+
+// ---- dialogs ----
+
+using PlatformPosixDialogs = PlatformPosix;
+
+TEST_F(PlatformPosixDialogs, ZenityOrKdialogGivesThePickedPath)
+{
+    const std::string bin = root + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    const std::string args = root + "/args.txt";
+    struct Case {
+        const char* tool;    // the one tool present, null: none
+        const char* script;  // its body after recording its arguments
+        int folder;          // pick a folder rather than a file
+        int expected;
+        const char* out;
+        const char* args;    // the arguments it was given, one a line
+    };
+    const Case cases[] = {
+        {"zenity", "printf '%s\\n' '/roms/Gr\xC3\xBC\xC3\x9F" "e.nes'", 0, 1,
+         "/roms/Gr\xC3\xBC\xC3\x9F" "e.nes",
+         "--file-selection\n--title=Select your Quillbrook ROM\n"
+         "--file-filter=NES ROM (.nes, .zip) | *.nes *.zip\n--file-filter=All files | *\n"},
+        {"zenity", "printf '%s\\n' '/games'", 1, 1, "/games",
+         "--file-selection\n--directory\n--title=Select your Quillbrook ROM\n"},
+        {"zenity", "exit 1", 0, 0, "", nullptr},                 // cancelled
+        {"zenity", "printf ''", 0, 0, "", nullptr},               // nothing chosen
+        {"kdialog", "printf '%s\\n' '/k/rom.zip'", 0, 1, "/k/rom.zip",
+         "--title\nSelect your Quillbrook ROM\n--getopenfilename\n~\n"
+         "*.nes *.zip|NES ROM (.nes, .zip)\n*|All files\n"},
+        {"kdialog", "printf '%s\\n' '/k/folder'", 1, 1, "/k/folder",
+         "--title\nSelect your Quillbrook ROM\n--getexistingdirectory\n~\n"},
+        {nullptr, "", 0, 0, "", nullptr},                         // no tool at all
+    };
+    setenv("PATH", bin.c_str(), 1);
+    for (const Case& c : cases) {
+        unlink((bin + "/zenity").c_str());
+        unlink((bin + "/kdialog").c_str());
+        unlink(args.c_str());
+        if (c.tool) {
+            ASSERT_TRUE(put_file(bin + "/" + c.tool,
+                                 "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                     args + "'\n" + c.script + "\n",
+                                 0755));
+        }
+        char out[2048] = "untouched";
+        int result = c.folder
+                         ? platform_pick_folder(nullptr, "Select your Quillbrook ROM", out, sizeof out)
+                         : platform_pick_file(nullptr, "Select your Quillbrook ROM", out, sizeof out);
+        EXPECT_EQ(result, c.expected) << (c.tool ? c.tool : "none") << " " << c.script;
+        EXPECT_STREQ(out, c.out) << (c.tool ? c.tool : "none") << " " << c.script;
+        if (c.args) {
+            std::string expected = c.args;
+            size_t tilde = expected.find('~');
+            if (tilde != std::string::npos)
+                expected.replace(tilde, 1, home);
+            std::string given;
+            ASSERT_TRUE(get_file(args, &given));
+            EXPECT_EQ(given, expected);
+        }
+    }
+}
+
+TEST_F(PlatformPosixDialogs, PathTooLongForTheBufferIsNotTaken)
+{
+    const std::string bin = root + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    ASSERT_TRUE(put_file(bin + "/zenity", "#!/bin/sh\nprintf '%s\\n' '/a/b/c/d/e/f/g/h'\n", 0755));
+    setenv("PATH", bin.c_str(), 1);
+    char out[8];
+    EXPECT_EQ(platform_pick_file(nullptr, "t", out, sizeof out), 0);
+    EXPECT_STREQ(out, "");
+}
+
+// ---- starting programs ----
+
+using PlatformPosixProcess = PlatformPosix;
+
+// 1 when this process has no child left to reap (or to wait for).
+bool no_children()
+{
+    int status;
+    return waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
+}
+
+TEST_F(PlatformPosixProcess, ShellOpenStartsAProgramDirectlyInItsFolder)
+{
+    const std::string folder = root + "/Quill brook";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string program = folder + "/QLBK";
+    const std::string report = root + "/report.txt";
+    ASSERT_TRUE(put_file(program, "#!/bin/sh\nprintf '%s|%s' \"$(pwd)\" \"$#\" > '" + report + "'\n",
+                         0755));
+    ASSERT_EQ(platform_shell_open(program.c_str(), folder.c_str()), 1);
+    EXPECT_TRUE(no_children()) << "nothing left to reap";
+    std::string text;
+    ASSERT_TRUE(wait_for_file(report, &text));
+    EXPECT_EQ(text, folder + "|0");
+
+    EXPECT_EQ(platform_shell_open(program.c_str(), (root + "/missing").c_str()), 0)
+        << "the working folder must exist";
+    EXPECT_EQ(platform_shell_open("", nullptr), 0);
+}
+
+TEST_F(PlatformPosixProcess, ShellOpenHandsOtherPathsToXdgOpen)
+{
+    const std::string bin = root + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    const std::string report = root + "/opened.txt";
+    const std::string folder = root + "/$(touch pwned); a folder";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    setenv("PATH", bin.c_str(), 1);
+    EXPECT_EQ(platform_shell_open(folder.c_str(), nullptr), 0) << "no xdg-open";
+
+    ASSERT_TRUE(put_file(bin + "/xdg-open",
+                         "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + report + "'\n", 0755));
+    ASSERT_EQ(platform_shell_open(folder.c_str(), nullptr), 1);
+    EXPECT_TRUE(no_children());
+    std::string text;
+    ASSERT_TRUE(wait_for_file(report, &text));
+    EXPECT_EQ(text, "1|" + folder);
+    EXPECT_FALSE(exists(root + "/pwned")) << "no shell read the path";
+    EXPECT_FALSE(exists("pwned"));
+
+    // A file that is not a program goes to xdg-open too.
+    const std::string readme = root + "/README.txt";
+    ASSERT_TRUE(put_file(readme, "text", 0644));
+    unlink(report.c_str());
+    ASSERT_EQ(platform_shell_open(readme.c_str(), root.c_str()), 1);
+    ASSERT_TRUE(wait_for_file(report, &text));
+    EXPECT_EQ(text, "1|" + readme);
+}
+
+TEST_F(PlatformPosixProcess, DeleteAfterExitLeavesNoChild)
+{
+    const std::string folder = root + "/q";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_TRUE(put_file(folder + "/Uninstall", "x", 0755));
+    ASSERT_EQ(platform_delete_after_exit((folder + "/Uninstall").c_str(), folder.c_str()), 1);
+    EXPECT_TRUE(no_children());
+    EXPECT_TRUE(exists(folder + "/Uninstall")) << "nothing happens before the delay";
+    for (int i = 0; i < 300 && exists(folder); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(exists(folder));
+}
+
+// ---- files and listings ----
+
+using PlatformPosixFiles = PlatformPosix;
+
+TEST_F(PlatformPosixFiles, CopyKeepsPermissionsAndRefusesItself)
+{
+    const std::string from = root + "/setup";
+    const std::string to = root + "/Uninstall";
+    ASSERT_TRUE(put_file(from, "program bytes", 0750));
+    ASSERT_TRUE(put_file(to, "old and longer content", 0600));
+    ASSERT_EQ(platform_copy_file(from.c_str(), to.c_str()), 1);
+    struct stat st;
+    ASSERT_EQ(stat(to.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+    std::string bytes;
+    ASSERT_TRUE(get_file(to, &bytes));
+    EXPECT_EQ(bytes, "program bytes");
+
+    EXPECT_EQ(platform_copy_file(from.c_str(), from.c_str()), 0);
+    ASSERT_EQ(symlink(from.c_str(), (root + "/link").c_str()), 0);
+    EXPECT_EQ(platform_copy_file(from.c_str(), (root + "/link").c_str()), 0);
+    ASSERT_TRUE(get_file(from, &bytes));
+    EXPECT_EQ(bytes, "program bytes") << "a copy onto itself must not empty the file";
+    EXPECT_EQ(platform_copy_file(root.c_str(), to.c_str()), 0) << "a folder is not copied";
+}
+
+TEST_F(PlatformPosixFiles, ListingIsSortedFollowsLinksAndKeepsLowSizeBits)
+{
+    const std::string folder = root + "/list";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder + "/b-folder").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((folder + "/b-folder").c_str(), (folder + "/a-link").c_str()), 0);
+    ASSERT_TRUE(put_file(folder + "/C-file", "12345"));
+    // A sparse file just over 4 GiB: only the low 32 bits of its size.
+    int fd = open((folder + "/d-big").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, (off_t)0x100000000LL + 7), 0);
+    close(fd);
+    struct Expected {
+        const char* name;
+        int is_folder;
+        uint32_t size_low;
+    };
+    const Expected expected[] = {
+        {".", 1, 0}, {"..", 1, 0}, {"C-file", 0, 5}, {"a-link", 1, 0}, {"b-folder", 1, 0},
+        {"d-big", 0, 7},
+    };
+    PlatformDir dir;
+    ASSERT_EQ(platform_dir_first(folder.c_str(), &dir), 1);
+    size_t i = 0;
+    do {
+        ASSERT_LT(i, sizeof expected / sizeof expected[0]) << dir.name;
+        EXPECT_STREQ(dir.name, expected[i].name);
+        EXPECT_EQ(dir.is_folder, expected[i].is_folder) << dir.name;
+        if (!expected[i].is_folder) {
+            EXPECT_EQ(dir.size_low, expected[i].size_low) << dir.name;
+        }
+        i++;
+    } while (platform_dir_next(&dir));
+    platform_dir_close(&dir);
+    EXPECT_EQ(i, sizeof expected / sizeof expected[0]);
+    EXPECT_EQ(dir.handle, nullptr);
+}
+
+} // namespace

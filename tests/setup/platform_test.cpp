@@ -1,0 +1,477 @@
+// The setup program's platform services, in both trees: files and folders
+// with UTF-8 names, folder listing, the uninstall entry store, the module
+// path, known folders, shortcuts and the delayed self-deletion.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform.h"
+
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#define platform_test_pid() _getpid()
+#else
+#include <unistd.h>
+#define platform_test_pid() getpid()
+#endif
+
+namespace {
+
+int temp_counter = 0;
+
+std::string join(const std::string& folder, const std::string& name)
+{
+    return folder + PLATFORM_SEP + name;
+}
+
+// A new empty folder under the temporary folder, named for this process.
+std::string make_temp_folder()
+{
+    std::string base = ::testing::TempDir();
+    while (!base.empty() && (base.back() == '/' || base.back() == '\\'))
+        base.pop_back();
+    char name[64];
+    snprintf(name, sizeof name, "qlbk-platform-%d-%d", (int)platform_test_pid(), ++temp_counter);
+    std::string path = join(base, name);
+    return platform_make_folder(path.c_str()) ? path : std::string();
+}
+
+bool write_bytes(const std::string& path, const std::string& bytes)
+{
+    FILE* f = platform_fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
+}
+
+bool read_bytes(const std::string& path, std::string* out)
+{
+    FILE* f = platform_fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    out->clear();
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        out->append(buffer, n);
+    fclose(f);
+    return true;
+}
+
+// Removes a folder and everything below it, through the platform calls.
+void remove_tree(const std::string& path)
+{
+    std::vector<std::pair<std::string, int>> entries;
+    PlatformDir dir;
+    if (platform_dir_first(path.c_str(), &dir)) {
+        do {
+            if (strcmp(dir.name, ".") != 0 && strcmp(dir.name, "..") != 0)
+                entries.push_back({dir.name, dir.is_folder});
+        } while (platform_dir_next(&dir));
+        platform_dir_close(&dir);
+    }
+    for (const auto& e : entries) {
+        if (e.second)
+            remove_tree(join(path, e.first));
+        else
+            platform_delete_file(join(path, e.first).c_str());
+    }
+    platform_remove_folder(path.c_str());
+}
+
+struct Entry {
+    std::string name;
+    int is_folder;
+    uint32_t size_low;
+    bool operator==(const Entry& o) const
+    {
+        return name == o.name && is_folder == o.is_folder && (is_folder || size_low == o.size_low);
+    }
+};
+
+void PrintTo(const Entry& e, std::ostream* os)
+{
+    *os << e.name << (e.is_folder ? " (folder)" : "") << " " << e.size_low;
+}
+
+// The folder's entries without "." and "..", sorted by name.
+std::vector<Entry> list_folder(const std::string& folder)
+{
+    std::vector<Entry> entries;
+    PlatformDir dir;
+    if (!platform_dir_first(folder.c_str(), &dir))
+        return entries;
+    do {
+        if (strcmp(dir.name, ".") != 0 && strcmp(dir.name, "..") != 0)
+            entries.push_back({dir.name, dir.is_folder, dir.size_low});
+    } while (platform_dir_next(&dir));
+    platform_dir_close(&dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return entries;
+}
+
+bool ends_with(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+#ifndef _WIN32
+// The variables that the POSIX side reads, saved and put back.
+const char* const saved_variable_names[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                                            "XDG_DESKTOP_DIR"};
+#endif
+
+// A scratch folder; on POSIX also a scratch data, config and desktop folder
+// for the per-user services, with the variables restored at the end.
+class PlatformScratch : public ::testing::Test {
+protected:
+    std::string root;
+#ifndef _WIN32
+    std::vector<std::pair<bool, std::string>> saved;
+#endif
+
+    void SetUp() override
+    {
+        root = make_temp_folder();
+        ASSERT_FALSE(root.empty());
+#ifndef _WIN32
+        for (const char* name : saved_variable_names) {
+            const char* value = getenv(name);
+            saved.push_back({value != nullptr, value ? value : ""});
+        }
+        setenv("XDG_DATA_HOME", join(root, "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", join(root, "config").c_str(), 1);
+        setenv("XDG_DESKTOP_DIR", join(root, "desktop").c_str(), 1);
+#endif
+    }
+
+    void TearDown() override
+    {
+#ifndef _WIN32
+        for (size_t i = 0; i < saved.size(); i++) {
+            if (saved[i].first)
+                setenv(saved_variable_names[i], saved[i].second.c_str(), 1);
+            else
+                unsetenv(saved_variable_names[i]);
+        }
+#endif
+        if (!root.empty())
+            remove_tree(root);
+    }
+};
+
+using PlatformFiles = PlatformScratch;
+
+TEST_F(PlatformFiles, FolderWithUtf8NameHoldsWrittenCopiedAndListedFiles)
+{
+    const std::string folder = join(root, "Gr\xC3\xBC\xC3\x9F" "e");
+    ASSERT_EQ(platform_make_folder(folder.c_str()), 1);
+    EXPECT_EQ(platform_make_folder(folder.c_str()), 0) << "the folder exists already";
+    EXPECT_EQ(platform_is_folder(folder.c_str()), 1);
+
+    const std::string first = join(folder, "K\xC3\xA4se.nes");
+    const std::string second = join(folder, "copy.bin");
+    const std::string sub = join(folder, "sub");
+    ASSERT_TRUE(write_bytes(first, std::string("hello\0world", 11)));
+    ASSERT_TRUE(write_bytes(second, std::string(300, 'x')));
+    ASSERT_EQ(platform_make_folder(sub.c_str()), 1);
+    EXPECT_EQ(platform_is_folder(first.c_str()), 0) << "a file is not a folder";
+    EXPECT_EQ(platform_is_folder(join(folder, "missing").c_str()), 0);
+
+    // A copy replaces the longer file that was there.
+    ASSERT_EQ(platform_copy_file(first.c_str(), second.c_str()), 1);
+    std::string bytes;
+    ASSERT_TRUE(read_bytes(second, &bytes));
+    EXPECT_EQ(bytes, std::string("hello\0world", 11));
+    EXPECT_EQ(platform_copy_file(join(folder, "missing").c_str(), second.c_str()), 0);
+
+    const std::vector<Entry> expected = {
+        {"K\xC3\xA4se.nes", 0, 11},
+        {"copy.bin", 0, 11},
+        {"sub", 1, 0},
+    };
+    EXPECT_EQ(list_folder(folder), expected);
+
+    EXPECT_EQ(platform_remove_folder(folder.c_str()), 0) << "the folder is not empty";
+    EXPECT_EQ(platform_is_folder(folder.c_str()), 1);
+    EXPECT_EQ(platform_delete_file(first.c_str()), 1);
+    EXPECT_EQ(platform_delete_file(first.c_str()), 0) << "already gone";
+    EXPECT_EQ(platform_delete_file(sub.c_str()), 0) << "a folder is not deleted as a file";
+    EXPECT_EQ(platform_delete_file(second.c_str()), 1);
+    EXPECT_EQ(platform_remove_folder(sub.c_str()), 1);
+    EXPECT_EQ(list_folder(folder), std::vector<Entry>());
+    EXPECT_EQ(platform_remove_folder(folder.c_str()), 1);
+    EXPECT_EQ(platform_is_folder(folder.c_str()), 0);
+    EXPECT_EQ(platform_remove_folder(folder.c_str()), 0);
+}
+
+TEST_F(PlatformFiles, MissingFoldersCannotBeListedOrMade)
+{
+    PlatformDir dir;
+    EXPECT_EQ(platform_dir_first(join(root, "missing").c_str(), &dir), 0);
+    EXPECT_EQ(dir.handle, nullptr);
+    EXPECT_EQ(platform_make_folder(join(join(root, "missing"), "child").c_str()), 0)
+        << "the parent must exist";
+    EXPECT_EQ(platform_fopen(join(join(root, "missing"), "f").c_str(), "wb"), nullptr);
+}
+
+using PlatformKeys = PlatformScratch;
+
+// A key of this process's own, so that runs never meet.
+std::string test_key()
+{
+    char key[200];
+    snprintf(key, sizeof key, "Software\\QLBKPlatformTest\\Run%d", (int)platform_test_pid());
+    return key;
+}
+
+TEST_F(PlatformKeys, ValuesRoundTripUntilTheKeyIsDeleted)
+{
+    const std::string key = test_key();
+    PlatformKey k;
+    ASSERT_EQ(platform_key_open(key.c_str(), 0, &k), 0) << "not created yet";
+
+    ASSERT_EQ(platform_key_open(key.c_str(), 1, &k), 1);
+    EXPECT_EQ(platform_key_set_text(&k, "InstallLocation", "first"), 1);
+    EXPECT_EQ(platform_key_set_number(&k, "NoModify", 1), 1);
+    EXPECT_EQ(platform_key_set_text(&k, "Publisher", "Personal native recompile"), 1);
+    EXPECT_EQ(platform_key_set_text(&k, "Lines", "one\ntwo\\three\r"), 1);
+    // Setting a value again replaces it.
+    const char* location = "C:\\Games\\Gr\xC3\xBC\xC3\x9F" "e Quillbrook";
+    EXPECT_EQ(platform_key_set_text(&k, "InstallLocation", location), 1);
+    platform_key_close(&k);
+    EXPECT_EQ(k.handle, nullptr);
+
+    struct Read {
+        const char* name;
+        int size;
+        int ok;
+        const char* text; // when ok
+    };
+    const Read reads[] = {
+        {"InstallLocation", 1024, 1, location},
+        {"Publisher", 1024, 1, "Personal native recompile"},
+        {"Lines", 1024, 1, "one\ntwo\\three\r"},
+        {"NoModify", 1024, 0, nullptr},   // a number is not a text
+        {"Missing", 1024, 0, nullptr},    // no such value
+        {"Publisher", 8, 0, nullptr},     // does not fit
+        {"Publisher", 26, 1, "Personal native recompile"}, // just fits
+    };
+    ASSERT_EQ(platform_key_open(key.c_str(), 0, &k), 1);
+    for (const Read& r : reads) {
+        char out[1024];
+        memset(out, 'z', sizeof out);
+        EXPECT_EQ(platform_key_get_text(&k, r.name, out, r.size), r.ok) << r.name << " " << r.size;
+        EXPECT_STREQ(out, r.ok ? r.text : "") << r.name << " " << r.size;
+    }
+    EXPECT_EQ(platform_key_set_text(&k, "Publisher", "x"), 0) << "opened for reading";
+    platform_key_close(&k);
+
+    EXPECT_EQ(platform_key_delete(key.c_str()), 1);
+    EXPECT_EQ(platform_key_open(key.c_str(), 0, &k), 0) << "deleted";
+    EXPECT_EQ(platform_key_delete(key.c_str()), 0) << "already deleted";
+    // The parent key made on the way has no values; remove it too.
+    platform_key_delete("Software\\QLBKPlatformTest");
+}
+
+#ifdef _WIN32
+TEST_F(PlatformKeys, RegistryTextIsAPlainStringOfAtMost1023Units)
+{
+    const std::string key = test_key();
+    const std::wstring wkey(key.begin(), key.end()); // ASCII
+    PlatformKey k;
+    ASSERT_EQ(platform_key_open(key.c_str(), 1, &k), 1);
+    EXPECT_EQ(platform_key_set_text(&k, "Longest", std::string(1023, 'b').c_str()), 1);
+    EXPECT_EQ(platform_key_set_text(&k, "TooLong", std::string(1024, 'a').c_str()), 1);
+    platform_key_close(&k);
+
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, wkey.c_str(), 0, KEY_READ | KEY_WRITE, &h),
+              ERROR_SUCCESS);
+    const wchar_t expand[] = L"%TEMP%\\Quillbrook";
+    EXPECT_EQ(RegSetValueExW(h, L"Expandable", 0, REG_EXPAND_SZ, (const BYTE*)expand,
+                             sizeof expand),
+              ERROR_SUCCESS);
+    // A text is stored with its terminator.
+    DWORD type = 0;
+    DWORD bytes = 0;
+    EXPECT_EQ(RegQueryValueExW(h, L"Longest", nullptr, &type, nullptr, &bytes), ERROR_SUCCESS);
+    EXPECT_EQ(type, (DWORD)REG_SZ);
+    EXPECT_EQ(bytes, 2048u);
+    RegCloseKey(h);
+
+    struct Read {
+        const char* name;
+        int ok;
+    };
+    const Read reads[] = {{"Longest", 1}, {"TooLong", 0}, {"Expandable", 0}};
+    ASSERT_EQ(platform_key_open(key.c_str(), 0, &k), 1);
+    for (const Read& r : reads) {
+        char out[2048];
+        EXPECT_EQ(platform_key_get_text(&k, r.name, out, sizeof out), r.ok) << r.name;
+        EXPECT_EQ(std::string(out), r.ok ? std::string(1023, 'b') : std::string()) << r.name;
+    }
+    platform_key_close(&k);
+    EXPECT_EQ(platform_key_delete(key.c_str()), 1);
+    platform_key_delete("Software\\QLBKPlatformTest");
+}
+#endif
+
+using PlatformModule = PlatformScratch;
+
+TEST_F(PlatformModule, PathNamesThisTestProgram)
+{
+    char path[1024];
+    ASSERT_EQ(platform_module_path(path, sizeof path), 1);
+    EXPECT_TRUE(ends_with(path, PLATFORM_SEP "setup_tests" PLATFORM_EXE)) << path;
+    FILE* f = platform_fopen(path, "rb");
+    ASSERT_NE(f, nullptr) << path;
+    char magic[2] = {0, 0};
+    EXPECT_EQ(fread(magic, 1, 2, f), 2u);
+    fclose(f);
+#ifdef _WIN32
+    EXPECT_EQ(std::string(magic, 2), "MZ");
+#else
+    EXPECT_EQ(std::string(magic, 2), "\x7F" "E");
+#endif
+    char tiny[4];
+    EXPECT_EQ(platform_module_path(tiny, sizeof tiny), 0) << "does not fit";
+    EXPECT_STREQ(tiny, "");
+}
+
+using PlatformKnownFolders = PlatformScratch;
+
+TEST_F(PlatformKnownFolders, EveryFolderHasAPath)
+{
+    const int folders[] = {PLATFORM_FOLDER_LOCAL_APPDATA, PLATFORM_FOLDER_DESKTOP,
+                           PLATFORM_FOLDER_PROGRAMS};
+    for (int csidl : folders) {
+        char path[780];
+        EXPECT_EQ(platform_known_folder(csidl, path, sizeof path), 1) << csidl;
+        EXPECT_GT(strlen(path), 1u) << csidl;
+        char tiny[2];
+        EXPECT_EQ(platform_known_folder(csidl, tiny, sizeof tiny), 0) << csidl;
+        EXPECT_STREQ(tiny, "") << csidl;
+    }
+    char path[780];
+    EXPECT_EQ(platform_known_folder(0x7777, path, sizeof path), 0) << "no such folder";
+    EXPECT_STREQ(path, "");
+}
+
+using PlatformShortcuts = PlatformScratch;
+
+TEST_F(PlatformShortcuts, ShortcutIsSavedAsAFile)
+{
+    char target[1024];
+    ASSERT_EQ(platform_module_path(target, sizeof target), 1);
+    const std::string link = join(root, "Quillbrook" PLATFORM_LINK);
+    ASSERT_EQ(platform_make_shortcut(link.c_str(), target, root.c_str(), "Quillbrook"), 1);
+    std::string bytes;
+    ASSERT_TRUE(read_bytes(link, &bytes));
+#ifdef _WIN32
+    // A shell link starts with its header size (76) and the link class id.
+    ASSERT_GE(bytes.size(), 76u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\x4C\0\0\0", 4));
+    EXPECT_EQ(bytes.substr(4, 4), std::string("\x01\x14\x02\x00", 4));
+#else
+    EXPECT_EQ(bytes.compare(0, 16, "[Desktop Entry]\n"), 0) << bytes;
+#endif
+    // A link into a folder that does not exist cannot be saved.
+    EXPECT_EQ(platform_make_shortcut(join(join(root, "missing"), "Q" PLATFORM_LINK).c_str(),
+                                     target, root.c_str(), "Quillbrook"),
+              0);
+}
+
+using PlatformProcess = PlatformScratch;
+
+bool wait_until_gone(const std::string& path)
+{
+    for (int i = 0; i < 300; i++) { // 30 s at most (a loaded machine); about 2 s expected
+        FILE* f = platform_fopen(path.c_str(), "rb");
+        if (!f && !platform_is_folder(path.c_str()))
+            return true;
+        if (f)
+            fclose(f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// Whether the tests run under wine, whose command interpreter (wine 8)
+// expands a variable's value again, which Windows' never does.
+bool running_under_wine()
+{
+#ifdef _WIN32
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+TEST_F(PlatformProcess, DeleteAfterExitRemovesFileAndEmptyFolder)
+{
+    // Names that a command line would read as variables, separators or
+    // escapes must reach the deletion as plain text: were "%OS%" expanded,
+    // the folder would stay (and another one could go).
+    struct Case {
+        const char* folder;
+        bool on_wine; // also under wine
+    };
+    const Case cases[] = {
+        {"100% & !done ^x (1)", true},
+        {"%OS%", false},
+        {"Gr\xC3\xBC\xC3\x9F" "e Quillbrook", true},
+    };
+    const std::string decoy = join(root, "decoy");
+    ASSERT_EQ(platform_make_folder(decoy.c_str()), 1);
+    ASSERT_TRUE(write_bytes(join(decoy, "keep"), "keep"));
+    std::vector<std::string> folders;
+    for (const Case& c : cases) {
+        if (!c.on_wine && running_under_wine())
+            continue;
+        const std::string folder = join(root, c.folder);
+        ASSERT_EQ(platform_make_folder(folder.c_str()), 1) << c.folder;
+        const std::string file = join(folder, "Uninstall" PLATFORM_EXE);
+        ASSERT_TRUE(write_bytes(file, "program")) << c.folder;
+        ASSERT_EQ(platform_delete_after_exit(file.c_str(), folder.c_str()), 1) << c.folder;
+        folders.push_back(folder);
+    }
+    for (const std::string& folder : folders) {
+        EXPECT_TRUE(wait_until_gone(join(folder, "Uninstall" PLATFORM_EXE))) << folder;
+        EXPECT_TRUE(wait_until_gone(folder)) << folder;
+    }
+    std::string bytes;
+    EXPECT_TRUE(read_bytes(join(decoy, "keep"), &bytes)) << "another folder is untouched";
+
+    EXPECT_EQ(platform_delete_after_exit("", decoy.c_str()), 0);
+    EXPECT_EQ(platform_delete_after_exit(join(decoy, "keep").c_str(), ""), 0);
+}
+
+TEST_F(PlatformProcess, DeleteAfterExitKeepsAFolderThatIsNotEmpty)
+{
+    const std::string folder = join(root, "Quillbrook");
+    ASSERT_EQ(platform_make_folder(folder.c_str()), 1);
+    const std::string file = join(folder, "Uninstall" PLATFORM_EXE);
+    const std::string other = join(folder, "screenshot.ppm");
+    ASSERT_TRUE(write_bytes(file, "program"));
+    ASSERT_TRUE(write_bytes(other, "P6"));
+    ASSERT_EQ(platform_delete_after_exit(file.c_str(), folder.c_str()), 1);
+    EXPECT_TRUE(wait_until_gone(file));
+    std::string bytes;
+    EXPECT_TRUE(read_bytes(other, &bytes));
+    EXPECT_EQ(platform_is_folder(folder.c_str()), 1);
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+#include "zip_util.h"
+
+#include <string.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include <zlib.h>
+
+namespace fs = std::filesystem;
+
+static void put16(Bytes& out, uint32_t v)
+{
+    out.push_back((uint8_t)v);
+    out.push_back((uint8_t)(v >> 8));
+}
+
+static void put32(Bytes& out, uint32_t v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+Bytes zip_deflate_raw(const Bytes& data)
+{
+    z_stream s;
+    memset(&s, 0, sizeof s);
+    deflateInit2(&s, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&s, (uLong)data.size()) + 16);
+    s.next_in = const_cast<uint8_t*>(data.data());
+    s.avail_in = (uInt)data.size();
+    s.next_out = out.data();
+    s.avail_out = (uInt)out.size();
+    deflate(&s, Z_FINISH);
+    out.resize(s.total_out);
+    deflateEnd(&s);
+    return out;
+}
+
+Bytes zip_build(const std::vector<ZipMember>& members, const ZipEnd& end, ZipLayout* layout)
+{
+    ZipLayout unused;
+    if (layout == nullptr)
+        layout = &unused;
+    layout->record_offsets.clear();
+    Bytes archive;
+    std::vector<uint32_t> offsets, crcs, packed_sizes;
+    for (const ZipMember& m : members) {
+        Bytes data = m.method == 8 ? zip_deflate_raw(m.content) : m.content;
+        if (m.drop_data > 0)
+            data.resize(data.size() > m.drop_data ? data.size() - m.drop_data : 0);
+        uint32_t crc = ziptest_crc32(m.content.data(), m.content.size());
+        offsets.push_back((uint32_t)archive.size());
+        crcs.push_back(crc);
+        packed_sizes.push_back((uint32_t)data.size());
+        put32(archive, m.broken_local ? 0x04034B51u : 0x04034B50u);
+        put16(archive, 20);                 // version needed
+        put16(archive, 0);                  // flags
+        put16(archive, (uint32_t)m.method);
+        put16(archive, 0);                  // time
+        put16(archive, 0x21);               // date
+        put32(archive, crc);
+        put32(archive, (uint32_t)data.size());
+        put32(archive, (uint32_t)m.content.size());
+        put16(archive, (uint32_t)m.name.size());
+        put16(archive, m.local_extra);
+        archive.insert(archive.end(), m.name.begin(), m.name.end());
+        archive.insert(archive.end(), m.local_extra, 0);
+        archive.insert(archive.end(), data.begin(), data.end());
+    }
+    uint32_t dir_offset = (uint32_t)archive.size();
+    for (size_t i = 0; i < members.size(); i++) {
+        const ZipMember& m = members[i];
+        layout->record_offsets.push_back((uint32_t)archive.size() - dir_offset);
+        put32(archive, m.broken_signature ? 0x02014B4Fu : 0x02014B50u);
+        put16(archive, 20);                 // made by
+        put16(archive, 20);                 // needed
+        put16(archive, 0);                  // flags
+        put16(archive, (uint32_t)m.method);
+        put16(archive, 0);
+        put16(archive, 0x21);
+        put32(archive, crcs[i]);
+        put32(archive, m.central_compressed >= 0 ? (uint32_t)m.central_compressed : packed_sizes[i]);
+        put32(archive, m.central_size >= 0 ? (uint32_t)m.central_size : (uint32_t)m.content.size());
+        put16(archive, (uint32_t)m.name.size());
+        put16(archive, m.central_extra);
+        put16(archive, m.central_comment);
+        put16(archive, 0);                  // disk
+        put16(archive, 0);                  // internal attributes
+        put32(archive, 0);                  // external attributes
+        put32(archive, m.central_offset >= 0 ? (uint32_t)m.central_offset : offsets[i]);
+        archive.insert(archive.end(), m.name.begin(), m.name.end());
+        archive.insert(archive.end(), m.central_extra, 0);
+        archive.insert(archive.end(), m.central_comment, 'c');
+    }
+    uint32_t dir_size = (uint32_t)archive.size() - dir_offset;
+    layout->dir_offset = dir_offset;
+    layout->dir_size = dir_size;
+    uint32_t records = end.records >= 0 ? (uint32_t)end.records : (uint32_t)members.size();
+    put32(archive, 0x06054B50u);
+    put16(archive, 0);
+    put16(archive, 0);
+    put16(archive, records);
+    put16(archive, records);
+    put32(archive, end.dir_size >= 0 ? (uint32_t)end.dir_size : dir_size);
+    put32(archive, end.dir_offset >= 0 ? (uint32_t)end.dir_offset : dir_offset);
+    put16(archive, (uint32_t)end.comment.size());
+    archive.insert(archive.end(), end.comment.begin(), end.comment.end());
+    return archive;
+}
+
+Bytes ines_image(int prg_units, int chr_units, int mapper, uint32_t seed, bool trainer, size_t extra)
+{
+    size_t data = (size_t)prg_units * 16384 + (size_t)chr_units * 8192;
+    Bytes image(16 + (trainer ? 512 : 0) + data + extra, 0);
+    image[0] = 'N';
+    image[1] = 'E';
+    image[2] = 'S';
+    image[3] = 0x1A;
+    image[4] = (uint8_t)prg_units;
+    image[5] = (uint8_t)chr_units;
+    image[6] = (uint8_t)(((mapper & 0x0F) << 4) | (trainer ? 0x04 : 0));
+    image[7] = (uint8_t)(mapper & 0xF0);
+    uint32_t x = seed * 2654435761u + 12345u;
+    for (size_t i = 16; i < image.size(); i++) {
+        x = x * 1103515245u + 12345u;
+        image[i] = (uint8_t)(x >> 16);
+    }
+    return image;
+}
+
+static uint32_t crc_table_entry(uint32_t n)
+{
+    for (int k = 0; k < 8; k++)
+        n = (n & 1) ? (n >> 1) ^ 0xEDB88320u : n >> 1;
+    return n;
+}
+
+uint32_t ziptest_crc32(const uint8_t* data, size_t length)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; i++)
+        c = crc_table_entry((c ^ data[i]) & 0xFF) ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void ines_forge_crc(Bytes& image, uint32_t target)
+{
+    size_t start = (image[6] & 0x04) ? 528 : 16;
+    size_t length = (size_t)image[4] * 16384 + (size_t)image[5] * 8192;
+    size_t last = start + length - 4;
+    // Register before the last four bytes.
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = start; i < last; i++)
+        c = crc_table_entry((c ^ image[i]) & 0xFF) ^ (c >> 8);
+    // Four steps back from the wanted register: each step's table index is
+    // the one whose entry has the register's top byte (the top bytes of the
+    // 256 entries are all different).
+    uint32_t want = target ^ 0xFFFFFFFFu;
+    for (int step = 0; step < 4; step++) {
+        uint32_t index = 0;
+        while ((crc_table_entry(index) >> 24) != (want >> 24))
+            index++;
+        want = ((want ^ crc_table_entry(index)) << 8) | index;
+    }
+    uint32_t bytes = want ^ c;
+    for (int i = 0; i < 4; i++)
+        image[last + (size_t)i] = (uint8_t)(bytes >> (8 * i));
+}
+
+static std::atomic<int> scratch_counter{0};
+
+ZipScratch::ZipScratch()
+{
+    long long stamp = (long long)std::chrono::steady_clock::now().time_since_epoch().count();
+    for (;;) {
+        fs::path p = fs::temp_directory_path() /
+                     ("qlbk-rom-" + std::to_string(stamp) + "-" + std::to_string(scratch_counter++));
+        std::error_code ec;
+        if (fs::create_directory(p, ec)) {
+            path = p.generic_string();
+            return;
+        }
+    }
+}
+
+ZipScratch::~ZipScratch()
+{
+    std::error_code ec;
+    fs::remove_all(fs::u8path(path), ec);
+}
+
+void ziptest_write(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
+    out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
+}
+
+void ziptest_make_folders(const std::string& path)
+{
+    std::error_code ec;
+    fs::create_directories(fs::u8path(path), ec);
+}

@@ -1,0 +1,79 @@
+// Fixtures for the cartridge-check tests: ZIP archives built in memory
+// (stored and deflated members, comments, folder records, damaged
+// directories), iNES images with a recognisable byte pattern, CRC forging,
+// and scratch folders that are removed again.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+typedef std::vector<uint8_t> Bytes;
+
+// One member of a test archive. The central record states the real sizes,
+// method and offset unless an override (>= 0) says otherwise.
+struct ZipMember {
+    std::string name;
+    Bytes content;                      // uncompressed bytes
+    int method = 0;                     // 0 stored, 8 deflated, else stored bytes under this number
+    int64_t central_size = -1;          // uncompressed size written to the central record
+    int64_t central_compressed = -1;    // compressed size written to the central record
+    int64_t central_offset = -1;        // local header offset written to the central record
+    size_t drop_data = 0;               // bytes cut off the end of the (compressed) data
+    uint16_t local_extra = 0;           // zero bytes of extra field in the local header
+    uint16_t central_extra = 0;         // ... in the central record
+    uint16_t central_comment = 0;       // bytes of file comment in the central record
+    bool broken_signature = false;      // the central record's signature is damaged
+    bool broken_local = false;          // the local header's signature is damaged
+};
+
+// Options of the end record.
+struct ZipEnd {
+    std::string comment;
+    int64_t records = -1;               // record count written (-1: the real one)
+    int64_t dir_size = -1;              // directory size written (-1: the real one)
+    int64_t dir_offset = -1;            // directory offset written (-1: the real one)
+};
+
+// Raw DEFLATE (no wrapper) of data at the best compression.
+Bytes zip_deflate_raw(const Bytes& data);
+
+// Where zip_build put the central directory and how long it is.
+struct ZipLayout {
+    uint32_t dir_offset = 0;
+    uint32_t dir_size = 0;
+    std::vector<uint32_t> record_offsets;  // of each central record, from the directory's start
+};
+
+// A whole archive: local headers and data, central directory, end record.
+Bytes zip_build(const std::vector<ZipMember>& members, const ZipEnd& end = ZipEnd(),
+                ZipLayout* layout = nullptr);
+
+// An iNES image: header (magic, units, mapper in flags 6/7, trainer bit),
+// optional 512-byte trainer, PRG and CHR filled with a position pattern that
+// seed varies, then extra bytes.
+Bytes ines_image(int prg_units, int chr_units, int mapper, uint32_t seed = 1, bool trainer = false,
+                 size_t extra = 0);
+
+// CRC-32 (reflected, polynomial 0xEDB88320) of length bytes.
+uint32_t ziptest_crc32(const uint8_t* data, size_t length);
+
+// Rewrites the last four bytes of the image's CHR (the last four of its PRG
+// and CHR data) so that the CRC-32 of PRG and CHR together becomes target.
+void ines_forge_crc(Bytes& image, uint32_t target);
+
+// A fresh folder under the system's temporary folder, removed with
+// everything in it when the object goes away. Paths use "/" (which both
+// systems accept).
+struct ZipScratch {
+    std::string path;
+    ZipScratch();
+    ~ZipScratch();
+    ZipScratch(const ZipScratch&) = delete;
+    ZipScratch& operator=(const ZipScratch&) = delete;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+void ziptest_write(const std::string& path, const Bytes& bytes);
+// Creates a folder with its parents.
+void ziptest_make_folders(const std::string& path);
