@@ -29,8 +29,8 @@
 
 extern char** environ;
 
-// What a listing holds between calls: the matching names, sorted.
-struct PosixFind {
+// What a listing holds between calls: the entry names, sorted.
+struct PosixNames {
     char** names; // count names, each allocated
     int count;
     int next;     // index of the entry after the current one
@@ -59,12 +59,57 @@ static int platform_compare_names(const void* a, const void* b)
     return strcmp(*(char* const*)a, *(char* const*)b);
 }
 
-static void platform_free_find(PosixFind* pf)
+static void platform_free_names(PosixNames* list)
 {
-    for (int i = 0; i < pf->count; i++)
-        free(pf->names[i]);
-    free(pf->names);
-    free(pf);
+    for (int i = 0; i < list->count; i++)
+        free(list->names[i]);
+    free(list->names);
+    list->names = nullptr;
+    list->count = 0;
+    list->next = 0;
+}
+
+// Reads the names of the folder's entries that end in suffix (ASCII case
+// ignored; null takes every entry), sorted by name. 1 when at least one name
+// was read; otherwise the list is left empty.
+static int platform_read_names(const char* folder, const char* suffix, PosixNames* list)
+{
+    list->names = nullptr;
+    list->count = 0;
+    list->next = 0;
+    DIR* dir = opendir(folder);
+    if (!dir)
+        return 0;
+    int capacity = 0;
+    int ok = 1;
+    struct dirent* entry;
+    while (ok && (entry = readdir(dir)) != nullptr) {
+        if (suffix && !platform_ends_with_nocase(entry->d_name, suffix))
+            continue;
+        if (list->count == capacity) {
+            int grown = capacity ? capacity * 2 : 16;
+            char** names = (char**)realloc(list->names, (size_t)grown * sizeof(char*));
+            if (!names) {
+                ok = 0;
+                break;
+            }
+            list->names = names;
+            capacity = grown;
+        }
+        list->names[list->count] = strdup(entry->d_name);
+        if (!list->names[list->count]) {
+            ok = 0;
+            break;
+        }
+        list->count++;
+    }
+    closedir(dir);
+    if (!ok || list->count == 0) {
+        platform_free_names(list);
+        return 0;
+    }
+    qsort(list->names, (size_t)list->count, sizeof(char*), platform_compare_names);
+    return 1;
 }
 
 int platform_find_first(const char* pattern, PlatformFind* find)
@@ -84,60 +129,35 @@ int platform_find_first(const char* pattern, PlatformFind* find)
     else
         snprintf(folder, sizeof folder, ".");
 
-    DIR* dir = opendir(folder);
-    if (!dir)
+    PosixNames* list = (PosixNames*)calloc(1, sizeof(PosixNames));
+    if (!list)
         return 0;
-    PosixFind* pf = (PosixFind*)calloc(1, sizeof(PosixFind));
-    int capacity = 0;
-    int ok = pf != nullptr;
-    struct dirent* entry;
-    while (ok && (entry = readdir(dir)) != nullptr) {
-        if (!platform_ends_with_nocase(entry->d_name, suffix))
-            continue;
-        if (pf->count == capacity) {
-            int grown = capacity ? capacity * 2 : 16;
-            char** names = (char**)realloc(pf->names, (size_t)grown * sizeof(char*));
-            if (!names) {
-                ok = 0;
-                break;
-            }
-            pf->names = names;
-            capacity = grown;
-        }
-        pf->names[pf->count] = strdup(entry->d_name);
-        if (!pf->names[pf->count]) {
-            ok = 0;
-            break;
-        }
-        pf->count++;
-    }
-    closedir(dir);
-    if (!ok || pf->count == 0) {
-        if (pf)
-            platform_free_find(pf);
+    if (!platform_read_names(folder, suffix, list)) {
+        free(list);
         return 0;
     }
-    qsort(pf->names, (size_t)pf->count, sizeof(char*), platform_compare_names);
-    find->handle = pf;
-    snprintf(find->name, sizeof find->name, "%s", pf->names[0]);
-    pf->next = 1;
+    find->handle = list;
+    snprintf(find->name, sizeof find->name, "%s", list->names[0]);
+    list->next = 1;
     return 1;
 }
 
 int platform_find_next(PlatformFind* find)
 {
-    PosixFind* pf = (PosixFind*)find->handle;
-    if (!pf || pf->next >= pf->count)
+    PosixNames* list = (PosixNames*)find->handle;
+    if (!list || list->next >= list->count)
         return 0;
-    snprintf(find->name, sizeof find->name, "%s", pf->names[pf->next]);
-    pf->next++;
+    snprintf(find->name, sizeof find->name, "%s", list->names[list->next]);
+    list->next++;
     return 1;
 }
 
 void platform_find_close(PlatformFind* find)
 {
-    if (find->handle)
-        platform_free_find((PosixFind*)find->handle);
+    if (find->handle) {
+        platform_free_names((PosixNames*)find->handle);
+        free(find->handle);
+    }
     find->handle = nullptr;
 }
 
@@ -422,23 +442,19 @@ int platform_copy_file(const char* from, const char* to)
 // What a PlatformDir holds between calls: the folder and its sorted names.
 struct PosixDir {
     char folder[PLATFORM_PATH_MAX];
-    char** names;
-    int count;
-    int next;
+    PosixNames list;
 };
 
 static void platform_free_dir(PosixDir* pd)
 {
-    for (int i = 0; i < pd->count; i++)
-        free(pd->names[i]);
-    free(pd->names);
+    platform_free_names(&pd->list);
     free(pd);
 }
 
 // Fills dir with the entry at pd->next and moves on.
 static void platform_dir_fill(PosixDir* pd, PlatformDir* dir)
 {
-    const char* name = pd->names[pd->next++];
+    const char* name = pd->list.names[pd->list.next++];
     snprintf(dir->name, sizeof dir->name, "%s", name);
     dir->is_folder = 0;
     dir->size_low = 0;
@@ -463,38 +479,10 @@ int platform_dir_first(const char* folder, PlatformDir* dir)
         free(pd);
         return 0;
     }
-    DIR* d = opendir(folder);
-    if (!d) {
+    if (!platform_read_names(folder, nullptr, &pd->list)) {
         free(pd);
         return 0;
     }
-    int capacity = 0;
-    int ok = 1;
-    struct dirent* entry;
-    while (ok && (entry = readdir(d)) != nullptr) {
-        if (pd->count == capacity) {
-            int grown = capacity ? capacity * 2 : 16;
-            char** names = (char**)realloc(pd->names, (size_t)grown * sizeof(char*));
-            if (!names) {
-                ok = 0;
-                break;
-            }
-            pd->names = names;
-            capacity = grown;
-        }
-        pd->names[pd->count] = strdup(entry->d_name);
-        if (!pd->names[pd->count]) {
-            ok = 0;
-            break;
-        }
-        pd->count++;
-    }
-    closedir(d);
-    if (!ok || pd->count == 0) {
-        platform_free_dir(pd);
-        return 0;
-    }
-    qsort(pd->names, (size_t)pd->count, sizeof(char*), platform_compare_names);
     dir->handle = pd;
     platform_dir_fill(pd, dir);
     return 1;
@@ -503,7 +491,7 @@ int platform_dir_first(const char* folder, PlatformDir* dir)
 int platform_dir_next(PlatformDir* dir)
 {
     PosixDir* pd = (PosixDir*)dir->handle;
-    if (!pd || pd->next >= pd->count)
+    if (!pd || pd->list.next >= pd->list.count)
         return 0;
     platform_dir_fill(pd, dir);
     return 1;

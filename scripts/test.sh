@@ -7,7 +7,7 @@
 # 1. Installs the missing Debian packages (scripts/deps.sh).
 # 2. Builds (or reuses) the static SDL2 for Windows (build/sdl2-mingw).
 # 3. Configures and builds build/linux, build/windows (mingw-w64, static)
-#    and build/asan (core and its tests with ASan + UBSan).
+#    and build/asan (every program and test with ASan + UBSan).
 # 4. Runs CTest in build/linux and build/asan, and in build/windows with the
 #    test binaries under wine64 in a fresh prefix (build/windows/wineprefix).
 # Prints CTest's summaries and exits non-zero when anything failed.
@@ -79,7 +79,7 @@ built_linux=0 built_windows=0 built_asan=0
 build_tree linux && built_linux=1
 build_tree windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DQLBK_SDL2_PREFIX="$root/build/sdl2-mingw" && built_windows=1
-build_tree asan -DQLBK_SANITIZE=ON -DQLBK_CORE_ONLY=ON \
+build_tree asan -DQLBK_SANITIZE=ON -DQLBK_CORE_ONLY=OFF \
   -DCMAKE_BUILD_TYPE=Debug && built_asan=1
 
 # Runs CTest in one tree; remembers its closing counts for the recap.

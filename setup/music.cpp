@@ -138,6 +138,25 @@ static int music_next_token(const char** text, char token[MUSIC_TOKEN_MAX + 1])
     return n > 0;
 }
 
+// The letter at token[*i] and an optional '#' (one up) or 'b' (one down)
+// after it, as a semitone (-1 for Cb ... 12 for B#); *i moves past them.
+// Below -1 when there is no note letter.
+static int32_t music_pitch(const char* token, int* i)
+{
+    int32_t semitone = music_letter(token[*i]);
+    if (semitone < 0)
+        return -100;
+    (*i)++;
+    if (token[*i] == '#') {
+        semitone += 1;
+        (*i)++;
+    } else if (token[*i] == 'b') {
+        semitone -= 1;
+        (*i)++;
+    }
+    return semitone;
+}
+
 // A melody token's value: a note number, -2 for a hold, -1 for a rest.
 // A note token is a letter, an optional '#' or 'b' and a decimal octave;
 // anything else is a rest, and so is a note below note number 0 (those
@@ -146,17 +165,10 @@ static int32_t music_melody_value(const char* token)
 {
     if (token[0] == '-')
         return -2;
-    int32_t semitone = music_letter(token[0]);
-    if (semitone < 0)
+    int i = 0;
+    int32_t semitone = music_pitch(token, &i);
+    if (semitone < -1)
         return -1;
-    int i = 1;
-    if (token[i] == '#') {
-        semitone += 1;
-        i++;
-    } else if (token[i] == 'b') {
-        semitone -= 1;
-        i++;
-    }
     int32_t sign = 1;
     if (token[i] == '-') {
         sign = -1;
@@ -180,16 +192,11 @@ void music_parse_song_data(const SongData* song, SongSteps* steps)
         char token[MUSIC_TOKEN_MAX + 1];
         int32_t root = 0, minor = 0;
         if (music_next_token(&chords, token)) {
-            int32_t semitone = music_letter(token[0]);
-            if (semitone < 0)
+            int i = 0;
+            int32_t semitone = music_pitch(token, &i);
+            if (semitone < -1) { // no letter: C, with the 'm' test after it
                 semitone = 0;
-            int i = 1;
-            if (token[i] == '#') {
-                semitone += 1;
-                i++;
-            } else if (token[i] == 'b') {
-                semitone -= 1;
-                i++;
+                i = 1;
             }
             minor = token[i] == 'm';
             root = (semitone + 12) % 12;

@@ -20,6 +20,16 @@
 
 CandidateList candidate_list;
 
+void rom_free_candidates()
+{
+    for (int32_t i = 0; i < candidate_list.count; i++)
+        free(candidate_list.entries[i].path);
+    free(candidate_list.entries);
+    if (candidate_list.zip_file != nullptr)
+        fclose(candidate_list.zip_file);
+    memset(&candidate_list, 0, sizeof candidate_list);
+}
+
 enum {
     ZIP_TAIL_MAX = 66000,             // bytes searched for the end record
     ZIP_END_RECORD_SIZE = 22,         // fixed part of the end record

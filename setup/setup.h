@@ -162,6 +162,9 @@ struct CandidateList {
 extern CandidateList candidate_list;
 
 int rom_collect_candidates(const char* path);
+// Frees every candidate's path and the entries, closes the archive and
+// clears the list.
+void rom_free_candidates();
 void rom_scan_folder(const char* root, const char* relative, int depth);
 RomCandidate* rom_add_candidate();
 

@@ -108,12 +108,7 @@ static void rom_release_all()
 {
     free(rom_verdict.image);
     memset(&rom_verdict, 0, sizeof rom_verdict);
-    for (int32_t i = 0; i < candidate_list.count; i++)
-        free(candidate_list.entries[i].path);
-    free(candidate_list.entries);
-    if (candidate_list.zip_file != nullptr)
-        fclose(candidate_list.zip_file);
-    memset(&candidate_list, 0, sizeof candidate_list);
+    rom_free_candidates();
 }
 
 // A text line, cut to the 199 bytes a line holds.

@@ -14,16 +14,6 @@
 
 namespace {
 
-// Frees what the list owns and clears it (what every check does first).
-void release_candidates()
-{
-    for (int32_t i = 0; i < candidate_list.count; i++)
-        free(candidate_list.entries[i].path);
-    free(candidate_list.entries);
-    if (candidate_list.zip_file != nullptr)
-        fclose(candidate_list.zip_file);
-    memset(&candidate_list, 0, sizeof candidate_list);
-}
 
 std::vector<std::string> candidate_names()
 {
@@ -40,13 +30,13 @@ Bytes text_bytes(const std::string& text)
 
 struct PickTest : ::testing::Test {
     ZipScratch dir;
-    void SetUp() override { release_candidates(); }
-    void TearDown() override { release_candidates(); }
+    void SetUp() override { rom_free_candidates(); }
+    void TearDown() override { rom_free_candidates(); }
 
     // Writes the archive as name in the scratch folder and collects it.
     int collect_archive(const Bytes& archive, const std::string& name = "test.zip")
     {
-        release_candidates();
+        rom_free_candidates();
         ziptest_write(dir.file(name), archive);
         return rom_collect_candidates(dir.file(name).c_str());
     }
@@ -62,7 +52,7 @@ typedef PickTest PickFile;
 
 TEST(PickList, GrowsBy256ThenDoublesAndClearsEachNewEntry)
 {
-    release_candidates();
+    rom_free_candidates();
     struct Step {
         int32_t count_after;
         int32_t capacity;
@@ -93,7 +83,7 @@ TEST(PickList, GrowsBy256ThenDoublesAndClearsEachNewEntry)
         ASSERT_STREQ(candidate_list.entries[i].name, expected);
         ASSERT_EQ(candidate_list.entries[i].size, i);
     }
-    release_candidates();
+    rom_free_candidates();
 }
 
 // ---- archives ----
@@ -345,7 +335,7 @@ TEST_F(PickZip, DirectoryThatCannotBeReadGivesZero)
     EXPECT_EQ(collect_archive(zip_build({m}, end)), 1);
     EXPECT_EQ(candidate_names(), (std::vector<std::string>{"game.nes"}));
 
-    release_candidates();
+    rom_free_candidates();
     EXPECT_EQ(rom_collect_candidates(dir.file("missing.zip").c_str()), 0);
     EXPECT_EQ(candidate_list.count, 0);
 }
@@ -381,7 +371,7 @@ TEST_F(PickFile, AnyNameIsOneCandidateWithItsLengthAndPath)
 {
     const char* names[] = {"game.nes", "game.nes.bak", "readme.txt", "zip"};
     for (const char* name : names) {
-        release_candidates();
+        rom_free_candidates();
         ziptest_write(dir.file(name), Bytes(1234, 7));
         std::string path = dir.file(name);
         ASSERT_EQ(rom_collect_candidates(path.c_str()), 1) << name;
@@ -527,14 +517,14 @@ TEST_F(PickFolder, NoFolderIsEnteredOnceTheListHoldsMoreThan20000)
     };
     const Case cases[] = {{20000, 20001}, {20001, 20001}};
     for (const Case& c : cases) {
-        release_candidates();
+        rom_free_candidates();
         for (int32_t i = 0; i < c.already; i++)
             ASSERT_NE(rom_add_candidate(), nullptr);
         rom_scan_folder(dir.path.c_str(), "", 0);
         EXPECT_EQ(candidate_list.count, c.expected_after) << c.already;
     }
     // Depth 6 returns at once; depth 5 lists.
-    release_candidates();
+    rom_free_candidates();
     rom_scan_folder(dir.path.c_str(), "", 6);
     EXPECT_EQ(candidate_list.count, 0);
     rom_scan_folder(dir.path.c_str(), "", 5);
