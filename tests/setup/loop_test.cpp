@@ -30,3 +30,299 @@ TEST(SetupMode, UninstallerNameOrArgumentSelectsIt)
             << c.argv0 << " " << (c.arg1 ? c.arg1 : "");
     }
 }
+
+// ---- events, keys and actions ----
+
+#include "pages_util.h"
+
+namespace {
+
+SDL_Event key_event(SDL_Keycode sym)
+{
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    return e;
+}
+
+SDL_Event mouse_event(Uint32 type, int x, int y, Uint8 button)
+{
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.x = x;
+        e.button.y = y;
+        e.button.button = button;
+    }
+    return e;
+}
+
+void add_region(int x, int y, int w, int h, int32_t action)
+{
+    setup_hit_regions[setup_hit_count++] = SetupHitRegion{x, y, w, h, action};
+}
+
+// The loop's state besides what the drawing fixture keeps.
+class SetupLoopTest : public SetupDrawTest {
+protected:
+    void SetUp() override
+    {
+        SetupDrawTest::SetUp();
+        saved_quit = setup_quit_requested;
+        saved_redraw = redraw_count;
+        setup_quit_requested = 0;
+        redraw_count = 0;
+    }
+    void TearDown() override
+    {
+        setup_quit_requested = saved_quit;
+        redraw_count = saved_redraw;
+        SetupDrawTest::TearDown();
+    }
+    int32_t saved_quit = 0;
+    int32_t saved_redraw = 0;
+};
+
+} // namespace
+
+TEST_F(SetupLoopTest, EscapeGoesBackOrQuitsByPage)
+{
+    struct Case {
+        int32_t page;
+        int32_t page_after;
+        int32_t quits;
+    };
+    const Case cases[] = {
+        {PagePickGame, PagePickGame, 1},   {PageVerdict, PagePickGame, 0},
+        {PageLocation, PageVerdict, 0},    {PageInstalling, PageInstalling, 0},
+        {PageDone, PageDone, 1},           {PageFailed, PageFailed, 1},
+        {PageConfirmRemove, PageConfirmRemove, 1}, {PageRemoved, PageRemoved, 1},
+    };
+    for (const Case& c : cases) {
+        setup_page = c.page;
+        setup_quit_requested = 0;
+        redraw_count = 0;
+        SDL_Event e = key_event(SDLK_ESCAPE);
+        setup_handle_event(&e);
+        EXPECT_EQ(setup_page, c.page_after) << "page " << c.page;
+        EXPECT_EQ(setup_quit_requested, c.quits) << "page " << c.page;
+        EXPECT_EQ(redraw_count, 2);
+    }
+}
+
+TEST_F(SetupLoopTest, EnterTakesTheFirstQualifyingRegion)
+{
+    // Music first, then a Back and two Next-like regions: the first of
+    // those registered wins, whatever lies under the pointer.
+    setup_page = PageVerdict;
+    add_region(940, 44, 44, 44, ActionToggleMusic);
+    add_region(68, 468, 150, 44, ActionBack);
+    add_region(806, 468, 150, 44, ActionNext);
+    add_region(806, 468, 150, 44, ActionPlayNow);
+    SDL_Event e = key_event(SDLK_RETURN);
+    setup_handle_event(&e);
+    EXPECT_EQ(setup_page, PageLocation);
+    EXPECT_EQ(setup_quit_requested, 0);
+
+    // Quit counts only on the removed page; Enter does nothing elsewhere.
+    setup_hit_count = 0;
+    add_region(806, 468, 150, 44, ActionQuit);
+    setup_page = PageFailed;
+    e = key_event(SDLK_KP_ENTER);
+    setup_handle_event(&e);
+    EXPECT_EQ(setup_quit_requested, 0);
+    setup_page = PageRemoved;
+    setup_handle_event(&e);
+    EXPECT_EQ(setup_quit_requested, 1);
+}
+
+TEST_F(SetupLoopTest, ClicksPerformTheLastRegionHitWithTheLeftButton)
+{
+    // No window: window coordinates are multiplied by 1024 and 576 and not
+    // divided, so (1, 0) is (1024, 0) and (1, 1) is (1024, 576).
+    setup_page = PageLocation;
+    add_region(1000, 0, 100, 600, ActionBack);
+    add_region(1000, 500, 100, 100, ActionToggleDesktopShortcut);
+    // Other buttons, presses and misses do nothing.
+    SDL_Event e = mouse_event(SDL_MOUSEBUTTONUP, 1, 1, SDL_BUTTON_RIGHT);
+    setup_handle_event(&e);
+    e = mouse_event(SDL_MOUSEBUTTONDOWN, 1, 1, SDL_BUTTON_LEFT);
+    setup_handle_event(&e);
+    e = mouse_event(SDL_MOUSEBUTTONUP, 0, 0, SDL_BUTTON_LEFT);
+    setup_handle_event(&e);
+    EXPECT_EQ(desktop_shortcut, 1);
+    EXPECT_EQ(setup_page, PageLocation);
+    // The overlap goes to the region registered last.
+    e = mouse_event(SDL_MOUSEBUTTONUP, 1, 1, SDL_BUTTON_LEFT);
+    setup_handle_event(&e);
+    EXPECT_EQ(desktop_shortcut, 0);
+    EXPECT_EQ(setup_page, PageLocation);
+    e = mouse_event(SDL_MOUSEBUTTONUP, 1, 0, SDL_BUTTON_LEFT);
+    setup_handle_event(&e);
+    EXPECT_EQ(setup_page, PageVerdict);
+}
+
+TEST_F(SetupLoopTest, MouseIsScaledFromTheWindowToTheCanvas)
+{
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    struct Case {
+        int w, h, x, y, cx, cy;
+    };
+    const Case cases[] = {
+        {1024, 576, 0, 0, 0, 0},       {1024, 576, 1023, 575, 1023, 575},
+        {512, 288, 100, 50, 200, 100}, {2048, 1152, 1001, 577, 500, 288},
+        {1000, 500, -3, -1, -3, -1},
+    };
+    for (const Case& c : cases) {
+        setup_window = SDL_CreateWindow("t", 0, 0, c.w, c.h, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(setup_window, nullptr) << SDL_GetError();
+        int x = 0, y = 0;
+        ui_map_mouse(c.x, c.y, &x, &y);
+        EXPECT_EQ(x, c.cx) << c.w << "x" << c.h << " at " << c.x;
+        EXPECT_EQ(y, c.cy) << c.w << "x" << c.h << " at " << c.y;
+        SDL_DestroyWindow(setup_window);
+        setup_window = nullptr;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST_F(SetupLoopTest, MotionSetsTheHoverPointAndMKeyFlipsTheMusic)
+{
+    SDL_Event e = mouse_event(SDL_MOUSEMOTION, 321, 123, 0);
+    setup_handle_event(&e); // no window: coordinates stay as they are
+    EXPECT_EQ(hover_x, 321 * 1024);
+    EXPECT_EQ(hover_y, 123 * 576);
+    int32_t before = music_on.load();
+    e = key_event(SDLK_m);
+    setup_handle_event(&e);
+    EXPECT_EQ(music_on.load(), before ^ 1);
+    setup_handle_event(&e); // a repeat acts again
+    EXPECT_EQ(music_on.load(), before);
+}
+
+TEST_F(SetupLoopTest, DroppedFilesAreCheckedOnlyOnTheFirstTwoPages)
+{
+    for (int32_t page : {PagePickGame, PageVerdict, PageLocation, PageInstalling, PageDone}) {
+        setup_page = page;
+        rom_verdict.verdict = 0;
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = SDL_DROPFILE;
+        e.drop.file = SDL_strdup("no-such-file.nes");
+        setup_handle_event(&e); // the name is released in every case
+        int checked = page == PagePickGame || page == PageVerdict;
+        EXPECT_EQ(setup_page, checked ? PageVerdict : page) << "page " << page;
+        EXPECT_EQ(rom_verdict.verdict, checked ? VerdictRejected : 0) << "page " << page;
+    }
+    rom_verify(""); // releases what the checks kept
+}
+
+TEST_F(SetupLoopTest, ActionsMoveBetweenPages)
+{
+    struct Case {
+        int32_t mode;
+        int32_t page;
+        int32_t action;
+        int32_t page_after;
+        int32_t quits;
+    };
+    const Case cases[] = {
+        {0, PageLocation, ActionBack, PageVerdict, 0},
+        {0, PageDone, ActionBack, PagePickGame, 0},
+        {0, PageVerdict, ActionBack, PagePickGame, 0},
+        {0, PageVerdict, ActionNext, PageLocation, 0},
+        {0, PageFailed, ActionBackToLocation, PageLocation, 0},
+        {0, PagePickGame, ActionAskRemove, PageConfirmRemove, 0},
+        {0, PageConfirmRemove, ActionCancelRemove, PagePickGame, 0},
+        {1, PageConfirmRemove, ActionCancelRemove, PageConfirmRemove, 1},
+        {0, PageRemoved, ActionBackToSetup, PagePickGame, 0},
+        {0, PageDone, ActionQuit, PageDone, 1},
+        {0, PageLocation, 0, PageLocation, 0},
+        {0, PageLocation, 19, PageLocation, 0},
+        {0, PageLocation, -3, PageLocation, 0},
+    };
+    for (const Case& c : cases) {
+        uninstall_mode = c.mode;
+        setup_page = c.page;
+        setup_quit_requested = 0;
+        setup_do_action(c.action);
+        EXPECT_EQ(setup_page, c.page_after) << "page " << c.page << " action " << c.action;
+        EXPECT_EQ(setup_quit_requested, c.quits) << "page " << c.page << " action " << c.action;
+    }
+}
+
+TEST_F(SetupLoopTest, TogglesFlipTheirFlags)
+{
+    setup_do_action(ActionToggleDesktopShortcut);
+    setup_do_action(ActionToggleStartMenuShortcut);
+    setup_do_action(ActionToggleStartMenuShortcut);
+    EXPECT_EQ(desktop_shortcut, 0);
+    EXPECT_EQ(start_menu_shortcut, 1);
+}
+
+TEST(SetupFolder, PickedFolderGetsTheTitleOnce)
+{
+    struct Case {
+        const char* picked;
+        const char* expected;
+    };
+#ifdef _WIN32
+    const Case cases[] = {
+        {"D:\\Games\\", "D:\\Games\\Quillbrook"},
+        {"D:\\Games", "D:\\Games\\Quillbrook"},
+        {"D:\\Games\\quillbrook", "D:\\Games\\quillbrook"},
+        {"D:\\", "D:\\Quillbrook"},
+        {"D:\\Games/", "D:\\Games/\\Quillbrook"},
+        {"D:\\Games\\Quillbrook\\", "D:\\Games\\Quillbrook"},
+    };
+#else
+    const Case cases[] = {
+        {"/home/p/Games/", "/home/p/Games/Quillbrook"},
+        {"/home/p/Games", "/home/p/Games/Quillbrook"},
+        {"/home/p/QUILLBROOK", "/home/p/QUILLBROOK"},
+        {"/", "/Quillbrook"},
+        {"/home/p/Quillbrook/", "/home/p/Quillbrook"},
+    };
+#endif
+    for (const Case& c : cases) {
+        char out[1024];
+        setup_install_folder_from_pick(c.picked, out, sizeof out);
+        EXPECT_STREQ(out, c.expected) << c.picked;
+    }
+}
+
+TEST(SetupFolder, LongPickIsCutToTheFolderBuffer)
+{
+    std::string picked(2000, 'a');
+    char out[1024];
+    setup_install_folder_from_pick(picked.c_str(), out, sizeof out);
+    EXPECT_EQ(strlen(out), 1023u);
+}
+
+TEST_F(SetupLoopTest, WhileTheWorkerRunsOnlyMusicAndQuitAreTaken)
+{
+    // Only whether a worker exists is looked at; it is never joined here.
+    int stand_in = 0;
+    install_worker = (SDL_Thread*)&stand_in;
+    setup_page = PageInstalling;
+    snprintf(install_job.folder, sizeof install_job.folder, "kept");
+    int32_t music = music_on.load();
+    for (int32_t action = 1; action <= 18; action++)
+        if (action != ActionQuit)
+            setup_do_action(action);
+    EXPECT_EQ(setup_page, PageInstalling);
+    EXPECT_STREQ(install_job.folder, "kept");
+    EXPECT_EQ(desktop_shortcut, 1);
+    EXPECT_EQ(start_menu_shortcut, 1);
+    EXPECT_EQ(setup_quit_requested, 0);
+    EXPECT_EQ(music_on.load(), music ^ 1);
+    setup_do_action(ActionQuit);
+    EXPECT_EQ(setup_quit_requested, 1);
+    install_worker = nullptr;
+}
