@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "install_util.h"
 #include "platform.h"
 
 namespace {
@@ -64,20 +65,6 @@ bool put_file(const std::string& path, const std::string& bytes, mode_t mode = 0
     return close(fd) == 0 && ok;
 }
 
-bool get_file(const std::string& path, std::string* out)
-{
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    out->clear();
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        out->append(buffer, n);
-    fclose(f);
-    return true;
-}
-
 bool exists(const std::string& path)
 {
     struct stat st;
@@ -88,7 +75,7 @@ bool exists(const std::string& path)
 bool wait_for_file(const std::string& path, std::string* out)
 {
     for (int i = 0; i < 100; i++) {
-        if (get_file(path, out) && !out->empty())
+        if (test_read_file(path, out) && !out->empty())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -247,13 +234,13 @@ TEST_F(PlatformPosixKeys, KeyIsATextFileOfValuesInOrder)
     PlatformKey k;
     ASSERT_EQ(platform_key_open(uninstall_key, 1, &k), 1);
     std::string bytes;
-    ASSERT_TRUE(get_file(file, &bytes));
+    ASSERT_TRUE(test_read_file(file, &bytes));
     EXPECT_EQ(bytes, "") << "opening for writing makes the key";
     EXPECT_EQ(platform_key_set_text(&k, "DisplayName", "Quillbrook (native PC edition)"), 1);
     EXPECT_EQ(platform_key_set_text(&k, "InstallLocation", "/games/q"), 1);
     EXPECT_EQ(platform_key_set_number(&k, "EstimatedSize", 2958), 1);
     EXPECT_EQ(platform_key_set_number(&k, "NoModify", 4294967295u), 1);
-    ASSERT_TRUE(get_file(file, &bytes));
+    ASSERT_TRUE(test_read_file(file, &bytes));
     EXPECT_EQ(bytes, "DisplayName=sz:Quillbrook (native PC edition)\n"
                      "InstallLocation=sz:/games/q\n"
                      "EstimatedSize=dword:2958\n"
@@ -264,7 +251,7 @@ TEST_F(PlatformPosixKeys, KeyIsATextFileOfValuesInOrder)
     EXPECT_EQ(platform_key_set_text(&k, "EstimatedSize", "text now"), 1);
     // Line ends, backslashes and "=" in names cannot break the file.
     EXPECT_EQ(platform_key_set_text(&k, "a=b\nc", "x\ny\\n\rz"), 1);
-    ASSERT_TRUE(get_file(file, &bytes));
+    ASSERT_TRUE(test_read_file(file, &bytes));
     EXPECT_EQ(bytes, "DisplayName=sz:Quillbrook (native PC edition)\n"
                      "installlocation=sz:/games/new\n"
                      "EstimatedSize=sz:text now\n"
@@ -381,7 +368,7 @@ TEST_F(PlatformPosixShortcuts, DesktopEntryQuotesAndEscapes)
         ASSERT_EQ(platform_make_shortcut(link.c_str(), c.target, c.folder, c.description), 1)
             << c.target;
         std::string bytes;
-        ASSERT_TRUE(get_file(link, &bytes));
+        ASSERT_TRUE(test_read_file(link, &bytes));
         EXPECT_EQ(bytes, c.expected) << c.target;
         struct stat st;
         ASSERT_EQ(stat(link.c_str(), &st), 0);
@@ -454,7 +441,7 @@ TEST_F(PlatformPosixDialogs, ZenityOrKdialogGivesThePickedPath)
             if (tilde != std::string::npos)
                 expected.replace(tilde, 1, home);
             std::string given;
-            ASSERT_TRUE(get_file(args, &given));
+            ASSERT_TRUE(test_read_file(args, &given));
             EXPECT_EQ(given, expected);
         }
     }
@@ -558,13 +545,13 @@ TEST_F(PlatformPosixFiles, CopyKeepsPermissionsAndRefusesItself)
     ASSERT_EQ(stat(to.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0750u);
     std::string bytes;
-    ASSERT_TRUE(get_file(to, &bytes));
+    ASSERT_TRUE(test_read_file(to, &bytes));
     EXPECT_EQ(bytes, "program bytes");
 
     EXPECT_EQ(platform_copy_file(from.c_str(), from.c_str()), 0);
     ASSERT_EQ(symlink(from.c_str(), (root + "/link").c_str()), 0);
     EXPECT_EQ(platform_copy_file(from.c_str(), (root + "/link").c_str()), 0);
-    ASSERT_TRUE(get_file(from, &bytes));
+    ASSERT_TRUE(test_read_file(from, &bytes));
     EXPECT_EQ(bytes, "program bytes") << "a copy onto itself must not empty the file";
     EXPECT_EQ(platform_copy_file(root.c_str(), to.c_str()), 0) << "a folder is not copied";
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "install_util.h"
 #include "platform.h"
 
 #ifdef _WIN32
@@ -43,29 +44,6 @@ std::string make_temp_folder()
     snprintf(name, sizeof name, "qlbk-platform-%d-%d", (int)platform_test_pid(), ++temp_counter);
     std::string path = join(base, name);
     return platform_make_folder(path.c_str()) ? path : std::string();
-}
-
-bool write_bytes(const std::string& path, const std::string& bytes)
-{
-    FILE* f = platform_fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
-}
-
-bool read_bytes(const std::string& path, std::string* out)
-{
-    FILE* f = platform_fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    out->clear();
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        out->append(buffer, n);
-    fclose(f);
-    return true;
 }
 
 // Removes a folder and everything below it, through the platform calls.
@@ -183,8 +161,8 @@ TEST_F(PlatformFiles, FolderWithUtf8NameHoldsWrittenCopiedAndListedFiles)
     const std::string first = join(folder, "K\xC3\xA4se.nes");
     const std::string second = join(folder, "copy.bin");
     const std::string sub = join(folder, "sub");
-    ASSERT_TRUE(write_bytes(first, std::string("hello\0world", 11)));
-    ASSERT_TRUE(write_bytes(second, std::string(300, 'x')));
+    ASSERT_TRUE(test_write_file(first, std::string("hello\0world", 11)));
+    ASSERT_TRUE(test_write_file(second, std::string(300, 'x')));
     ASSERT_EQ(platform_make_folder(sub.c_str()), 1);
     EXPECT_EQ(platform_is_folder(first.c_str()), 0) << "a file is not a folder";
     EXPECT_EQ(platform_is_folder(join(folder, "missing").c_str()), 0);
@@ -192,7 +170,7 @@ TEST_F(PlatformFiles, FolderWithUtf8NameHoldsWrittenCopiedAndListedFiles)
     // A copy replaces the longer file that was there.
     ASSERT_EQ(platform_copy_file(first.c_str(), second.c_str()), 1);
     std::string bytes;
-    ASSERT_TRUE(read_bytes(second, &bytes));
+    ASSERT_TRUE(test_read_file(second, &bytes));
     EXPECT_EQ(bytes, std::string("hello\0world", 11));
     EXPECT_EQ(platform_copy_file(join(folder, "missing").c_str(), second.c_str()), 0);
 
@@ -378,7 +356,7 @@ TEST_F(PlatformShortcuts, ShortcutIsSavedAsAFile)
     const std::string link = join(root, "Quillbrook" PLATFORM_LINK);
     ASSERT_EQ(platform_make_shortcut(link.c_str(), target, root.c_str(), "Quillbrook"), 1);
     std::string bytes;
-    ASSERT_TRUE(read_bytes(link, &bytes));
+    ASSERT_TRUE(test_read_file(link, &bytes));
 #ifdef _WIN32
     // A shell link starts with its header size (76) and the link class id.
     ASSERT_GE(bytes.size(), 76u);
@@ -436,7 +414,7 @@ TEST_F(PlatformProcess, DeleteAfterExitRemovesFileAndEmptyFolder)
     };
     const std::string decoy = join(root, "decoy");
     ASSERT_EQ(platform_make_folder(decoy.c_str()), 1);
-    ASSERT_TRUE(write_bytes(join(decoy, "keep"), "keep"));
+    ASSERT_TRUE(test_write_file(join(decoy, "keep"), "keep"));
     std::vector<std::string> folders;
     for (const Case& c : cases) {
         if (!c.on_wine && running_under_wine())
@@ -444,7 +422,7 @@ TEST_F(PlatformProcess, DeleteAfterExitRemovesFileAndEmptyFolder)
         const std::string folder = join(root, c.folder);
         ASSERT_EQ(platform_make_folder(folder.c_str()), 1) << c.folder;
         const std::string file = join(folder, "Uninstall" PLATFORM_EXE);
-        ASSERT_TRUE(write_bytes(file, "program")) << c.folder;
+        ASSERT_TRUE(test_write_file(file, "program")) << c.folder;
         ASSERT_EQ(platform_delete_after_exit(file.c_str(), folder.c_str()), 1) << c.folder;
         folders.push_back(folder);
     }
@@ -453,7 +431,7 @@ TEST_F(PlatformProcess, DeleteAfterExitRemovesFileAndEmptyFolder)
         EXPECT_TRUE(wait_until_gone(folder)) << folder;
     }
     std::string bytes;
-    EXPECT_TRUE(read_bytes(join(decoy, "keep"), &bytes)) << "another folder is untouched";
+    EXPECT_TRUE(test_read_file(join(decoy, "keep"), &bytes)) << "another folder is untouched";
 
     EXPECT_EQ(platform_delete_after_exit("", decoy.c_str()), 0);
     EXPECT_EQ(platform_delete_after_exit(join(decoy, "keep").c_str(), ""), 0);
@@ -465,12 +443,12 @@ TEST_F(PlatformProcess, DeleteAfterExitKeepsAFolderThatIsNotEmpty)
     ASSERT_EQ(platform_make_folder(folder.c_str()), 1);
     const std::string file = join(folder, "Uninstall" PLATFORM_EXE);
     const std::string other = join(folder, "screenshot.ppm");
-    ASSERT_TRUE(write_bytes(file, "program"));
-    ASSERT_TRUE(write_bytes(other, "P6"));
+    ASSERT_TRUE(test_write_file(file, "program"));
+    ASSERT_TRUE(test_write_file(other, "P6"));
     ASSERT_EQ(platform_delete_after_exit(file.c_str(), folder.c_str()), 1);
     EXPECT_TRUE(wait_until_gone(file));
     std::string bytes;
-    EXPECT_TRUE(read_bytes(other, &bytes));
+    EXPECT_TRUE(test_read_file(other, &bytes));
     EXPECT_EQ(platform_is_folder(folder.c_str()), 1);
 }
 
