@@ -991,30 +991,40 @@ static int platform_wait_ok(pid_t child)
     return r == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Starts program (a path) with argv in folder (null: ours), detached: a
-// child forks the program's process and ends at once, so the program belongs
-// to init and leaves no zombie; it runs in a session of its own. 1 when the
-// program was started (its exec succeeded).
-static int platform_spawn_detached(const char* program, char* const argv[], const char* folder)
+// Forks a detached process: a child forks it and ends at once, so it belongs
+// to init and leaves no zombie, in a session of its own and prepared by
+// platform_child_prepare. Returns 0 in the detached process, the child's id
+// in the caller (wait for it with platform_wait_ok), -1 when fork failed.
+static pid_t platform_fork_detached(int keep, int quiet)
 {
     int fd_limit = platform_fd_limit();
+    pid_t child = fork();
+    if (child != 0)
+        return child;
+    pid_t grandchild = fork();
+    if (grandchild != 0)
+        _exit(grandchild < 0 ? 1 : 0);
+    setsid();
+    platform_child_prepare(fd_limit, keep, quiet);
+    return 0;
+}
+
+// Starts program (a path) with argv in folder (null: ours), in a detached
+// process. 1 when the program was started (its exec succeeded).
+static int platform_spawn_detached(const char* program, char* const argv[], const char* folder)
+{
     int report[2];
     if (pipe(report) != 0)
         return 0;
     fcntl(report[0], F_SETFD, FD_CLOEXEC);
     fcntl(report[1], F_SETFD, FD_CLOEXEC);
-    pid_t child = fork();
+    pid_t child = platform_fork_detached(report[1], 0);
     if (child < 0) {
         close(report[0]);
         close(report[1]);
         return 0;
     }
     if (child == 0) {
-        pid_t grandchild = fork();
-        if (grandchild != 0)
-            _exit(grandchild < 0 ? 1 : 0);
-        setsid();
-        platform_child_prepare(fd_limit, report[1], 0);
         int error = 0;
         if (folder && folder[0] && chdir(folder) != 0)
             error = errno;
@@ -1092,17 +1102,11 @@ int platform_delete_after_exit(const char* path, const char* folder)
 {
     if (!path || !path[0] || !folder || !folder[0])
         return 0;
-    int fd_limit = platform_fd_limit();
-    pid_t child = fork();
+    // Detached and quiet, holding no folder and no descriptor of ours.
+    pid_t child = platform_fork_detached(-1, 1);
     if (child < 0)
         return 0;
     if (child == 0) {
-        pid_t grandchild = fork();
-        if (grandchild != 0)
-            _exit(grandchild < 0 ? 1 : 0);
-        // Detached and quiet, holding no folder and no descriptor of ours.
-        setsid();
-        platform_child_prepare(fd_limit, -1, 1);
         if (chdir("/") != 0)
             _exit(1);
         unsigned left = 2;
