@@ -5,11 +5,11 @@
 # EMULATOR is empty on Linux and the wine wrapper (| for ;) in the Windows
 # tree. On Linux the known folders (XDG_*) point into the case's work folder;
 # under wine they are those of the run's throwaway prefix. CASE is one of:
-#   flow   picks an image through SETUP_AUTOPICK, Next, Install, Quit (held
-#          back until the install is over): the install is complete and
-#          listed; a second run removes it from the setup's
-#          page; a third installs again and the installed uninstaller
-#          removes everything, itself and its folder included
+#   flow   picks an image through SETUP_AUTOPICK, Next, Install, an empty
+#          step and Quit (held back until the install is over): the install
+#          is complete and listed; a second run removes it from the
+#          setup's page; a third installs again and the installed
+#          uninstaller removes everything, itself and its folder included
 #   shots  the script 4,,3 and screenshots: one every ten iterations with
 #          the page of that moment in its name
 #   modes  /uninstall starts on the remove page; SETUP_AUTOPICK wins over it;
@@ -74,8 +74,10 @@ if(CASE STREQUAL "flow")
   file(REMOVE_RECURSE "${folder}")
 
   # Verdict page, Next at iteration 9, Install at 19; scripted steps wait
-  # while the worker runs, so Quit comes once "All done!" has been shown.
-  run_setup(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${work}/game.nes SETUP_SCRIPT=4,6,11
+  # while the worker runs. The empty step after Install is taken once the
+  # worker has been joined, so a screenshot of "All done!" always falls
+  # between it and Quit, however long the install took.
+  run_setup(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${work}/game.nes SETUP_SCRIPT=4,6,0,11
                 SETUP_FRAMES=100000 SETUP_SHOT=${work}/shots)
   take_shots(shots)
   list(GET shots 0 first)

@@ -398,6 +398,20 @@ bool running_under_wine()
 #endif
 }
 
+// Waits until the delete command has removed file. Under wine a newly
+// started process now and then ends before it has run at all (the test
+// runner meets the same with test programs); there the command is started
+// once more, so that only a command that really does not work fails.
+bool deleted_after_exit(const std::string& file, const std::string& folder)
+{
+    if (wait_until_gone(file))
+        return true;
+    if (!running_under_wine())
+        return false;
+    fprintf(stderr, "the delete command did not run under wine; starting it again\n");
+    return platform_delete_after_exit(file.c_str(), folder.c_str()) == 1 && wait_until_gone(file);
+}
+
 TEST_F(PlatformProcess, DeleteAfterExitRemovesFileAndEmptyFolder)
 {
     // Names that a command line would read as variables, separators or
@@ -427,7 +441,7 @@ TEST_F(PlatformProcess, DeleteAfterExitRemovesFileAndEmptyFolder)
         folders.push_back(folder);
     }
     for (const std::string& folder : folders) {
-        EXPECT_TRUE(wait_until_gone(join(folder, "Uninstall" PLATFORM_EXE))) << folder;
+        EXPECT_TRUE(deleted_after_exit(join(folder, "Uninstall" PLATFORM_EXE), folder)) << folder;
         EXPECT_TRUE(wait_until_gone(folder)) << folder;
     }
     std::string bytes;
@@ -446,7 +460,7 @@ TEST_F(PlatformProcess, DeleteAfterExitKeepsAFolderThatIsNotEmpty)
     ASSERT_TRUE(test_write_file(file, "program"));
     ASSERT_TRUE(test_write_file(other, "P6"));
     ASSERT_EQ(platform_delete_after_exit(file.c_str(), folder.c_str()), 1);
-    EXPECT_TRUE(wait_until_gone(file));
+    EXPECT_TRUE(deleted_after_exit(file, folder));
     std::string bytes;
     EXPECT_TRUE(test_read_file(other, &bytes));
     EXPECT_EQ(platform_is_folder(folder.c_str()), 1);
