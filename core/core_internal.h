@@ -141,100 +141,106 @@ void mapper_write(uint16_t address, uint8_t value); // $8000-$FFFF, decoded by a
 
 // --------------------------------------------------------------- sound unit
 
-struct PulseChannel {
-    int32_t enabled;
-    int32_t duty;
-    int32_t step;
-    int32_t timer;
-    int32_t period;
-    int32_t length;
-    int32_t halt;
-    int32_t constant_volume;
-    int32_t volume;
-    int32_t env_start;
-    int32_t env_divider;
-    int32_t env_decay;
-    int32_t sweep_enabled;
-    int32_t sweep_period;
-    int32_t sweep_negate;
-    int32_t sweep_shift;
-    int32_t sweep_reload;
-    int32_t sweep_divider;
-    int32_t negate_adjust; // 1 for pulse 1, 0 for pulse 2
+// Channel and sequencer fields are 32-bit; all sound state is zero at
+// program start, and apu_power_on sets the few fields that are not. Flags
+// hold 0 or 1. "Timer clocks" are sound cycles for the triangle and the DMC,
+// and every second sound cycle for the pulses and the noise.
+
+// Pulse registers are named for pulse 1; pulse 2's are four higher.
+struct PulseChannel {            // pulse 1 at $4000-$4003, pulse 2 at $4004-$4007
+    int32_t enabled;             // $4015 bit 0 / 1; while 0 a length load is ignored
+    int32_t duty;                // $4000 bits 6-7: duty_table row 0-3
+    int32_t step;                // position 0-7 in the duty row, counting down
+    int32_t timer;               // timer clocks left until the next step
+    int32_t period;              // $4002 + $4003 bits 0-2: 11-bit timer reload
+    int32_t length;              // length counter, half frames; silent at 0 ($4003 bits 3-7 via length_table)
+    int32_t halt;                // $4000 bit 5: length halt, also the envelope's loop
+    int32_t constant_volume;     // $4000 bit 4: 1 plays volume, 0 the envelope
+    int32_t volume;              // $4000 bits 0-3: constant level, or envelope divider period
+    int32_t env_start;           // envelope restart request, set by a $4003 write
+    int32_t env_divider;         // envelope divider, quarter frames left
+    int32_t env_decay;           // envelope level 15-0
+    int32_t sweep_enabled;       // $4001 bit 7
+    int32_t sweep_period;        // $4001 bits 4-6: sweep divider reload, half frames
+    int32_t sweep_negate;        // $4001 bit 3: 1 lowers the period
+    int32_t sweep_shift;         // $4001 bits 0-2: period shift per sweep
+    int32_t sweep_reload;        // sweep divider reload request, set by a $4001 write
+    int32_t sweep_divider;       // sweep divider, half frames left
+    int32_t negate_adjust;       // fixed: 1 for pulse 1 (ones' complement), 0 for pulse 2
 };
 
-struct TriangleChannel {
-    int32_t enabled;
-    int32_t timer;
-    int32_t period;
-    int32_t step;
-    int32_t length;
-    int32_t control;
-    int32_t linear;
-    int32_t linear_reload;
-    int32_t linear_reload_flag;
+struct TriangleChannel {         // $4008-$400B
+    int32_t enabled;             // $4015 bit 2; while 0 a length load is ignored
+    int32_t timer;               // timer clocks left until the next step
+    int32_t period;              // $400A + $400B bits 0-2: 11-bit timer reload
+    int32_t step;                // position 0-31 in triangle_sequence
+    int32_t length;              // length counter, half frames ($400B bits 3-7 via length_table)
+    int32_t control;             // $4008 bit 7: length halt and linear-counter control
+    int32_t linear;              // linear counter, quarter frames
+    int32_t linear_reload;       // $4008 bits 0-6: the linear counter's reload value
+    int32_t linear_reload_flag;  // reload request, set by a $400B write
 };
 
-struct NoiseChannel {
-    int32_t enabled;
-    int32_t timer;
-    int32_t period;
-    int32_t mode;
-    int32_t lfsr;
-    int32_t length;
-    int32_t halt;
-    int32_t constant_volume;
-    int32_t volume;
-    int32_t env_start;
-    int32_t env_divider;
-    int32_t env_decay;
+struct NoiseChannel {            // $400C-$400F
+    int32_t enabled;             // $4015 bit 3; while 0 a length load is ignored
+    int32_t timer;               // timer clocks left until the next shift
+    int32_t period;              // $400E bits 0-3 via noise_periods
+    int32_t mode;                // $400E bit 7: 1 feeds back from bit 6 (short loop), 0 from bit 1
+    int32_t lfsr;                // 15-bit shift register, 1 at power-on; silent while bit 0 is set
+    int32_t length;              // length counter, half frames ($400F bits 3-7 via length_table)
+    int32_t halt;                // $400C bit 5: length halt, also the envelope's loop
+    int32_t constant_volume;     // $400C bit 4: 1 plays volume, 0 the envelope
+    int32_t volume;              // $400C bits 0-3: constant level, or envelope divider period
+    int32_t env_start;           // envelope restart request, set by a $400F write
+    int32_t env_divider;         // envelope divider, quarter frames left
+    int32_t env_decay;           // envelope level 15-0
 };
 
-struct DmcChannel {
-    int32_t irq_enabled;
-    int32_t loop;
-    int32_t rate;
-    int32_t timer;
-    int32_t sample_address;
-    int32_t sample_length;
-    int32_t address;
-    int32_t remaining;
-    int32_t buffer;
-    int32_t buffer_full;
-    int32_t shift;
-    int32_t bits;
-    int32_t level;
-    int32_t silence;
-    int32_t irq_flag;
+struct DmcChannel {              // $4010-$4013
+    int32_t irq_enabled;         // $4010 bit 7
+    int32_t loop;                // $4010 bit 6: restart the sample at its end
+    int32_t rate;                // $4010 bits 0-3 via dmc_rates: output clock period, sound cycles (428 at power-on)
+    int32_t timer;               // sound cycles left until the next output clock
+    int32_t sample_address;      // $4012: $C000 + 64 x value
+    int32_t sample_length;       // $4013: 16 x value + 1 bytes
+    int32_t address;             // next byte to fetch, $8000-$FFFF once a sample has started
+    int32_t remaining;           // bytes still to fetch; 0 = inactive ($4015 bit 4 reads it)
+    int32_t buffer;              // the fetched sample byte
+    int32_t buffer_full;         // buffer holds a byte the output unit has not taken
+    int32_t shift;               // output shift register, bit 0 next
+    int32_t bits;                // bits left in shift (8 at power-on)
+    int32_t level;               // $4011 bits 0-6: 7-bit output level 0-127, moved 2 per bit
+    int32_t silence;             // no byte for this 8-bit cycle: level holds (1 at power-on)
+    int32_t irq_flag;            // DMC interrupt request, $4015 bit 7
 };
 
-struct FrameSequencer {
-    int32_t cycle;
-    int32_t irq_flag;
-    int32_t irq_inhibit;
-    int32_t five_step;
+struct FrameSequencer {          // $4017
+    int32_t cycle;               // sound cycles since the sequence started (FRAME_* values act)
+    int32_t irq_flag;            // frame interrupt request, $4015 bit 6; a $4015 read clears it
+    int32_t irq_inhibit;         // $4017 bit 6
+    int32_t five_step;           // $4017 bit 7: 1 five-step sequence, 0 four-step
 };
 
 struct MixerTables {
-    float tnd_table[203];
-    float pulse_table[31];
-    int32_t built;
+    float tnd_table[203];        // triangle, noise and DMC mix, indexed 3 x triangle + 2 x noise + DMC
+    float pulse_table[31];       // both pulses' mix, indexed pulse 1 + pulse 2
+    int32_t built;               // the tables have been filled
 };
 
 struct ApuState {
-    uint64_t apu_cycles; // sound cycles stepped since power-on
+    uint64_t apu_cycles;         // sound cycles stepped since power-on, one per CPU cycle
     PulseChannel pulse[2];
     TriangleChannel triangle;
     NoiseChannel noise;
     DmcChannel dmc;
     FrameSequencer frame;
     MixerTables mixer;
-    double resample_phase;
-    double mix_sum;
-    int32_t mix_cycles;
-    double highpass_prev_in;
-    double highpass_out;
-    double lowpass_out;
+    double resample_phase;       // grows 44,100 a sound cycle; a sample is due at 1,789,773
+    double mix_sum;              // sum of the mix values since the last sample
+    int32_t mix_cycles;          // sound cycles in mix_sum
+    double highpass_prev_in;     // the previous averaged value, the high-pass input
+    double highpass_out;         // the previous high-pass output
+    double lowpass_out;          // the low-pass output, scaled into the queue
 };
 extern ApuState apu;
 
