@@ -17,6 +17,7 @@
 // their fixed point, and the background rows drawn eight pixels at a time.
 #include "core_fixture.h"
 #include "romrun.h"
+#include "sameness.h"
 #include "testroms.h"
 
 #include <gtest/gtest.h>
@@ -25,123 +26,29 @@
 #include <string>
 #include <vector>
 
-std::string apu_state_difference(const ApuState& a, const ApuState& b); // sameness_test.cpp
-std::string ppu_state_difference(const PpuState& a, const PpuState& b); // ppu_test.cpp
-
 namespace {
 
-// The runner's loop with no shortcut: one poll per instruction, a catch-up
-// of both units at every horizon and a fresh walk after it.
-uint64_t reference_run_frame()
-{
-    ppu.frame_done = 0;
-    for (;;) {
-        if (cpu.cycles >= sync_horizon) {
-            ppu_catch_up();
-            apu_catch_up();
-            if (ppu.frame_done)
-                break;
-            sync_horizon = core_horizon_walk();
-        }
-        if (ppu.nmi_pending) {
-            ppu.nmi_pending = 0;
-            cpu_interrupt(0xFFFA);
-        } else if ((mmc3.irq_line | apu.frame.irq_flag | apu.dmc.irq_flag) && !(cpu.p & FLAG_I)) {
-            cpu_interrupt(0xFFFE);
-        } else {
-            cpu_step();
-            interp_count++;
-        }
-        if (ppu.frame_done)
-            break;
-    }
-    ppu_catch_up();
-    apu_catch_up();
-    return cpu.cycles;
-}
-
-// Everything observable after a frame.
-struct FrameState {
-    uint64_t returned;
-    CpuState cpu_state;
-    uint64_t interp;
-    std::vector<uint8_t> work_ram;
-    std::vector<uint8_t> cart_ram;
-    uint32_t picture;
-    PpuState ppu_state;
-    uint8_t mapper_regs[16];
-    int32_t irq_line;
-    ApuState apu_state;
-    std::vector<int16_t> samples;
-};
-
-int16_t sample_buffer[16384]; // what apu_read_samples gives after a frame
-
-FrameState capture(uint64_t returned)
-{
-    FrameState s;
-    s.returned = returned;
-    s.cpu_state = cpu;
-    s.interp = interp_count;
-    s.work_ram.assign(cpu_ram, cpu_ram + sizeof cpu_ram);
-    s.cart_ram.assign(prg_ram, prg_ram + sizeof prg_ram);
-    s.picture = romrun_frame_hash();
-    s.ppu_state = ppu;
-    const uint8_t regs[16] = {mmc3.bank_select, mmc3.bank_regs[0], mmc3.bank_regs[1], mmc3.bank_regs[2],
-                              mmc3.bank_regs[3], mmc3.bank_regs[4], mmc3.bank_regs[5], mmc3.bank_regs[6],
-                              mmc3.bank_regs[7], mmc3.mirroring, mmc3.irq_latch, mmc3.irq_counter,
-                              mmc3.irq_reload, mmc3.irq_enabled, 0, 0};
-    memcpy(s.mapper_regs, regs, sizeof regs);
-    s.irq_line = mmc3.irq_line;
-    s.apu_state = apu;
-    int n = apu_read_samples(sample_buffer, 16384);
-    s.samples.assign(sample_buffer, sample_buffer + n);
-    return s;
-}
-
 // Compares frame by frame; stops at the first difference.
-void expect_same_frames(const std::vector<FrameState>& ref, const std::vector<FrameState>& fast)
+void expect_same_frames(const std::vector<CoreFrame>& ref, const std::vector<CoreFrame>& fast)
 {
     ASSERT_EQ(ref.size(), fast.size());
-    for (size_t f = 0; f < ref.size(); f++) {
-        SCOPED_TRACE(testing::Message() << "frame " << f);
-        const FrameState& a = ref[f];
-        const FrameState& b = fast[f];
-        ASSERT_EQ(a.returned, b.returned);
-        ASSERT_EQ(a.cpu_state.cycles, b.cpu_state.cycles);
-        ASSERT_EQ(a.cpu_state.pc, b.cpu_state.pc);
-        ASSERT_EQ(a.cpu_state.a, b.cpu_state.a);
-        ASSERT_EQ(a.cpu_state.x, b.cpu_state.x);
-        ASSERT_EQ(a.cpu_state.y, b.cpu_state.y);
-        ASSERT_EQ(a.cpu_state.s, b.cpu_state.s);
-        ASSERT_EQ(a.cpu_state.p, b.cpu_state.p);
-        ASSERT_EQ(a.interp, b.interp);
-        ASSERT_EQ(a.work_ram, b.work_ram);
-        ASSERT_EQ(a.cart_ram, b.cart_ram);
-        ASSERT_EQ(a.picture, b.picture);
-        ASSERT_EQ(ppu_state_difference(a.ppu_state, b.ppu_state), "");
-        ASSERT_EQ(memcmp(a.mapper_regs, b.mapper_regs, sizeof a.mapper_regs), 0);
-        ASSERT_EQ(a.irq_line, b.irq_line);
-        ASSERT_EQ(apu_state_difference(a.apu_state, b.apu_state), "");
-        ASSERT_EQ(a.samples, b.samples);
-    }
+    for (size_t f = 0; f < ref.size(); f++)
+        ASSERT_EQ(sameness_frame_difference(ref[f], fast[f]), "") << "frame " << f;
 }
 
 // Runs `frames` frames from power-on, by the reference loop or by the core.
 // start() binds the cartridge and powers the core on.
 template <typename Start>
-std::vector<FrameState> run_frames(Start start, int frames, bool reference)
+std::vector<CoreFrame> run_frames(Start start, int frames, bool reference)
 {
     core_test_reset();
-    apu_reference_stepping = reference ? 1 : 0;
-    ppu_step_each_dot = reference ? 1 : 0;
-    std::vector<FrameState> out;
+    sameness_set_reference(reference ? 1 : 0);
+    std::vector<CoreFrame> out;
     if (start()) {
         for (int f = 0; f < frames; f++)
-            out.push_back(capture(reference ? reference_run_frame() : core_run_frame()));
+            out.push_back(sameness_capture(reference ? sameness_reference_run_frame() : core_run_frame()));
     }
-    apu_reference_stepping = 0;
-    ppu_step_each_dot = 0;
+    sameness_set_reference(0);
     return out;
 }
 
@@ -156,8 +63,8 @@ TEST_P(FastPathCartridge, RunnerShortcutsChangeNothing)
     RomImage image;
     ASSERT_TRUE(romrun_load_file(testroms_path(GetParam()).c_str(), &image, err, sizeof err)) << err;
     auto start = [&image]() { return romrun_start(&image, -1) == 1; };
-    std::vector<FrameState> ref = run_frames(start, 240, true);
-    std::vector<FrameState> fast = run_frames(start, 240, false);
+    std::vector<CoreFrame> ref = run_frames(start, 240, true);
+    std::vector<CoreFrame> fast = run_frames(start, 240, false);
     romrun_free(&image);
     ASSERT_EQ(ref.size(), 240u);
     expect_same_frames(ref, fast);
@@ -180,8 +87,8 @@ TEST(FastPath, OwnTestCartridge)
     if (!path[0] || !romrun_load_file(path, &image, err, sizeof err))
         GTEST_SKIP() << "our test cartridge is not built: " << path;
     auto start = [&image]() { return romrun_start(&image, -1) == 1; };
-    std::vector<FrameState> ref = run_frames(start, 300, true);
-    std::vector<FrameState> fast = run_frames(start, 300, false);
+    std::vector<CoreFrame> ref = run_frames(start, 300, true);
+    std::vector<CoreFrame> fast = run_frames(start, 300, false);
     romrun_free(&image);
     ASSERT_EQ(ref.size(), 300u);
     expect_same_frames(ref, fast);
@@ -516,15 +423,15 @@ TEST(FastPath, BankSwitchingUnderASampleWithEveryInterrupt)
         core_power_on();
         return true;
     };
-    std::vector<FrameState> ref = run_frames(start, 200, true);
-    std::vector<FrameState> fast = run_frames(start, 200, false);
+    std::vector<CoreFrame> ref = run_frames(start, 200, true);
+    std::vector<CoreFrame> fast = run_frames(start, 200, false);
     ASSERT_EQ(ref.size(), 200u);
     expect_same_frames(ref, fast);
 
     // The program did what it is for: all three kinds of interrupt were
     // taken many times (the handler logs each one), NMIs ran, the bank
     // behind the sample kept changing and the sample kept playing.
-    const FrameState& last = ref.back();
+    const CoreFrame& last = ref.back();
     int dmc = 0, frame = 0, other = 0;
     for (int i = 0; i < 256; i++) {
         uint8_t status = last.work_ram[0x300 + i];

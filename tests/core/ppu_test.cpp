@@ -2,6 +2,7 @@
 // timing, driven through direct register calls and ppu_step; and the
 // event-jumping catch-up compared against stepping every dot.
 #include "core_internal.h"
+#include "sameness.h"
 
 #include <gtest/gtest.h>
 
@@ -9,40 +10,6 @@
 #include <string.h>
 #include <string>
 #include <vector>
-
-// Every field of the picture unit's record, for comparing two runs: names
-// the first field that differs, or returns "" when none does.
-std::string ppu_state_difference(const PpuState& a, const PpuState& b)
-{
-    std::string diff;
-    auto field = [&diff](const char* name, uint64_t x, uint64_t y) {
-        if (x != y && diff.empty()) {
-            char buf[96];
-            snprintf(buf, sizeof buf, "%s %llu vs %llu", name, (unsigned long long)x, (unsigned long long)y);
-            diff = buf;
-        }
-    };
-    field("ctrl", a.ctrl, b.ctrl);
-    field("mask", a.mask, b.mask);
-    field("status", a.status, b.status);
-    field("oam_addr", a.oam_addr, b.oam_addr);
-    field("io_latch", a.io_latch, b.io_latch);
-    field("read_buffer", a.read_buffer, b.read_buffer);
-    field("w", a.w, b.w);
-    field("fine_x", a.fine_x, b.fine_x);
-    field("t", a.t, b.t);
-    field("v", a.v, b.v);
-    field("line", (uint64_t)a.line, (uint64_t)b.line);
-    field("dot", (uint64_t)a.dot, (uint64_t)b.dot);
-    field("dot_count", a.dot_count, b.dot_count);
-    field("odd_frame", (uint64_t)a.odd_frame, (uint64_t)b.odd_frame);
-    field("frame_done", (uint64_t)a.frame_done, (uint64_t)b.frame_done);
-    field("nmi_pending", (uint64_t)a.nmi_pending, (uint64_t)b.nmi_pending);
-    field("palette_ram", memcmp(a.palette_ram, b.palette_ram, sizeof a.palette_ram) != 0, 0);
-    field("nametable_ram", memcmp(a.nametable_ram, b.nametable_ram, sizeof a.nametable_ram) != 0, 0);
-    field("oam", memcmp(a.oam, b.oam, sizeof a.oam) != 0, 0);
-    return diff;
-}
 
 namespace {
 

@@ -7,6 +7,7 @@
 // and whole cartridges run by the complete core.
 #include "core_internal.h"
 #include "romrun.h"
+#include "sameness.h"
 #include "testroms.h"
 
 #include <gtest/gtest.h>
@@ -15,40 +16,6 @@
 #include <string.h>
 #include <string>
 #include <vector>
-
-// Every field of the sound unit's record, for comparing two runs.
-std::string apu_state_difference(const ApuState& a, const ApuState& b)
-{
-    if (a.apu_cycles != b.apu_cycles)
-        return "apu_cycles";
-    const char* names[2] = {"pulse 1", "pulse 2"};
-    for (int i = 0; i < 2; i++)
-        if (memcmp(&a.pulse[i], &b.pulse[i], sizeof a.pulse[i]) != 0)
-            return names[i];
-    if (memcmp(&a.triangle, &b.triangle, sizeof a.triangle) != 0)
-        return "triangle";
-    if (memcmp(&a.noise, &b.noise, sizeof a.noise) != 0)
-        return "noise";
-    if (memcmp(&a.dmc, &b.dmc, sizeof a.dmc) != 0)
-        return "dmc";
-    if (memcmp(&a.frame, &b.frame, sizeof a.frame) != 0)
-        return "frame sequencer";
-    if (memcmp(&a.mixer, &b.mixer, sizeof a.mixer) != 0)
-        return "mixer tables";
-    if (a.resample_phase != b.resample_phase)
-        return "resample_phase";
-    if (a.mix_sum != b.mix_sum)
-        return "mix_sum";
-    if (a.mix_cycles != b.mix_cycles)
-        return "mix_cycles";
-    if (a.highpass_prev_in != b.highpass_prev_in)
-        return "highpass_prev_in";
-    if (a.highpass_out != b.highpass_out)
-        return "highpass_out";
-    if (a.lowpass_out != b.lowpass_out)
-        return "lowpass_out";
-    return "";
-}
 
 namespace {
 

@@ -7,6 +7,7 @@
 // hashes, results), so that an intended change can be re-recorded.
 #include "core_internal.h"
 #include "romrun.h"
+#include "sameness.h"
 #include "testroms.h"
 
 #include "unimplemented_opcodes.h"
@@ -19,7 +20,6 @@
 #include <string>
 #include <vector>
 
-std::string ppu_state_difference(const PpuState& a, const PpuState& b); // ppu_test.cpp
 
 namespace {
 
