@@ -35,6 +35,13 @@ int keyscript_next(KeyScriptCursor* cursor, KeyScriptEntry* entry)
     long value = strtol(end + 1, &end, 10);
 
     entry->frame = frame;
+    // Where long is wider than int, a scancode beyond the int range would
+    // wrap onto a real key (-4294967227 onto F12); clamped, it names none,
+    // as it does where long is int.
+    if (scancode > INT_MAX)
+        scancode = INT_MAX;
+    if (scancode < INT_MIN)
+        scancode = INT_MIN;
     entry->scancode = (uint32_t)scancode;
     // Keep the value's sign and nonzero-ness where long is wider than int.
     if (value > INT_MAX)

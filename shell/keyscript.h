@@ -22,7 +22,9 @@ KeyScriptCursor keyscript_begin(const char* text);
 
 // Reads the next entry: 1 with it in entry when its three numbers were read,
 // 0 at the end or at the first malformed entry (numbers are read as strtol
-// reads them: leading blanks and a sign are allowed, an empty field is 0).
+// reads them: leading blanks and a sign are allowed, an empty field is 0;
+// a scancode or value beyond the int range is held at its end, so that it
+// reads the same where long is wider than int).
 int keyscript_next(KeyScriptCursor* cursor, KeyScriptEntry* entry);
 
 // The keycode a scripted key is passed with: SDLK_F12 for scancode 69

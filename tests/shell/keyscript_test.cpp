@@ -128,4 +128,17 @@ TEST(KeyScript, HugeValuesKeepTheirSign)
     EXPECT_LT(got[1].value, 0);
 }
 
+// A scancode beyond the int range names no key, and reads the same where
+// long is 64 bits (Linux) as where it is 32 (Windows): held at the range's
+// end. Wrapped, -4294967227 and 4294967365 were F12 (69) on Linux.
+TEST(KeyScript, ScancodesBeyondTheIntRangeNameNoKey)
+{
+    std::vector<Entry> got = parse("1:-4294967227:1,2:4294967365:1,3:2147483648:1,4:-2147483649:1,5:-1:1");
+    EXPECT_EQ(got, (std::vector<Entry>{{1, 0x80000000u, 1},
+                                       {2, 0x7FFFFFFFu, 1},
+                                       {3, 0x7FFFFFFFu, 1},
+                                       {4, 0x80000000u, 1},
+                                       {5, 0xFFFFFFFFu, 1}}));
+}
+
 } // namespace
