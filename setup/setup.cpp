@@ -192,9 +192,7 @@ static const char* setup_copy_env(const char* name, char* buf, size_t size)
 // moves past the next comma (or is used up).
 static void setup_script_step()
 {
-    int32_t action = atoi(setup_auto.script);
-    const char* comma = strchr(setup_auto.script, ',');
-    setup_auto.script = comma ? comma + 1 : nullptr;
+    int32_t action = setup_script_next(&setup_auto.script);
     if (action != 0)
         setup_do_action(action);
 }

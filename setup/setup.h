@@ -110,6 +110,15 @@ void setup_write_screenshot(const char* folder);
 
 void setup_do_action(int32_t action);
 
+// ---- the SETUP_SCRIPT list (script.cpp) ----
+
+// Takes the next item of a list of action numbers separated by commas: returns
+// the number at the head of *list (read as atoi reads it: blanks, a sign,
+// digits; no number is 0) and moves *list just past the next comma, or to
+// null when none follows. A number outside int32 is 0, so that it names no
+// action on either target (atoi would wrap it onto one).
+int32_t setup_script_next(const char** list);
+
 // The install folder rule of "Change...": a chosen folder whose last
 // component is not "Quillbrook" (ASCII case ignored) gets "\Quillbrook"
 // appended; one trailing separator is removed first. out holds size bytes.

@@ -3,6 +3,8 @@
 
 #include "setup.h"
 
+#include <vector>
+
 TEST(SetupMode, UninstallerNameOrArgumentSelectsIt)
 {
     struct Case {
@@ -28,6 +30,35 @@ TEST(SetupMode, UninstallerNameOrArgumentSelectsIt)
         char* argv[3] = {a0, a1, nullptr};
         EXPECT_EQ(setup_is_uninstall_mode(c.arg1 ? 2 : 1, argv), c.expected)
             << c.argv0 << " " << (c.arg1 ? c.arg1 : "");
+    }
+}
+
+// The SETUP_SCRIPT list, step by step: each step's number, the list used up
+// after the last. A number beyond int32 names no action on either target
+// (atoi wrapped 4294967302 onto 6, the install, where long is 64 bits).
+TEST(SetupScript, StepsReadOneNumberPerItem)
+{
+    struct Case {
+        const char* list;
+        std::vector<int32_t> steps;
+    };
+    const Case cases[] = {
+        {"4,6,0,11", {4, 6, 0, 11}},
+        {"4,,3", {4, 0, 3}},              // an empty item passes a step
+        {"", {0}},
+        {"1,", {1, 0}},                   // the empty item after the last comma
+        {" 7,x,-2,19,+5", {7, 0, -2, 19, 5}}, // blanks and signs as atoi reads them
+        {"12abc,5", {12, 5}},
+        {"2147483647,-2147483648", {2147483647, -2147483647 - 1}},
+        {"4294967302,-4294967290,2147483648,99999999999999999999,6", {0, 0, 0, 0, 6}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> got;
+        const char* list = c.list;
+        while (list && got.size() < 20)
+            got.push_back(setup_script_next(&list));
+        EXPECT_EQ(got, c.steps) << "\"" << c.list << "\"";
+        EXPECT_EQ(list, nullptr) << "\"" << c.list << "\"";
     }
 }
 
