@@ -23,6 +23,10 @@
 // or steps another unit. Work RAM, the stack, zero page and the PRG windows
 // are reached inline; only $2000-$7FFF reads and writes above $1FFF go
 // through the bus.
+//
+// The fuzz targets build the core with CORE_NO_JAM_LINE: random code meets
+// an unimplemented opcode thousands of times a frame, and the line would
+// cost more than the emulation. Every other build reports each one.
 #include "core_internal.h"
 
 #include <stdio.h>
@@ -450,7 +454,11 @@ static inline void op_jam(CpuCounters& r, uint8_t op)
 
 void cpu_jam(uint8_t opcode)
 {
+#ifndef CORE_NO_JAM_LINE
     fprintf(stderr, "JAM opcode %02X at %04X\n", opcode, cpu.pc);
+#else
+    (void)opcode;
+#endif
     cpu.pc = (uint16_t)(cpu.pc + 1);
     cpu.cycles += 2;
 }
