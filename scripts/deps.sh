@@ -12,7 +12,8 @@
 
 # Everything the test command needs: both build trees, the test cartridge,
 # the Windows tests under wine, and the tools the tests drive (an X server
-# and a small window manager for the window placement runs).
+# and a small window manager for the window placement runs, clang with
+# libFuzzer for the fuzz targets).
 QLBK_DEPS_TEST=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev zlib1g-dev libgtest-dev
@@ -23,6 +24,7 @@ QLBK_DEPS_TEST=(
   xvfb xauth jwm sox imagemagick
   libfreetype-dev fonts-dejavu-core
   dpkg-dev
+  clang libclang-rt-14-dev llvm
 )
 
 # Everything needed to configure the Linux tree (its tests and the test

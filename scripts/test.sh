@@ -10,6 +10,8 @@
 #    and build/asan (every program and test with ASan + UBSan).
 # 4. Runs CTest in build/linux and build/asan, and in build/windows with the
 #    test binaries under wine64 in a fresh prefix (build/windows/wineprefix).
+# 5. Runs every fuzz target for about ten seconds (scripts/fuzz.sh 10, built
+#    by clang in build/fuzz).
 # Prints CTest's summaries and exits non-zero when anything failed.
 #
 # Test cartridges: QLBK_TESTROMS (default ../shared/testroms); tests that need
@@ -146,6 +148,28 @@ if [ "$built_windows" -eq 1 ]; then
     run_ctest windows
   fi
 fi
+
+# The fuzz targets, about ten seconds each (scripts/fuzz.sh builds them in
+# build/fuzz with clang; the README has the longer run).
+phase "Fuzz"
+fuzz_log="$root/build/fuzz-output.txt"
+mkdir -p "$root/build"
+fuzz_rc=0
+bash "$root/scripts/fuzz.sh" 10 2>&1 | tee "$fuzz_log" || fuzz_rc=$?
+fuzz_warnings=$(grep -c 'warning:' "$fuzz_log" || true)
+if [ "$fuzz_warnings" -gt 0 ]; then
+  warnings+=("$(printf '%-8s %d compiler warning lines (see %s)' fuzz "$fuzz_warnings" "${fuzz_log#"$root"/}")")
+fi
+fuzz_lines=$(grep -E '^fuzz: fuzz_' "$fuzz_log" || true)
+if [ -z "$fuzz_lines" ]; then
+  fuzz_rc=1
+  summary+=("$(printf '%-8s no target ran' fuzz)")
+fi
+while IFS= read -r line; do
+  [ -n "$line" ] && summary+=("$(printf '%-8s %s' fuzz "${line#fuzz: }")")
+done <<<"$fuzz_lines"
+[ "$fuzz_rc" -eq 0 ] || failed_trees+=("fuzz")
+phase_done "fuzz"
 
 phase "Recap"
 for t in "${timings[@]}"; do echo "  $t"; done
