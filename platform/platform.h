@@ -1,8 +1,19 @@
 // The operating-system services the programs need beyond SDL and the C
 // runtime, behind one small interface with a Win32 and a POSIX
-// implementation. Paths are byte strings (UTF-8 on POSIX, the ANSI code page
-// on Windows) and are passed through unchanged.
+// implementation.
+//
+// Every path, name and text that crosses this interface is UTF-8, on both
+// systems and for both programs. The Win32 side converts it to UTF-16 at
+// each call and uses the wide calls only (CP_UTF8 both ways), so folders
+// and files whose names lie outside the ANSI code page work; the POSIX side
+// uses the bytes as they stand. Both programs open their files through
+// here, and the game program reads its environment variables through here
+// too; the paths SDL hands out (base path, per-user folder) are UTF-8 as
+// well and go straight in.
 #pragma once
+
+#include <stdint.h>
+#include <stdio.h>
 
 // ---- folder listing with a wildcard ----
 
@@ -18,8 +29,8 @@ struct PlatformFind {
 // followed by "*" and a suffix, for example "games/*.nes". Windows matches
 // with FindFirstFileA; POSIX matches names ending in the suffix ignoring
 // ASCII case and returns them in byte order of their names. Returns 1 with
-// the first entry in find->name, or 0 when nothing matches or the folder
-// cannot be read (find then needs no closing).
+// the first entry in find->name, or 0 when nothing matches or the
+// folder cannot be read (find then needs no closing).
 int platform_find_first(const char* pattern, PlatformFind* find);
 
 // Moves to the next entry: 1 with its name in find->name, 0 at the end.
@@ -28,14 +39,21 @@ int platform_find_next(PlatformFind* find);
 // Ends a listing started by a successful platform_find_first.
 void platform_find_close(PlatformFind* find);
 
-// ---- the setup program's services ----
-//
-// Everything below takes and returns UTF-8 paths and texts. The Win32 side
-// converts them to UTF-16 at every call (CP_UTF8 both ways); the POSIX side
-// uses them as they stand.
+// ---- the environment ----
 
-#include <stdint.h>
-#include <stdio.h>
+// A newly allocated copy (freed with free) of the value of the environment
+// variable name: "" when the variable is set but empty, null when it is not
+// set (or memory runs out). Windows reads the process's own environment
+// block with the wide call, so an empty value is told from a missing one
+// and the letters of any language arrive intact.
+char* platform_env_copy(const char* name);
+
+// ---- files ----
+
+// fopen with a UTF-8 path.
+FILE* platform_fopen(const char* path, const char* mode);
+
+// ---- the setup program's services ----
 
 // The path separator that the programs put between a folder and a name, the
 // suffix of a program file and of a shortcut file.
@@ -64,9 +82,6 @@ int platform_known_folder(int csidl, char* out, int size);
 
 // The running program's own file, as a full path; 0 (out empty) on failure.
 int platform_module_path(char* out, int size);
-
-// fopen with a UTF-8 path.
-FILE* platform_fopen(const char* path, const char* mode);
 
 // 1 when path names an existing folder (attributes readable, folder bit set).
 int platform_is_folder(const char* path);

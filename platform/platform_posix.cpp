@@ -161,6 +161,14 @@ void platform_find_close(PlatformFind* find)
     find->handle = nullptr;
 }
 
+// ---- the environment ----
+
+char* platform_env_copy(const char* name)
+{
+    const char* value = getenv(name);
+    return value ? strdup(value) : nullptr;
+}
+
 // ---- the setup program's services ----
 
 // Path buffers of this file: longer paths are refused rather than cut.

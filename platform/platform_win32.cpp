@@ -1,9 +1,10 @@
 // Win32 implementation of the platform interface.
 //
-// The setup program's services take UTF-8 and convert every path and text to
-// UTF-16 for the wide Windows calls (setup_utf8_to_wide), and the results
-// back to UTF-8. The shell link and the folder picker are COM objects; each
-// call enters and leaves its own single-threaded apartment.
+// Every call takes UTF-8 and converts each path and text to UTF-16 for the
+// wide Windows calls (setup_utf8_to_wide), and the results back to UTF-8;
+// no ANSI call is made, so the ANSI code page never matters. The shell link
+// and the folder picker are COM objects; each call enters and leaves its own
+// single-threaded apartment.
 #include "platform.h"
 
 #include <stdio.h>
@@ -16,37 +17,6 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
-
-int platform_find_first(const char* pattern, PlatformFind* find)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE h = FindFirstFileA(pattern, &data);
-    find->handle = nullptr;
-    find->name[0] = 0;
-    if (h == INVALID_HANDLE_VALUE)
-        return 0;
-    find->handle = h;
-    snprintf(find->name, sizeof find->name, "%s", data.cFileName);
-    return 1;
-}
-
-int platform_find_next(PlatformFind* find)
-{
-    WIN32_FIND_DATAA data;
-    if (!find->handle || !FindNextFileA((HANDLE)find->handle, &data))
-        return 0;
-    snprintf(find->name, sizeof find->name, "%s", data.cFileName);
-    return 1;
-}
-
-void platform_find_close(PlatformFind* find)
-{
-    if (find->handle)
-        FindClose((HANDLE)find->handle);
-    find->handle = nullptr;
-}
-
-// ---- the setup program's services ----
 
 #ifdef _WIN64
 static_assert(sizeof(OPENFILENAMEW) == 152, "OPENFILENAMEW is 152 bytes on x86-64");
@@ -89,6 +59,72 @@ static int platform_wide_to_utf8(const wchar_t* wide, char* out, int size)
     return 1;
 }
 
+// ---- folder listing with a wildcard ----
+
+int platform_find_first(const char* pattern, PlatformFind* find)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA(pattern, &data);
+    find->handle = nullptr;
+    find->name[0] = 0;
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    find->handle = h;
+    snprintf(find->name, sizeof find->name, "%s", data.cFileName);
+    return 1;
+}
+
+int platform_find_next(PlatformFind* find)
+{
+    WIN32_FIND_DATAA data;
+    if (!find->handle || !FindNextFileA((HANDLE)find->handle, &data))
+        return 0;
+    snprintf(find->name, sizeof find->name, "%s", data.cFileName);
+    return 1;
+}
+
+void platform_find_close(PlatformFind* find)
+{
+    if (find->handle)
+        FindClose((HANDLE)find->handle);
+    find->handle = nullptr;
+}
+
+// ---- the environment ----
+
+char* platform_env_copy(const char* name)
+{
+    wchar_t* wname = setup_utf8_to_wide(name);
+    char* value = nullptr;
+    // The first call gives the size with its terminator (1 for an empty
+    // value, 0 when the variable is missing). A value that grew between the
+    // two calls is asked for again at its new size.
+    DWORD units = (wname && wname[0]) ? GetEnvironmentVariableW(wname, nullptr, 0) : 0;
+    while (units > 0) {
+        wchar_t* wide = (wchar_t*)malloc((size_t)units * sizeof(wchar_t));
+        if (!wide)
+            break;
+        SetLastError(ERROR_SUCCESS);
+        DWORD got = GetEnvironmentVariableW(wname, wide, units);
+        if (got < units && (got > 0 || GetLastError() == ERROR_SUCCESS)) {
+            wide[got] = 0;
+            int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+            value = bytes > 0 ? (char*)malloc((size_t)bytes) : nullptr;
+            if (value && WideCharToMultiByte(CP_UTF8, 0, wide, -1, value, bytes, nullptr,
+                                             nullptr) <= 0)
+                value[0] = 0;
+            free(wide);
+            break;
+        }
+        free(wide);
+        units = got; // grown: the new size; removed meanwhile: 0
+    }
+    free(wname);
+    return value;
+}
+
+// ---- the setup program's services ----
+
 int platform_known_folder(int csidl, char* out, int size)
 {
     wchar_t path[MAX_PATH];
@@ -113,6 +149,8 @@ int platform_module_path(char* out, int size)
     path[n] = 0;
     return platform_wide_to_utf8(path, out, size);
 }
+
+// ---- files ----
 
 FILE* platform_fopen(const char* path, const char* mode)
 {

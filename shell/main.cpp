@@ -31,9 +31,6 @@ struct ShellRun {
     int32_t frame_count;       // frames emulated since start
     int32_t quit_after;        // QLBK_QUIT; 0 = no limit
     double frame_deadline;     // timer pacing: SDL ticks when the next frame is due
-    int keys_read;             // QLBK_KEYS has been looked at
-    char* keys;                // a copy of its text (SDL_getenv may reuse one
-                               // buffer for every call), or null
     int16_t sample_buffer[SAMPLE_BUFFER_SIZE];
     uint32_t frame_argb[PICTURE_WIDTH * PICTURE_HEIGHT];
 };
@@ -63,12 +60,7 @@ static void shell_open_audio()
 // Fires the key-script entries that name the frame just emulated.
 static void shell_run_key_script()
 {
-    if (!run.keys_read) {
-        run.keys_read = 1;
-        const char* keys = SDL_getenv("QLBK_KEYS");
-        run.keys = keys ? SDL_strdup(keys) : nullptr;
-    }
-    KeyScriptCursor cursor = keyscript_begin(run.keys);
+    KeyScriptCursor cursor = keyscript_begin(shell_env.keys);
     KeyScriptEntry entry;
     while (keyscript_next(&cursor, &entry))
         if (entry.frame == run.frame_count)
@@ -91,6 +83,7 @@ int main(int argc, char* argv[])
     (void)argc;
     (void)argv;
 
+    shell_read_environment();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
         shell_fatal(SDL_GetError());
 
@@ -103,8 +96,7 @@ int main(int argc, char* argv[])
         shell_fatal(SDL_GetError());
     shell_open_audio();
 
-    const char* quit = SDL_getenv("QLBK_QUIT");
-    run.quit_after = quit ? (int32_t)atol(quit) : 0;
+    run.quit_after = shell_env.quit ? (int32_t)atol(shell_env.quit) : 0;
     run.frame_deadline = (double)SDL_GetTicks();
 
     int keep = 1;
@@ -159,11 +151,11 @@ int main(int argc, char* argv[])
     }
 
     settings_save_on_exit();
-    if (SDL_getenv("QLBK_STATS"))
+    if (shell_env.stats)
         fprintf(stderr, "frames %ld native %llu interp %llu\n", (long)run.frame_count,
                 (unsigned long long)native_count, (unsigned long long)interp_count);
     SDL_Quit();
     free(run.cartridge_image);
-    SDL_free(run.keys);
+    shell_free_environment();
     return 0;
 }

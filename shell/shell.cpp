@@ -65,9 +65,33 @@ void shell_fatal(const char* message)
     exit(1);
 }
 
+ShellEnvironment shell_env;
+
+void shell_free_environment()
+{
+    free(shell_env.dir);
+    free(shell_env.quit);
+    free(shell_env.keys);
+    free(shell_env.stats);
+    free(shell_env.winshot);
+    shell_env = ShellEnvironment();
+}
+
+void shell_read_environment()
+{
+    // SDL_getenv cannot be used: on Windows it reads the ANSI block and
+    // answers "not set" for an empty value once its buffer exists.
+    shell_free_environment();
+    shell_env.dir = platform_env_copy("QLBK_DIR");
+    shell_env.quit = platform_env_copy("QLBK_QUIT");
+    shell_env.keys = platform_env_copy("QLBK_KEYS");
+    shell_env.stats = platform_env_copy("QLBK_STATS");
+    shell_env.winshot = platform_env_copy("QLBK_WINSHOT");
+}
+
 void shell_choose_cartridge_dir()
 {
-    const char* dir = SDL_getenv("QLBK_DIR");
+    const char* dir = shell_env.dir;
     if (dir) {
         snprintf(cartridge_dir, sizeof cartridge_dir, "%s/", dir);
         return;

@@ -25,8 +25,28 @@ uint8_t* shell_load_file(const char* path, int* size);
 // "Quillbrook" and ends the process with status 1.
 [[noreturn]] void shell_fatal(const char* message);
 
+// The game program's automation variables, read once at start by
+// shell_read_environment. Each text is null when its variable is not set and
+// "" when it is set but empty (an empty QLBK_STATS or QLBK_DIR still counts).
+struct ShellEnvironment {
+    char* dir;     // QLBK_DIR: the cartridge directory
+    char* quit;    // QLBK_QUIT: the frame limit
+    char* keys;    // QLBK_KEYS: the key script
+    char* stats;   // QLBK_STATS: the statistics line at the end
+    char* winshot; // QLBK_WINSHOT: the folder of window screenshots
+};
+
+extern ShellEnvironment shell_env;
+
+// Reads every variable of shell_env (UTF-8) through the platform layer,
+// replacing what an earlier read held.
+void shell_read_environment();
+
+// Releases the texts of shell_env (all null afterwards).
+void shell_free_environment();
+
 // Fills cartridge_dir: QLBK_DIR (even empty) followed by "/", else SDL's base
-// path, else empty.
+// path, else empty. QLBK_DIR is taken from shell_env.
 void shell_choose_cartridge_dir();
 
 // Tries the candidate names, then every *.nes entry of dir, until cart_load

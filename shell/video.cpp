@@ -18,6 +18,7 @@
 #include "menu.h"
 #include "menu_draw.h"
 #include "settings.h"
+#include "shell.h"
 
 SDL_Window* game_window = nullptr;
 SDL_Renderer* game_renderer = nullptr;
@@ -215,7 +216,7 @@ static void video_write_screenshot(int ow, int oh)
 {
     if (!video.winshot_read) {
         video.winshot_read = 1;
-        const char* dir = SDL_getenv("QLBK_WINSHOT");
+        const char* dir = shell_env.winshot;
         if (dir) {
             video.winshot_set = 1;
             snprintf(video.winshot_dir, sizeof video.winshot_dir, "%s", dir);

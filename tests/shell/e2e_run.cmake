@@ -4,7 +4,7 @@
 #         -DCASE=<name> -P e2e_run.cmake
 # EMULATOR is empty on Linux and the wine wrapper (| for ;) in the Windows
 # tree. CASE is one of:
-#   play      defaults, QLBK_QUIT=120, QLBK_STATS, a key script pressing
+#   play      defaults, QLBK_QUIT=120, an empty QLBK_STATS, a key script pressing
 #             buttons, QLBK_WINSHOT: exit 0, statistics line, settings file,
 #             two screenshots showing the game picture at frames 35 and 70
 #   windowed  a settings file asking for a 512 x 448 window with 4:3: the
@@ -23,14 +23,8 @@ if(CASE STREQUAL "play")
   # Start tapped, Right (D) held for half a second, A (K) tapped, Select
   # (Backspace) and Down (S) tapped, then A held over frame 70.
   set(keys "10:40:1,14:40:0,20:7:1,50:7:0,55:14:1,58:14:0,60:42:1,61:42:0,62:22:1,64:22:0,66:14:1,90:14:0")
-  # QLBK_STATS counts even when empty; Windows keeps no empty variables, so
-  # under wine it holds a value.
-  if(emulator)
-    set(stats QLBK_STATS=yes)
-  else()
-    set(stats QLBK_STATS=)
-  endif()
-  run_qlbk("${work}" QLBK_QUIT=120 ${stats} "QLBK_KEYS=${keys}"
+  # QLBK_STATS counts even when empty, on Windows too.
+  run_qlbk("${work}" QLBK_QUIT=120 QLBK_STATS= "QLBK_KEYS=${keys}"
            QLBK_WINSHOT=${work}/shots)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "exit status ${rc}, expected 0")

@@ -2,12 +2,18 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -62,11 +68,33 @@ std::string make_mmc3_image(uint8_t fill)
     return image;
 }
 
+#ifdef _WIN32
+static std::wstring utf8_to_wide(const char* text)
+{
+    int units = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring wide(units > 0 ? (size_t)units : 1, L'\0');
+    if (units > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text, -1, &wide[0], units);
+    wide.resize(wcslen(wide.c_str()));
+    return wide;
+}
+#endif
+
 void unset_env(const char* name)
 {
 #ifdef _WIN32
     _putenv_s(name, "");
+    SetEnvironmentVariableW(utf8_to_wide(name).c_str(), nullptr);
 #else
     unsetenv(name);
+#endif
+}
+
+void set_env(const char* name, const char* value)
+{
+#ifdef _WIN32
+    SetEnvironmentVariableW(utf8_to_wide(name).c_str(), utf8_to_wide(value).c_str());
+#else
+    setenv(name, value, 1);
 #endif
 }

@@ -23,6 +23,12 @@ bool file_exists(const std::string& path);
 // Removes an environment variable (SDL can set but not remove one).
 void unset_env(const char* name);
 
+// Sets an environment variable to a UTF-8 value, which may be empty. Windows
+// sets it in the process's block with the wide call, where the C runtime and
+// SDL could set neither an empty value nor letters outside the ANSI code
+// page.
+void set_env(const char* name, const char* value);
+
 // An image that cart_load accepts: iNES header, mapper 4, one 16 KB PRG unit
 // and one 8 KB CHR unit (filled with fill).
 std::string make_mmc3_image(uint8_t fill = 0);

@@ -134,21 +134,65 @@ TEST_F(CartridgeSearch, NothingUsableGivesNull)
     EXPECT_EQ(shell_search_cartridge((dir.path + "/no-such-folder/").c_str(), &size), nullptr);
 }
 
+// The automation variables are read once, and an empty value is told from a
+// missing one on both systems (on Windows the empty values are set through
+// the Windows API, as a parent process or a shortcut would).
+TEST(Environment, EmptyValuesAreToldFromMissingOnes)
+{
+    const char* const names[] = {"QLBK_DIR", "QLBK_QUIT", "QLBK_KEYS", "QLBK_STATS",
+                                 "QLBK_WINSHOT"};
+    char* ShellEnvironment::*const fields[] = {&ShellEnvironment::dir, &ShellEnvironment::quit,
+                                               &ShellEnvironment::keys, &ShellEnvironment::stats,
+                                               &ShellEnvironment::winshot};
+    const char* const values[] = {nullptr, "", "1", "10:40:1,14:40:0",
+                                  "C:\\Users\\Zo\xc3\xab \xc3\x98rsted \xce\x95\xce\xbb\xce\xbb\xce\xb7 "
+                                  "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"};
+    for (const char* value : values) {
+        for (const char* name : names) {
+            if (value)
+                set_env(name, value);
+            else
+                unset_env(name);
+        }
+        shell_read_environment();
+        for (int i = 0; i < 5; i++) {
+            const char* got = shell_env.*fields[i];
+            if (!value) {
+                EXPECT_EQ(got, nullptr) << names[i];
+            } else {
+                ASSERT_NE(got, nullptr) << names[i] << " = '" << value << "'";
+                EXPECT_STREQ(got, value) << names[i];
+            }
+        }
+    }
+    // What was read stays read: the environment is not looked at again.
+    set_env("QLBK_STATS", "");
+    shell_read_environment();
+    unset_env("QLBK_STATS");
+    EXPECT_STREQ(shell_env.stats, "");
+    for (const char* name : names)
+        unset_env(name);
+    shell_free_environment();
+    EXPECT_EQ(shell_env.stats, nullptr);
+}
+
 TEST(CartridgeDir, FromQlbkDirOrBasePath)
 {
-    SDL_setenv("QLBK_DIR", "/some/games", 1);
+    set_env("QLBK_DIR", "/some/games");
+    shell_read_environment();
     shell_choose_cartridge_dir();
     EXPECT_STREQ(cartridge_dir, "/some/games/");
-    SDL_setenv("QLBK_DIR", "", 1);
-    if (SDL_getenv("QLBK_DIR")) { // Windows keeps no empty variables
-        shell_choose_cartridge_dir();
-        EXPECT_STREQ(cartridge_dir, "/");
-    }
+    set_env("QLBK_DIR", ""); // set but empty: the root
+    shell_read_environment();
+    shell_choose_cartridge_dir();
+    EXPECT_STREQ(cartridge_dir, "/");
     std::string very_long(3000, 'd');
-    SDL_setenv("QLBK_DIR", very_long.c_str(), 1);
+    set_env("QLBK_DIR", very_long.c_str());
+    shell_read_environment();
     shell_choose_cartridge_dir();
     EXPECT_EQ(strlen(cartridge_dir), sizeof cartridge_dir - 1); // cut, not overflowed
     unset_env("QLBK_DIR");
+    shell_read_environment();
     shell_choose_cartridge_dir();
     char* base = SDL_GetBasePath();
     if (base)
@@ -156,6 +200,7 @@ TEST(CartridgeDir, FromQlbkDirOrBasePath)
     else
         EXPECT_STREQ(cartridge_dir, "");
     SDL_free(base);
+    shell_free_environment();
 }
 
 TEST(Picture, RowsEightTo231ThroughThePalette)

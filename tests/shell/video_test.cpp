@@ -14,6 +14,7 @@
 #include "audio.h"
 #include "menu.h"
 #include "settings.h"
+#include "shell.h"
 #include "shell_test_util.h"
 #include "video.h"
 
@@ -125,7 +126,8 @@ TEST(Presentation, DummyDriverWindowedPresentAndScreenshots)
     ScratchDir dir;
     ScratchDir shots;
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SDL_setenv("QLBK_WINSHOT", shots.path.c_str(), 1);
+    set_env("QLBK_WINSHOT", shots.path.c_str());
+    shell_read_environment();
     write_file(dir.file("qlbknative.ini"),
                "display=0\nwindow=512x448\naspect=3\nvolume=150\nfullscreen_res=0x0\n");
     std::string cart = dir.path + "/";
