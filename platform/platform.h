@@ -27,9 +27,9 @@ struct PlatformFind {
 // Starts listing the entries that match pattern, a folder (which may be
 // empty, meaning the current one, and ends in a separator when not empty)
 // followed by "*" and a suffix, for example "games/*.nes". Windows matches
-// with FindFirstFileA; POSIX matches names ending in the suffix ignoring
+// with FindFirstFileW; POSIX matches names ending in the suffix ignoring
 // ASCII case and returns them in byte order of their names. Returns 1 with
-// the first entry in find->name, or 0 when nothing matches or the
+// the first entry in find->name (UTF-8), or 0 when nothing matches or the
 // folder cannot be read (find then needs no closing).
 int platform_find_first(const char* pattern, PlatformFind* find);
 

@@ -63,23 +63,27 @@ static int platform_wide_to_utf8(const wchar_t* wide, char* out, int size)
 
 int platform_find_first(const char* pattern, PlatformFind* find)
 {
-    WIN32_FIND_DATAA data;
-    HANDLE h = FindFirstFileA(pattern, &data);
     find->handle = nullptr;
     find->name[0] = 0;
+    wchar_t* wpattern = setup_utf8_to_wide(pattern);
+    if (!wpattern)
+        return 0;
+    WIN32_FIND_DATAW data;
+    HANDLE h = wpattern[0] ? FindFirstFileW(wpattern, &data) : INVALID_HANDLE_VALUE;
+    free(wpattern);
     if (h == INVALID_HANDLE_VALUE)
         return 0;
     find->handle = h;
-    snprintf(find->name, sizeof find->name, "%s", data.cFileName);
+    platform_wide_to_utf8(data.cFileName, find->name, (int)sizeof find->name);
     return 1;
 }
 
 int platform_find_next(PlatformFind* find)
 {
-    WIN32_FIND_DATAA data;
-    if (!find->handle || !FindNextFileA((HANDLE)find->handle, &data))
+    WIN32_FIND_DATAW data;
+    if (!find->handle || !FindNextFileW((HANDLE)find->handle, &data))
         return 0;
-    snprintf(find->name, sizeof find->name, "%s", data.cFileName);
+    platform_wide_to_utf8(data.cFileName, find->name, (int)sizeof find->name);
     return 1;
 }
 

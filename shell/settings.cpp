@@ -2,12 +2,16 @@
 // beside the cartridge image (or in the per-user folder when that directory
 // is not writable), the line reader with its range checks, and the writer.
 // Read once at start; written by whoever changes a setting, and at exit.
+// Paths are UTF-8 (the cartridge directory, SDL's per-user folder) and are
+// opened through the platform layer.
 #include "settings.h"
 
 #include <stdio.h>
 #include <string.h>
 
 #include <SDL.h>
+
+#include "platform.h"
 
 //                                         display window     fullscreen aspect smooth integer vsync volume
 static const Settings settings_default_values = {1, 960, 720, 0, 0, 3, 0, 0, 0, 100};
@@ -27,7 +31,7 @@ void settings_choose_path(const char* cartridge_dir)
 
     // Opening for appending tells whether we may write here, and creates an
     // empty file on the first start.
-    FILE* probe = fopen(settings_path, "a");
+    FILE* probe = platform_fopen(settings_path, "a");
     if (probe) {
         fclose(probe);
         return;
@@ -73,7 +77,7 @@ static void settings_apply_line(const char* line)
 
 void settings_load()
 {
-    FILE* f = fopen(settings_path, "r");
+    FILE* f = platform_fopen(settings_path, "r");
     if (!f)
         return;
     char line[256];
@@ -95,7 +99,7 @@ void settings_load()
 
 void settings_save()
 {
-    FILE* f = fopen(settings_path, "w");
+    FILE* f = platform_fopen(settings_path, "w");
     if (!f)
         return;
     fprintf(f, "; Quillbrook native - settings (F12 in game)\n");

@@ -1,6 +1,11 @@
-// Start-up of the game program: the cartridge directory, the search for the
-// player's cartridge image, the whole-file loader and the fatal-error
-// routine; and the per-frame picture conversion of the main loop.
+// Start-up of the game program: the automation variables, the cartridge
+// directory, the search for the player's cartridge image, the whole-file
+// loader and the fatal-error routine; and the per-frame picture conversion of
+// the main loop.
+//
+// Paths are UTF-8 from end to end (SDL's base path, QLBK_DIR, the listed
+// names) and are listed and opened through the platform layer, so a folder
+// named in any language works on Windows as well.
 #include "shell.h"
 
 #include <stdint.h>
@@ -31,7 +36,7 @@ const char* const shell_no_cartridge_message =
 uint8_t* shell_load_file(const char* path, int* size)
 {
     *size = 0;
-    FILE* f = fopen(path, "rb");
+    FILE* f = platform_fopen(path, "rb");
     if (!f)
         return nullptr;
     // Anything that cannot be sized, or is larger than the int size that the

@@ -17,6 +17,7 @@
 #include "audio.h"
 #include "menu.h"
 #include "menu_draw.h"
+#include "platform.h"
 #include "settings.h"
 #include "shell.h"
 
@@ -235,7 +236,7 @@ static void video_write_screenshot(int ow, int oh)
         char path[600];
         int length = snprintf(path, sizeof path, "%s/win_%05d.ppm", video.winshot_dir,
                               (int)video.winshot_count);
-        FILE* f = length > 0 ? fopen(path, "wb") : nullptr;
+        FILE* f = length > 0 ? platform_fopen(path, "wb") : nullptr;
         if (f) {
             fprintf(f, "P6\n%d %d\n255\n", ow, oh);
             for (size_t i = 0; i < (size_t)ow * (size_t)oh; i++) {

@@ -13,13 +13,23 @@ file(REMOVE_RECURSE "${work}")
 
 # Runs the program in dir (with dir/game as QLBK_DIR and dir/user as the
 # per-user data folder) under the given extra environment, and an optional
-# wrapper command in the list WRAPPER; sets rc and err.
+# wrapper command in the list WRAPPER; sets rc and err. PROGRAM, when set,
+# names another copy of the program to run, and NO_QLBK_DIR leaves QLBK_DIR
+# unset, so that the program searches its own folder.
 function(run_qlbk dir)
+  set(program "${QLBK}")
+  if(PROGRAM)
+    set(program "${PROGRAM}")
+  endif()
+  set(cartridge_dir "QLBK_DIR=${dir}/game")
+  if(NO_QLBK_DIR)
+    set(cartridge_dir --unset=QLBK_DIR)
+  endif()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
             SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-            XDG_DATA_HOME=${dir}/user QLBK_DIR=${dir}/game
-            ${ARGN} ${WRAPPER} ${emulator} ${QLBK}
+            XDG_DATA_HOME=${dir}/user ${cartridge_dir}
+            ${ARGN} ${WRAPPER} ${emulator} ${program}
     WORKING_DIRECTORY "${dir}"
     RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr
     TIMEOUT 300)

@@ -13,6 +13,12 @@
 #   badfiles  rejected, empty, truncated and folder candidates beside the
 #             image: the image is found, exit 0
 #   nocart    a folder without an image: the fatal message and status 1
+#   unicode   folders and files named outside ASCII: the program in its own
+#             folder "Zoë Ørsted Ελλη 日本語/Quillbrook" without QLBK_DIR, shots in
+#             another such folder; an image whose own name is outside ASCII
+#             found by the listing; the per-user settings file in a
+#             profile outside ASCII (under wine: a prefix of its own for
+#             the user "Zoë Ørsted")
 cmake_minimum_required(VERSION 3.20)
 
 include(${CMAKE_CURRENT_LIST_DIR}/e2e_common.cmake)
@@ -104,6 +110,85 @@ elseif(CASE STREQUAL "nocart")
   endif()
   if(EXISTS "${work}/game/qlbknative.ini")
     message(FATAL_ERROR "a fatal start wrote a settings file")
+  endif()
+elseif(CASE STREQUAL "unicode")
+  # Wine turns the Unix names of the command line, the environment and the
+  # file system into Windows ones by the locale: a UTF-8 one, whatever the
+  # caller's. The programs themselves never depend on it.
+  set(utf8 LC_ALL=C.UTF-8)
+  get_filename_component(program_name "${QLBK}" NAME)
+
+  # 1. The program and the image in "<work>/Zoë Ørsted Ελλη 日本語/Quillbrook",
+  #    no QLBK_DIR: its own folder (SDL's base path) is searched, and the
+  #    settings file is made there.
+  set(home "${work}/Zoë Ørsted Ελλη 日本語/Quillbrook")
+  set(shots "${work}/Schnappschüsse ñ 写真")
+  file(MAKE_DIRECTORY "${home}" "${shots}")
+  file(COPY "${QLBK}" DESTINATION "${home}")
+  configure_file("${cart}" "${home}/Quillbrook.nes" COPYONLY)
+  set(PROGRAM "${home}/${program_name}")
+  set(NO_QLBK_DIR 1)
+  run_qlbk("${work}" ${utf8} QLBK_QUIT=120 QLBK_STATS= "QLBK_WINSHOT=${shots}")
+  if(NOT rc EQUAL 0 OR NOT err MATCHES "frames 120 native 0 interp [1-9][0-9]*\r?\n")
+    message(FATAL_ERROR "own folder: exit status ${rc} or no statistics line of 120 frames")
+  endif()
+  file(READ "${home}/qlbknative.ini" ini)
+  if(NOT ini MATCHES "^; Quillbrook native - settings \\(F12 in game\\)\r?\ndisplay=1\r?\nwindow=960x720\r?\n")
+    message(FATAL_ERROR "no settings file in the program's folder:\n${ini}")
+  endif()
+  file(GLOB shot_files RELATIVE "${shots}" "${shots}/*")
+  list(SORT shot_files)
+  if(NOT shot_files STREQUAL "win_00035.ppm;win_00070.ppm;win_00105.ppm")
+    message(FATAL_ERROR "screenshots in ${shots}: ${shot_files}")
+  endif()
+  file(READ "${shots}/win_00035.ppm" header LIMIT 3)
+  if(NOT header STREQUAL "P6\n")
+    message(FATAL_ERROR "win_00035.ppm is no picture")
+  endif()
+  unset(PROGRAM)
+  unset(NO_QLBK_DIR)
+
+  # 2. An image whose own name is outside ASCII, the only one in a QLBK_DIR
+  #    outside ASCII: found by the listing.
+  set(games "${work}/Jürgen Ærø/ゲーム")
+  configure_file("${cart}" "${games}/Ærø ゲーム – Quillbrook.nes" COPYONLY)
+  run_qlbk("${work}" ${utf8} "QLBK_DIR=${games}" QLBK_QUIT=3 QLBK_STATS=1)
+  if(NOT rc EQUAL 0 OR NOT err MATCHES "frames 3 native 0 interp [1-9]")
+    message(FATAL_ERROR "listed image: exit status ${rc} or no statistics line of 3 frames")
+  endif()
+  if(NOT EXISTS "${games}/qlbknative.ini")
+    message(FATAL_ERROR "no settings file beside the listed image")
+  endif()
+
+  # 3. A cartridge directory where the settings file cannot be made (a
+  #    folder has its name): it goes to the per-user folder, in a profile
+  #    outside ASCII. Linux: XDG_DATA_HOME. Wine: a prefix made here for the
+  #    user "Zoë Ørsted", whose profile is "C:\users\Zoë Ørsted".
+  set(fallback "${work}/fallback")
+  file(MAKE_DIRECTORY "${fallback}/qlbknative.ini")
+  file(COPY "${cart}" DESTINATION "${fallback}")
+  if(emulator)
+    set(user "Zoë Ørsted")
+    set(prefix "${work}/wineprefix")
+    set(profile_env ${utf8} "WINEPREFIX=${prefix}" "USER=${user}" "LOGNAME=${user}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${profile_env} ${emulator} wineboot -i
+                    RESULT_VARIABLE code OUTPUT_QUIET ERROR_QUIET TIMEOUT 300)
+    set(per_user "${prefix}/drive_c/users/${user}/AppData/Roaming")
+  else()
+    set(per_user "${work}/Ünïcödé ユーザー/data")
+    set(profile_env ${utf8} "XDG_DATA_HOME=${per_user}")
+  endif()
+  run_qlbk("${work}" ${profile_env} "QLBK_DIR=${fallback}" QLBK_QUIT=3 QLBK_STATS=1)
+  if(NOT rc EQUAL 0 OR NOT err MATCHES "frames 3 native 0 interp [1-9]")
+    message(FATAL_ERROR "per-user settings: exit status ${rc} or no statistics line")
+  endif()
+  set(per_user_file "${per_user}/QLBKNative/QLBKNative/qlbknative.ini")
+  if(NOT EXISTS "${per_user_file}")
+    message(FATAL_ERROR "no settings file at ${per_user_file}")
+  endif()
+  file(READ "${per_user_file}" ini)
+  if(NOT ini MATCHES "display=1\r?\nwindow=960x720\r?\n")
+    message(FATAL_ERROR "unexpected per-user settings:\n${ini}")
   endif()
 else()
   message(FATAL_ERROR "unknown CASE ${CASE}")

@@ -209,10 +209,27 @@ protected:
     ScratchDir user_data; // stands in for the per-user data folder
     void SetUp() override
     {
-        // SDL's per-user folder on POSIX follows XDG_DATA_HOME.
-        SDL_setenv("XDG_DATA_HOME", user_data.path.c_str(), 1);
+        // SDL's per-user folder on POSIX follows XDG_DATA_HOME; one outside
+        // ASCII, as a user name may be.
+        SDL_setenv("XDG_DATA_HOME", user_data.folder(test_non_ascii_name).c_str(), 1);
     }
 };
+
+TEST_F(SettingsPath, NonAsciiCartridgeDirKeepsTheFileThere)
+{
+    std::string cart = dir.folder(test_non_ascii_folder) + "/";
+    settings_choose_path(cart.c_str());
+    EXPECT_EQ(std::string(settings_path), cart + "/qlbknative.ini");
+    ASSERT_TRUE(file_exists(cart + "qlbknative.ini")) << "the probe made no file in " << cart;
+    settings = settings_defaults();
+    settings.volume = 35;
+    settings_save();
+    settings = settings_defaults();
+    settings_load();
+    EXPECT_EQ(settings.volume, 35);
+    EXPECT_NE(read_file(cart + "qlbknative.ini").find("volume=35"), std::string::npos);
+    settings = settings_defaults();
+}
 
 TEST_F(SettingsPath, WritableCartridgeDirKeepsTheFileBesideTheImage)
 {

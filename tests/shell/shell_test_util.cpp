@@ -8,8 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "platform.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -27,7 +27,7 @@ ScratchDir::ScratchDir()
                      ("qlbk-shell-" + std::to_string(stamp) + "-" + std::to_string(scratch_counter++));
         std::error_code ec;
         if (fs::create_directory(p, ec)) {
-            path = p.generic_string();
+            path = p.generic_u8string();
             return;
         }
     }
@@ -36,28 +36,45 @@ ScratchDir::ScratchDir()
 ScratchDir::~ScratchDir()
 {
     std::error_code ec;
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path, ec);
+    fs::permissions(fs::u8path(path), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(fs::u8path(path), ec);
+}
+
+std::string ScratchDir::folder(const std::string& name) const
+{
+    std::string made = file(name);
+    std::error_code ec;
+    fs::create_directories(fs::u8path(made), ec);
+    return made;
 }
 
 void write_file(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), (std::streamsize)bytes.size());
+    FILE* f = platform_fopen(path.c_str(), "wb");
+    if (!f)
+        return;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
 }
 
 std::string read_file(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string bytes;
+    FILE* f = platform_fopen(path.c_str(), "rb");
+    if (!f)
+        return bytes;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
+    fclose(f);
+    return bytes;
 }
 
 bool file_exists(const std::string& path)
 {
     std::error_code ec;
-    return fs::exists(path, ec);
+    return fs::exists(fs::u8path(path), ec);
 }
 
 std::string make_mmc3_image(uint8_t fill)

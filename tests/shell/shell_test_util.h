@@ -1,4 +1,5 @@
-// Small helpers shared by the shell tests: scratch folders and files.
+// Small helpers shared by the shell tests: scratch folders and files. Paths
+// are UTF-8 on both systems, as the game program's own.
 #pragma once
 #include <stdint.h>
 
@@ -14,7 +15,15 @@ struct ScratchDir {
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
     std::string file(const std::string& name) const { return path + "/" + name; }
+    // Makes the folder name (with its parents) inside and returns its path.
+    std::string folder(const std::string& name) const;
 };
+
+// Folder and file names with spaces, Latin, Greek and Japanese letters.
+inline constexpr char test_non_ascii_folder[] =
+    "Zo\xc3\xab \xc3\x98rsted \xce\x95\xce\xbb\xce\xbb\xce\xb7 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e";
+inline constexpr char test_non_ascii_name[] =
+    "J\xc3\xbcrgen \xc3\x86r\xc3\xb8 \xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0";
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);

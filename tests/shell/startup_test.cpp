@@ -34,6 +34,19 @@ TEST(LoadFile, ReadsWholeFiles)
     }
 }
 
+TEST(LoadFile, NonAsciiPath)
+{
+    ScratchDir dir;
+    std::string path = dir.folder(test_non_ascii_folder) + "/" + test_non_ascii_name + ".nes";
+    write_file(path, "abc");
+    int size = -1;
+    uint8_t* buffer = shell_load_file(path.c_str(), &size);
+    ASSERT_NE(buffer, nullptr) << path;
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ(memcmp(buffer, "abc", 3), 0);
+    free(buffer);
+}
+
 TEST(LoadFile, EmptyFileLoadsWithSizeZero)
 {
     ScratchDir dir;
@@ -120,6 +133,27 @@ TEST_F(CartridgeSearch, BadFilesAreSkipped)
     write_file(dir.file("c.nes"), "garbage garbage garbage garbage");
     write_file(dir.file("d.nes"), make_mmc3_image(13));
     EXPECT_EQ(search_fill(), 13);
+}
+
+// A folder such as a Windows profile of "Zo\u00eb": the candidate names and
+// the listing, with a file name of its own outside ASCII too.
+TEST_F(CartridgeSearch, NonAsciiFolderAndFileNames)
+{
+    std::string folder = dir.folder(std::string(test_non_ascii_folder) + "/Quillbrook") + "/";
+    write_file(folder + "Quillbrook.nes", make_mmc3_image(21));
+    int size = 0;
+    uint8_t* image = shell_search_cartridge(folder.c_str(), &size);
+    ASSERT_NE(image, nullptr) << "candidate in " << folder;
+    EXPECT_EQ(image[16], 21);
+    free(image);
+
+    std::string other = dir.folder(std::string(test_non_ascii_folder) + "/" +
+                                   test_non_ascii_name) + "/";
+    write_file(other + test_non_ascii_name + ".nes", make_mmc3_image(22));
+    image = shell_search_cartridge(other.c_str(), &size);
+    ASSERT_NE(image, nullptr) << "listed in " << other;
+    EXPECT_EQ(image[16], 22);
+    free(image);
 }
 
 TEST_F(CartridgeSearch, NothingUsableGivesNull)
