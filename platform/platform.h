@@ -53,6 +53,13 @@ char* platform_env_copy(const char* name);
 // fopen with a UTF-8 path.
 FILE* platform_fopen(const char* path, const char* mode);
 
+// Opens path for binary reading only when it names a regular file, in a way
+// that cannot block: a FIFO, a device or a folder is refused without waiting
+// for anything (POSIX opens without blocking and looks at the type before
+// reading; Windows looks at the attributes and at the file type). Stores the
+// file's size in bytes. Returns null (size 0) for everything else.
+FILE* platform_open_regular(const char* path, int64_t* size);
+
 // ---- the setup program's services ----
 
 // The path separator that the programs put between a folder and a name, the

@@ -357,6 +357,30 @@ FILE* platform_fopen(const char* path, const char* mode)
     return fopen(path, mode);
 }
 
+FILE* platform_open_regular(const char* path, int64_t* size)
+{
+    *size = 0;
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+    // writer, for ever. The flag is cleared again once the type is known.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        close(fd);
+        return nullptr;
+    }
+    *size = (int64_t)st.st_size;
+    return f;
+}
+
 int platform_is_folder(const char* path)
 {
     struct stat st;

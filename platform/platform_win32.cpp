@@ -11,6 +11,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <windows.h>
 #include <commdlg.h>
 #include <objbase.h>
@@ -163,6 +166,41 @@ FILE* platform_fopen(const char* path, const char* mode)
     FILE* f = (wpath && wmode && wpath[0]) ? _wfopen(wpath, wmode) : nullptr;
     free(wpath);
     free(wmode);
+    return f;
+}
+
+FILE* platform_open_regular(const char* path, int64_t* size)
+{
+    *size = 0;
+    wchar_t* wpath = setup_utf8_to_wide(path);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (wpath && wpath[0]) {
+        DWORD attributes = GetFileAttributesW(wpath);
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+            h = CreateFileW(wpath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    free(wpath);
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    // A name that opens a pipe or a character device is no file to read.
+    LARGE_INTEGER length;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &length) || length.QuadPart < 0) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    int fd = _open_osfhandle((intptr_t)h, _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    FILE* f = _fdopen(fd, "rb");
+    if (!f) {
+        _close(fd); // closes the handle too
+        return nullptr;
+    }
+    *size = (int64_t)length.QuadPart;
     return f;
 }
 

@@ -5,12 +5,16 @@
 //
 // Paths are UTF-8 from end to end (SDL's base path, QLBK_DIR, the listed
 // names) and are listed and opened through the platform layer, so a folder
-// named in any language works on Windows as well.
+// named in any language works on Windows as well. A candidate is read only
+// when it is a regular file (a FIFO named *.nes must not stop the start),
+// and only after its header has shown that it can be an image of a size the
+// core could use.
 #include "shell.h"
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <SDL.h>
 
@@ -33,18 +37,23 @@ const char* const shell_no_cartridge_message =
     "Could not find the Quillbrook ROM.\n\n"
     "Put your own copy of the game's .nes file in the same folder as this program.";
 
+// Reads length bytes at the file's current position into buffer; 1 when all
+// of them arrived.
+static int shell_read_all(FILE* f, uint8_t* buffer, int64_t length)
+{
+    return length <= 0 || fread(buffer, 1, (size_t)length, f) == (size_t)length;
+}
+
 uint8_t* shell_load_file(const char* path, int* size)
 {
     *size = 0;
-    FILE* f = platform_fopen(path, "rb");
+    int64_t length = 0;
+    FILE* f = platform_open_regular(path, &length);
     if (!f)
         return nullptr;
-    // Anything that cannot be sized, or is larger than the int size that the
-    // cartridge check takes, is refused rather than truncated.
-    long length = -1;
-    if (fseek(f, 0, SEEK_END) == 0)
-        length = ftell(f);
-    if (length < 0 || length > INT32_MAX || fseek(f, 0, SEEK_SET) != 0) {
+    // Anything larger than the int size that the cartridge check takes is
+    // refused rather than truncated.
+    if (length > INT32_MAX) {
         fclose(f);
         return nullptr;
     }
@@ -53,9 +62,40 @@ uint8_t* shell_load_file(const char* path, int* size)
         fclose(f);
         return nullptr;
     }
-    size_t got = length > 0 ? fread(buffer, 1, (size_t)length, f) : 0;
+    int complete = shell_read_all(f, buffer, length);
     fclose(f);
-    if (got < (size_t)length) {
+    if (!complete) {
+        free(buffer);
+        return nullptr;
+    }
+    *size = (int)length;
+    return buffer;
+}
+
+uint8_t* shell_load_candidate(const char* path, int* size)
+{
+    *size = 0;
+    int64_t length = 0;
+    FILE* f = platform_open_regular(path, &length);
+    if (!f)
+        return nullptr;
+    uint8_t header[INES_HEADER_BYTES];
+    InesInfo info;
+    if (length < INES_HEADER_BYTES || length > CARTRIDGE_MAX_IMAGE ||
+        !shell_read_all(f, header, INES_HEADER_BYTES) ||
+        !cart_parse_header(header, (int32_t)length, &info)) {
+        fclose(f);
+        return nullptr;
+    }
+    uint8_t* buffer = (uint8_t*)malloc((size_t)length);
+    if (!buffer) {
+        fclose(f);
+        return nullptr;
+    }
+    memcpy(buffer, header, INES_HEADER_BYTES);
+    int complete = shell_read_all(f, buffer + INES_HEADER_BYTES, length - INES_HEADER_BYTES);
+    fclose(f);
+    if (!complete) {
         free(buffer);
         return nullptr;
     }
@@ -114,7 +154,7 @@ void shell_choose_cartridge_dir()
 static uint8_t* shell_try_candidate(const char* path, int* size)
 {
     int length = 0;
-    uint8_t* image = shell_load_file(path, &length);
+    uint8_t* image = shell_load_candidate(path, &length);
     if (!image)
         return nullptr;
     if (cart_load(image, length) != 1) {

@@ -10,8 +10,9 @@
 #   windowed  a settings file asking for a 512 x 448 window with 4:3: the
 #             screenshot has that size and the picture its letterboxed place
 #   timer     no sound device (timer pacing), and a negative frame limit
-#   badfiles  rejected, empty, truncated and folder candidates beside the
-#             image: the image is found, exit 0
+#   badfiles  rejected, empty, truncated, folder and oversized candidates
+#             beside the image, and (POSIX) a FIFO: the image is found and
+#             runs, exit 0
 #   nocart    a folder without an image: the fatal message and status 1
 #   unicode   folders and files named outside ASCII: the program in its own
 #             folder "Zoë Ørsted Ελλη 日本語/Quillbrook" without QLBK_DIR, shots in
@@ -78,13 +79,40 @@ elseif(CASE STREQUAL "badfiles")
   file(WRITE "${work}/game/Quillbrook.nes" "${header}")  # shorter than it says
   file(WRITE "${work}/game/qlbk.nes" "")             # empty
   file(MAKE_DIRECTORY "${work}/game/Quillbrook (USA).nes")  # a folder
-  file(WRITE "${work}/game/a.nes" "not an image at all")
+  file(MAKE_DIRECTORY "${work}/game/x.nes")  # a folder the listing finds
+  file(WRITE "${work}/game/b.nes" "not an image at all")
+  # 1.5 GB (sparse) behind a good header for 16 KB + 8 KB: no image the core
+  # could take is that large. Under a candidate name, so that it is tried
+  # before the image on every system; it used to be read whole (and then
+  # accepted, its blank program showing no picture).
+  string(ASCII 78 69 83 26 1 1 64 small_header)
+  set(large "${work}/game/Quillbrook (USA) (Rev 1).nes")
+  file(WRITE "${large}" "${small_header}")
+  execute_process(COMMAND truncate -s 1536M "${large}" RESULT_VARIABLE code)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "could not make the large file")
+  endif()
   file(COPY "${cart}" DESTINATION "${work}/game")
   get_filename_component(cart_name "${cart}" NAME)
   file(RENAME "${work}/game/${cart_name}" "${work}/game/z-image.NES")
-  run_qlbk("${work}" QLBK_QUIT=3 QLBK_STATS=1)
-  if(NOT rc EQUAL 0 OR NOT err MATCHES "frames 3 native 0 interp [1-9]")
-    message(FATAL_ERROR "exit status ${rc} or no statistics line of 3 frames")
+  run_qlbk("${work}" QLBK_QUIT=35 QLBK_STATS=1 QLBK_WINSHOT=${work}/shots)
+  if(NOT rc EQUAL 0 OR NOT err MATCHES "frames 35 native 0 interp [1-9]")
+    message(FATAL_ERROR "exit status ${rc} or no statistics line of 35 frames")
+  endif()
+  # The picture is the image's own.
+  check(picture "${work}/shots/win_00035.ppm" "${cart}" 35 0 0 0 0 0 0)
+  if(NOT emulator)
+    # A FIFO named like an image, listed before it: opening it for reading
+    # used to wait for a writer for ever, with no window and no message.
+    file(REMOVE "${large}")
+    execute_process(COMMAND mkfifo "${work}/game/a.nes" RESULT_VARIABLE code)
+    if(NOT code EQUAL 0)
+      message(FATAL_ERROR "could not make the FIFO")
+    endif()
+    run_qlbk("${work}" QLBK_QUIT=3 QLBK_STATS=1)
+    if(NOT rc EQUAL 0 OR NOT err MATCHES "frames 3 native 0 interp [1-9]")
+      message(FATAL_ERROR "beside a FIFO: exit status ${rc} or no statistics line of 3 frames")
+    endif()
   endif()
 elseif(CASE STREQUAL "timer")
   file(COPY "${cart}" DESTINATION "${work}/game")

@@ -156,6 +156,78 @@ TEST_F(CartridgeSearch, NonAsciiFolderAndFileNames)
     free(image);
 }
 
+// Candidates that are no images, beside one that is: a folder named like an
+// image, a file far larger than any image the core could take but with a
+// good header (sparse, so it costs no disk), one shorter than its header
+// says. The large one has a candidate name, so it is tried first on every
+// system; it used to be read whole and then accepted.
+TEST_F(CartridgeSearch, NoImagesAreSkippedAndTheImageIsFound)
+{
+    std::filesystem::create_directory(dir.file("x.nes"));
+    std::string large = dir.file("Quillbrook (USA) (Rev 1).nes");
+    write_file(large, make_mmc3_image(31));
+    std::filesystem::resize_file(std::filesystem::u8path(large), 1536ull << 20);
+    std::string truncated = make_mmc3_image(32);
+    truncated.resize(16 + 1000);
+    write_file(dir.file("Quillbrook.nes"), truncated);
+    write_file(dir.file("z.nes"), make_mmc3_image(33));
+    EXPECT_EQ(search_fill(), 33);
+}
+
+// What the candidate loader refuses without reading past the header, and the
+// largest file it still reads.
+TEST(LoadCandidate, RefusedUnreadOrRead)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.file("folder.nes"));
+    std::string large = make_mmc3_image(1);
+    write_file(dir.file("large.nes"), large);
+    std::filesystem::resize_file(std::filesystem::u8path(dir.file("large.nes")), 1536ull << 20);
+    std::string short_data = make_mmc3_image(2);
+    short_data.resize(short_data.size() - 1);
+    write_file(dir.file("short.nes"), short_data);
+    write_file(dir.file("header-only.nes"), make_mmc3_image(3).substr(0, 16));
+    write_file(dir.file("no-header.nes"), std::string(40000, 'N'));
+    write_file(dir.file("tiny.nes"), "NES\x1a");
+    std::string largest = make_mmc3_image(4);
+    largest.resize(CARTRIDGE_MAX_IMAGE, '\x55'); // trailing bytes up to the largest size
+    write_file(dir.file("largest.nes"), largest);
+    largest.push_back('\x55');
+    write_file(dir.file("one-more.nes"), largest);
+
+    const struct {
+        const char* name;
+        int size; // expected; 0: refused
+    } cases[] = {
+        {"folder.nes", 0},    {"large.nes", 0},      {"short.nes", 0},
+        {"header-only.nes", 0}, {"no-header.nes", 0}, {"tiny.nes", 0},
+        {"missing.nes", 0},   {"largest.nes", CARTRIDGE_MAX_IMAGE}, {"one-more.nes", 0},
+    };
+    for (const auto& c : cases) {
+        int size = -1;
+        uint8_t* image = shell_load_candidate(dir.file(c.name).c_str(), &size);
+        if (c.size == 0) {
+            EXPECT_EQ(image, nullptr) << c.name;
+            EXPECT_EQ(size, 0) << c.name;
+        } else {
+            ASSERT_NE(image, nullptr) << c.name;
+            EXPECT_EQ(size, c.size) << c.name;
+            EXPECT_EQ(image[16], 4) << c.name;
+            EXPECT_EQ(image[c.size - 1], 0x55) << c.name;
+        }
+        free(image);
+    }
+    int size = 0;
+    uint8_t* image = shell_load_candidate(dir.file("short.nes").c_str(), &size);
+    EXPECT_EQ(image, nullptr);
+    write_file(dir.file("short.nes"), make_mmc3_image(5)); // complete now
+    image = shell_load_candidate(dir.file("short.nes").c_str(), &size);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(size, (int)make_mmc3_image().size());
+    EXPECT_EQ(memcmp(image, make_mmc3_image(5).data(), (size_t)size), 0);
+    free(image);
+}
+
 TEST_F(CartridgeSearch, NothingUsableGivesNull)
 {
     EXPECT_EQ(search_fill(), -1); // empty folder: the listing cannot start
