@@ -6,7 +6,9 @@
 // opened through the platform layer.
 #include "settings.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <SDL.h>
@@ -43,36 +45,75 @@ void settings_choose_path(const char* cartridge_dir)
     }
 }
 
-// One line of the file; lines that match neither form are ignored.
+// What a number outside int32 is read as: a value that fails the range
+// check of display, aspect, volume and the window size, so those fields get
+// what the check gives for a bad value. (scanf's %d leaves such a number
+// undefined; glibc and the Windows runtime read it differently.)
+enum { SETTINGS_OUT_OF_RANGE = -1 };
+
+// A number as scanf's %d would read it: blanks skipped, an optional sign, at
+// least one decimal digit. 1 with the value (SETTINGS_OUT_OF_RANGE and
+// *in_range 0 when it lies outside int32) and *end after the digits; 0 when
+// there is no number.
+static int settings_read_number(const char* text, int32_t* value, int* in_range,
+                                const char** end)
+{
+    char* stop = nullptr;
+    errno = 0;
+    long long n = strtoll(text, &stop, 10);
+    if (stop == text)
+        return 0;
+    *in_range = errno != ERANGE && n >= INT32_MIN && n <= INT32_MAX;
+    *value = *in_range ? (int32_t)n : SETTINGS_OUT_OF_RANGE;
+    *end = stop;
+    return 1;
+}
+
+// One line of the file, in the forms key=N and key=NxM; the key is 1 to 63
+// characters before the first "=". Lines that match neither form are
+// ignored, and so is a number outside int32 for a field without a range
+// check (fullscreen_res, smooth, integer, vsync), which keeps its value.
 static void settings_apply_line(const char* line)
 {
+    const char* equals = strchr(line, '=');
+    size_t key_length = equals ? (size_t)(equals - line) : 0;
+    if (key_length == 0 || key_length > 63)
+        return;
     char key[64];
-    int a = 0;
-    int b = 0;
-    if (sscanf(line, "%63[^=]=%dx%d", key, &a, &b) == 3) {
+    memcpy(key, line, key_length);
+    key[key_length] = 0;
+
+    int32_t a = 0;
+    int32_t b = 0;
+    int a_in_range = 0;
+    int b_in_range = 0;
+    const char* end = nullptr;
+    if (!settings_read_number(equals + 1, &a, &a_in_range, &end))
+        return;
+    if (*end == 'x' && settings_read_number(end + 1, &b, &b_in_range, &end)) {
         if (strcmp(key, "window") == 0) {
             settings.window_w = a;
             settings.window_h = b;
-        } else if (strcmp(key, "fullscreen_res") == 0) {
+        } else if (strcmp(key, "fullscreen_res") == 0 && a_in_range && b_in_range) {
             settings.fullscreen_w = a;
             settings.fullscreen_h = b;
         }
         return;
     }
-    if (sscanf(line, "%63[^=]=%d", key, &a) != 2)
-        return;
     if (strcmp(key, "display") == 0)
         settings.display = a;
     else if (strcmp(key, "aspect") == 0)
         settings.aspect = a;
+    else if (strcmp(key, "volume") == 0)
+        settings.volume = a;
+    else if (!a_in_range)
+        return;
     else if (strcmp(key, "smooth") == 0)
         settings.smooth = a;
     else if (strcmp(key, "integer") == 0)
         settings.integer = a;
     else if (strcmp(key, "vsync") == 0)
         settings.vsync = a;
-    else if (strcmp(key, "volume") == 0)
-        settings.volume = a;
 }
 
 void settings_load()

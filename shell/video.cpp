@@ -137,6 +137,14 @@ static void video_build_mode_list()
     }
 }
 
+// The game window, windowed at the saved size and centred.
+static SDL_Window* video_create_window()
+{
+    return SDL_CreateWindow("Quillbrook", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            settings.window_w, settings.window_h,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+}
+
 int video_init(const char* dir)
 {
     settings_choose_path(dir);
@@ -157,9 +165,15 @@ int video_init(const char* dir)
         }
     }
 
-    game_window = SDL_CreateWindow("Quillbrook", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   settings.window_w, settings.window_h,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    game_window = video_create_window();
+    if (!game_window && (settings.window_w != 960 || settings.window_h != 720)) {
+        // A saved size the window cannot have (above SDL's limit, say) must
+        // not keep the game from starting, in any display mode: the default
+        // size is taken, and the next save writes it.
+        settings.window_w = 960;
+        settings.window_h = 720;
+        game_window = video_create_window();
+    }
     if (!game_window)
         return 0;
     video_set_window_icon(game_window);

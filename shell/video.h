@@ -40,8 +40,9 @@ extern DisplaySize mode_list[MODE_LIST_MAX];
 extern int32_t mode_count;
 
 // Chooses the settings path from dir and loads the settings, then creates the
-// window, renderer and textures and applies the settings. 1 on success, 0 on
-// failure (SDL_GetError explains it).
+// window, renderer and textures and applies the settings. A window that
+// cannot be made at the saved windowed size is made at 960 x 720, which then
+// becomes the setting. 1 on success, 0 on failure (SDL_GetError explains it).
 int video_init(const char* dir);
 
 // Applies display mode, vsync, picture filter and volume from settings.

@@ -16,7 +16,7 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   string(REPLACE ";" "|" QLBK_E2E_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
 endif()
 
-set(QLBK_E2E_CASES play windowed timer badfiles unicode)
+set(QLBK_E2E_CASES play windowed timer badfiles unicode bigwindow)
 if(NOT WIN32)
   # The fatal message box needs no display only where SDL gives up on it
   # without one; under wine it would wait for a click.

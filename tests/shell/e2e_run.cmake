@@ -9,6 +9,8 @@
 #             two screenshots showing the game picture at frames 35 and 70
 #   windowed  a settings file asking for a 512 x 448 window with 4:3: the
 #             screenshot has that size and the picture its letterboxed place
+#   bigwindow saved window sizes above any window's limit, in every display
+#             mode: exit 0, and the settings file then holds 960 x 720
 #   timer     no sound device (timer pacing), and a negative frame limit
 #   badfiles  rejected, empty, truncated, folder and oversized candidates
 #             beside the image, and (POSIX) a FIFO: the image is found and
@@ -114,6 +116,24 @@ elseif(CASE STREQUAL "badfiles")
       message(FATAL_ERROR "beside a FIFO: exit status ${rc} or no statistics line of 3 frames")
     endif()
   endif()
+elseif(CASE STREQUAL "bigwindow")
+  # Saved window sizes that no window can have (SDL's limit is 16384), in
+  # each display mode: the game starts at 960 x 720 and saves that size.
+  # 2147483648 lies outside int32 and reads as a bad size on both systems.
+  file(COPY "${cart}" DESTINATION "${work}/game")
+  foreach(saved "0;99999x99999" "1;2147483648x720" "2;99999x99999" "1;2147483647x720")
+    list(GET saved 0 display)
+    list(GET saved 1 size)
+    file(WRITE "${work}/game/qlbknative.ini" "display=${display}\nwindow=${size}\nvolume=35\n")
+    run_qlbk("${work}" QLBK_QUIT=3 QLBK_STATS=1)
+    if(NOT rc EQUAL 0 OR NOT err MATCHES "frames 3 native 0 interp [1-9]")
+      message(FATAL_ERROR "window=${size}, display ${display}: exit status ${rc} or no statistics line")
+    endif()
+    file(READ "${work}/game/qlbknative.ini" ini)
+    if(NOT ini MATCHES "display=${display}\r?\nwindow=960x720\r?\n.*volume=35\r?\n$")
+      message(FATAL_ERROR "window=${size}, display ${display}: saved settings\n${ini}")
+    endif()
+  endforeach()
 elseif(CASE STREQUAL "timer")
   file(COPY "${cart}" DESTINATION "${work}/game")
   # No sound device (an unknown driver): paced by the frame timer.

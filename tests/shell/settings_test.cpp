@@ -144,6 +144,24 @@ TEST_F(SettingsFile, ReaderEdgeCases)
         {"garbage bytes", std::string("\x01\xff\xfe=\x80\n\0\0display=0\n", 18) + "aspect=2\n",
          with(d, &Settings::aspect, 2)},
         {"no final line end", "volume=25", with(d, &Settings::volume, 25)},
+        // Numbers outside int32 read the same on every system: as a value
+        // that fails the range check, or not at all where there is none.
+        {"window width beyond int32", "window=2147483648x720\n", d},
+        {"window height far beyond int64", "window=800x99999999999999999999\n", d},
+        {"window at the top of int32 kept", "window=2147483647x720\n",
+         with_window(d, 2147483647, 720)},
+        {"display beyond int32", "display=4294967298\n", with(d, &Settings::display, 0)},
+        {"aspect below int32", "aspect=-2147483649\n", with(d, &Settings::aspect, 0)},
+        {"volume beyond int32", "volume=4294967345\n", d},
+        {"smooth beyond int32 ignored", "smooth=1\nsmooth=99999999999\n",
+         with(d, &Settings::smooth, 1)},
+        {"fullscreen_res beyond int32 ignored",
+         "fullscreen_res=1920x1080\nfullscreen_res=4294967296x1080\n",
+         with_fullscreen(d, 1920, 1080)},
+        {"int32 extremes taken as read", "integer=-2147483648\nvsync=2147483647\n",
+         with(with(d, &Settings::integer, INT32_MIN), &Settings::vsync, INT32_MAX)},
+        {"x after the first number only", "window=800x\ndisplay=0x\n",
+         with(d, &Settings::display, 0)},
     };
     for (const ReadCase& c : cases) {
         settings = settings_defaults();

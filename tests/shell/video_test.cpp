@@ -201,4 +201,39 @@ TEST(Presentation, DummyDriverWindowedPresentAndScreenshots)
     settings = settings_defaults();
 }
 
+// A saved window size that no window can have (above SDL's limit) starts the
+// game at 960 x 720 in every display mode, and that size is saved.
+TEST(Presentation, UnusableWindowSizeFallsBackToTheDefault)
+{
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const char* const sizes[] = {"99999x99999", "2147483647x720", "960x2000000"};
+    for (int display = 0; display <= 2; display++) {
+        for (const char* size : sizes) {
+            ScratchDir dir;
+            char ini[128];
+            snprintf(ini, sizeof ini, "display=%d\nwindow=%s\naspect=0\n", display, size);
+            write_file(dir.file("qlbknative.ini"), ini);
+            settings = settings_defaults();
+            std::string cart = dir.path + "/";
+            ASSERT_EQ(video_init(cart.c_str()), 1)
+                << "display " << display << ", window " << size << ": " << SDL_GetError();
+            EXPECT_NE(game_window, nullptr);
+            EXPECT_EQ(settings.display, display);
+            EXPECT_EQ(settings.window_w, 960);
+            EXPECT_EQ(settings.window_h, 720);
+            settings_save();
+            std::string saved = read_file(dir.file("qlbknative.ini"));
+            EXPECT_NE(saved.find("window=960x720"), std::string::npos) << saved;
+            // The renderer takes its textures with it; the next start makes
+            // new ones.
+            SDL_DestroyRenderer(game_renderer);
+            SDL_DestroyWindow(game_window);
+            SDL_Quit();
+            game_window = nullptr;
+            game_renderer = nullptr;
+        }
+    }
+    settings = settings_defaults();
+}
+
 } // namespace
