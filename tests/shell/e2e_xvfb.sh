@@ -17,33 +17,24 @@ fi
 rm -rf "$work"
 mkdir -p "$work"
 
-# A free display number: no socket and no lock file, and Xvfb starting on
-# it (another test may take the same number at the same moment: then the
-# next one is tried).
+# Xvfb picks a free display number itself (-displayfd), taking the lock
+# atomically, so tests started at the same moment, in this tree or another,
+# never share a server.
 display=
 xvfb_pid=
 trap 'if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi' EXIT
-for n in $(seq 91 140); do
-  if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
-    continue
-  fi
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-    display=$n
-    break
-  fi
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 200); do
+  display=$(head -n 1 "$work/display" 2>/dev/null || true)
+  [ -n "$display" ] && [ -e "/tmp/.X11-unix/X$display" ] && break
+  display=
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
 done
 if [ -z "$display" ]; then
   cat "$work/xvfb.log" >&2 || true
-  echo "Xvfb did not start on any free display number" >&2
+  echo "Xvfb did not start" >&2
   exit 1
 fi
 
