@@ -11,9 +11,9 @@
 # noninteractive.
 
 # Everything the test command needs: both build trees, the test cartridge,
-# the Windows tests under wine, and the tools the tests drive (an X server
-# and a small window manager for the window placement runs, clang with
-# libFuzzer for the fuzz targets).
+# the Windows tests under wine, and the tools the tests drive (an X server,
+# a small window manager and xdotool for the window placement and settings
+# menu runs, clang with libFuzzer for the fuzz targets).
 QLBK_DEPS_TEST=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev zlib1g-dev libgtest-dev
@@ -21,7 +21,7 @@ QLBK_DEPS_TEST=(
   g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   libz-mingw-w64-dev
   wine64 wine
-  xvfb xauth jwm sox imagemagick
+  xvfb xauth jwm xdotool sox imagemagick
   libfreetype-dev fonts-dejavu-core
   dpkg-dev
   clang libclang-rt-14-dev llvm

@@ -12,6 +12,11 @@
 // while the menu is open. While the menu is open nothing changes a count,
 // except that a focus loss or a controller's removal still clears them.
 //
+// Hovering selects a menu row only when the pointer has really moved: SDL
+// also reports motions at an unmoved pointer after a mode or size change,
+// which must not take the row that the keyboard or a pad chose
+// (input_pointer_moved).
+//
 // Called from the main loop's event drain and its key script only, never
 // while the core runs a frame.
 #include "input.h"
@@ -23,7 +28,7 @@
 #include "settings.h"
 #include "video.h"
 
-InputState input_state = {{}, {}, {{nullptr, -1, {}, {}}, {nullptr, -1, {}, {}}}};
+InputState input_state = {{}, {}, {{nullptr, -1, {}, {}}, {nullptr, -1, {}, {}}}, 0, 0, 0};
 
 enum {
     STICK_THRESHOLD = 14000,  // left stick, strict compare either way
@@ -279,9 +284,10 @@ static void input_volume_from_slider(int x, const MenuHitRegion* slider)
     settings_save();
 }
 
-static void input_mouse_motion(int x, int y, uint32_t buttons)
+// moved: the report is a real move of the pointer (input_pointer_moved).
+static void input_mouse_motion(int x, int y, uint32_t buttons, int moved)
 {
-    const MenuHitRegion* row = overlay_hit_test(x, y, HitRow);
+    const MenuHitRegion* row = moved ? overlay_hit_test(x, y, HitRow) : nullptr;
     if (row)
         menu_selection = row->value;
     if (buttons & SDL_BUTTON_LMASK) {
@@ -331,7 +337,7 @@ static void input_mouse_left_click(int x, int y)
     }
 }
 
-static void input_handle_mouse(const SDL_Event* event)
+static void input_handle_mouse(const SDL_Event* event, int moved)
 {
     if (event->type == SDL_MOUSEWHEEL) {
         if (event->wheel.y > 0)
@@ -345,7 +351,7 @@ static void input_handle_mouse(const SDL_Event* event)
     int x = 0, y = 0;
     if (event->type == SDL_MOUSEMOTION) {
         overlay_map_mouse(event->motion.x, event->motion.y, &x, &y);
-        input_mouse_motion(x, y, event->motion.state);
+        input_mouse_motion(x, y, event->motion.state, moved);
         return;
     }
     overlay_map_mouse(event->button.x, event->button.y, &x, &y);
@@ -502,16 +508,52 @@ static void input_controller_button(const SDL_ControllerButtonEvent* button, int
         input_set_button(player, pad_button, pressed);
 }
 
+// ---- pointer ----
+
+// Whether a motion report is a real move of the pointer; notes where it is.
+//
+// Applying a setting (a new display mode or window size) makes SDL report
+// motions at a pointer that has not moved: the report it sends when the
+// pointer enters the window again or after it warped the pointer, with no
+// relative motion (on X11 at a place clamped to a window size that is
+// already out of date), and on Windows a report in the new window's
+// coordinates when the window moved under the pointer. Only a real move may
+// select the row under the pointer, or the next key press would change a
+// setting the player never chose. So a move needs relative motion and a
+// place on the screen (the window's position plus the report's) that
+// differs from the last one seen. Every motion is noted, with the menu open
+// or not.
+static int input_pointer_moved(const SDL_MouseMotionEvent* motion)
+{
+    int wx = 0, wy = 0;
+    if (game_window)
+        SDL_GetWindowPosition(game_window, &wx, &wy);
+    int32_t x = wx + motion->x;
+    int32_t y = wy + motion->y;
+    int moved = (motion->xrel != 0 || motion->yrel != 0) &&
+                (!input_state.pointer_seen || x != input_state.pointer_x ||
+                 y != input_state.pointer_y);
+    input_state.pointer_seen = 1;
+    input_state.pointer_x = x;
+    input_state.pointer_y = y;
+    return moved;
+}
+
 // ---- dispatch ----
 
 void input_handle_event(const SDL_Event* event)
 {
     switch (event->type) {
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
+        int moved = input_pointer_moved(&event->motion);
+        if (menu_open)
+            input_handle_mouse(event, moved);
+        break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEWHEEL:
         if (menu_open)
-            input_handle_mouse(event);
+            input_handle_mouse(event, 0);
         break;
     case SDL_WINDOWEVENT: input_handle_window(&event->window); break;
     case SDL_CONTROLLERDEVICEADDED: input_controller_added(event->cdevice.which); break;

@@ -29,6 +29,8 @@ struct InputState {
     int32_t button_counts[2][8];             // [player][PadButton]: sources holding it
     int32_t key_state[INPUT_SCANCODE_COUNT]; // last pressed value applied per game key
     ControllerSlot controller_slots[INPUT_MAX_CONTROLLERS];
+    int32_t pointer_seen;                    // a mouse motion has been seen
+    int32_t pointer_x, pointer_y;            // its place on the screen (menu open or not)
 };
 
 extern InputState input_state;

@@ -43,12 +43,20 @@ if(NOT WIN32 AND QLBK_XVFB)
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/e2e_xvfb.sh $<TARGET_FILE:QLBK>
                    $<TARGET_FILE:shell_e2e_check> ${QLBK_TESTCART}
                    ${CMAKE_CURRENT_BINARY_DIR}/e2e/xvfb)
-  set_tests_properties(shell_e2e_xvfb PROPERTIES TIMEOUT 600 LABELS e2e SKIP_RETURN_CODE 77)
-  if(QLBK_SANITIZE)
-    # The X and D-Bus client libraries keep allocations to the end of the
-    # process; their leaks are not ours (memory errors are still caught).
-    set_tests_properties(shell_e2e_xvfb PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
-  endif()
+  # The settings menu under real key presses with the pointer resting over
+  # another row.
+  add_test(NAME shell_e2e_xvfb_hover
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/e2e_xvfb.sh $<TARGET_FILE:QLBK>
+                   $<TARGET_FILE:shell_e2e_check> ${QLBK_TESTCART}
+                   ${CMAKE_CURRENT_BINARY_DIR}/e2e/xvfb_hover hover)
+  foreach(test shell_e2e_xvfb shell_e2e_xvfb_hover)
+    set_tests_properties(${test} PROPERTIES TIMEOUT 600 LABELS e2e SKIP_RETURN_CODE 77)
+    if(QLBK_SANITIZE)
+      # The X and D-Bus client libraries keep allocations to the end of the
+      # process; their leaks are not ours (memory errors are still caught).
+      set_tests_properties(${test} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    endif()
+  endforeach()
 endif()
 
 # The Windows resources of QLBK.exe, read back with windres.

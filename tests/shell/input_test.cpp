@@ -413,11 +413,24 @@ protected:
         SDL_Event e = menu_tests_mouse_button(SDL_MOUSEBUTTONDOWN, x, y, button);
         input_handle_event(&e);
     }
+    // A real move of the pointer to window position (x, y): SDL reports it
+    // with the relative motion from the last place it reported.
     void move(int x, int y, uint32_t buttons = 0)
     {
-        SDL_Event e = menu_tests_mouse_motion(x, y, buttons);
-        input_handle_event(&e);
+        report(x, y, x - last_x, y - last_y, buttons);
     }
+    // Any motion report, as SDL may send one.
+    void report(int x, int y, int xrel, int yrel, uint32_t buttons = 0)
+    {
+        SDL_Event e = menu_tests_mouse_motion(x, y, buttons);
+        e.motion.xrel = xrel;
+        e.motion.yrel = yrel;
+        input_handle_event(&e);
+        last_x = x;
+        last_y = y;
+    }
+    int last_x = 0;
+    int last_y = 0;
     void wheel(int x, int y)
     {
         SDL_Event e = menu_tests_wheel(x, y);
@@ -439,6 +452,69 @@ TEST_F(InputMouseTest, HoverSelectsRows)
         EXPECT_EQ(menu_selection, c.selection) << c.x << "," << c.y;
     }
     EXPECT_FALSE(saved());
+}
+
+// After a change made with the keys, SDL reports motions at the pointer that
+// has not moved; none of them may take the row the keys chose, so the next
+// key changes that row again. A real move selects the row under the pointer.
+TEST_F(InputMouseTest, MotionsAtAnUnmovedPointerKeepTheKeyboardsRow)
+{
+    const struct {
+        const char* name;
+        int x, y;      // the report that follows the change (window position) ...
+        int follows;   // ... or 1: at the pointer's unmoved place in the moved window
+    } cases[] = {
+        {"entered again or warped, same window place", 600, 300, 0},
+        {"entered again, clamped to an old window size (X11)", 639, 479, 0},
+        {"window moved under the still pointer (Windows)", 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        input_reset();
+        settings = settings_defaults();
+        settings.display = 0; // windowed, so that applying moves the window
+        settings.window_w = 1280;
+        settings.window_h = 720;
+        settings.fullscreen_w = 1920;
+        settings.fullscreen_h = 1080;
+        SDL_SetWindowPosition(game_window, 0, 0);
+        move(600, 300); // row 2, Fullscreen resolution
+        ASSERT_EQ(menu_selection, 2) << c.name;
+        key(SDL_SCANCODE_DOWN, 1); // row 3, Aspect ratio
+        key(SDL_SCANCODE_RIGHT, 1); // applied: the window is centred again
+        EXPECT_EQ(settings.aspect, 4) << c.name;
+        int wx = 0, wy = 0;
+        SDL_GetWindowPosition(game_window, &wx, &wy);
+        if (c.follows) {
+            ASSERT_TRUE(wx != 0 || wy != 0) << "the window did not move";
+            // SDL's relative motion: from the last place it reported.
+            report(600 - wx, 300 - wy, -wx, -wy);
+        } else {
+            report(c.x, c.y, 0, 0);
+        }
+        EXPECT_EQ(menu_selection, 3) << c.name;
+        key(SDL_SCANCODE_RIGHT, 1);
+        EXPECT_EQ(settings.aspect, 0) << c.name;
+        EXPECT_EQ(settings.display, 0) << c.name; // nothing else was stepped
+        EXPECT_EQ(settings.fullscreen_w, 1920) << c.name;
+        move(600, 250); // a real move, over row 1
+        EXPECT_EQ(menu_selection, 1) << c.name;
+    }
+}
+
+// Motions are noted with the menu closed too: after the menu opens, a report
+// from a window that moved under the still pointer selects nothing.
+TEST_F(InputMouseTest, MotionsWithTheMenuClosedAreNoted)
+{
+    menu_open = 0;
+    SDL_SetWindowPosition(game_window, 0, 0);
+    move(600, 350); // over row 3, ignored with the menu closed
+    key(SDL_SCANCODE_F12, 1);
+    ASSERT_EQ(menu_open, 1);
+    SDL_SetWindowPosition(game_window, 100, 50);
+    report(500, 300, -100, -50); // the same place on the screen, over row 2
+    EXPECT_EQ(menu_selection, 0);
+    move(500, 250); // a real move, over row 1
+    EXPECT_EQ(menu_selection, 1);
 }
 
 TEST_F(InputMouseTest, ClicksOnTabsArrowsRowsAndButtons)
