@@ -6,7 +6,8 @@
 // uploads and presents it every iteration, performs one scripted action
 // every tenth iteration when SETUP_SCRIPT is set (held back while an install
 // runs), and otherwise sleeps in
-// SDL_WaitEventTimeout until the next event or at most 250 ms.
+// SDL_WaitEventTimeout until the next event or at most 250 ms; that event is
+// left in the queue for the next iteration's drain.
 #include "setup.h"
 
 #include <stdlib.h>
@@ -263,6 +264,17 @@ static void setup_present()
     SDL_RenderPresent(setup_renderer);
 }
 
+int setup_wait_for_event(int timeout_ms)
+{
+    // The event stays where it is. Taking it and pushing it back would put
+    // it behind the marker that ends SDL_PollEvent's pass over the queue, so
+    // the next drain would stop before it, the next wait would return it at
+    // once, and so on: a lone event arriving while idle (the quit that
+    // SIGTERM or the window manager's close sends) would never be handled,
+    // and the loop would spin.
+    return SDL_WaitEventTimeout(nullptr, timeout_ms);
+}
+
 static void setup_run_loop()
 {
     for (;;) {
@@ -310,10 +322,8 @@ static void setup_run_loop()
         setup_frame_count++;
 
         if (redraw_count == 0 && setup_page != PageInstalling && !setup_auto.shot_folder &&
-            !setup_auto.script) {
-            if (SDL_WaitEventTimeout(&e, 250))
-                SDL_PushEvent(&e);
-        }
+            !setup_auto.script)
+            setup_wait_for_event(250);
     }
 }
 

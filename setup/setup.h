@@ -102,6 +102,10 @@ void ui_default_action();
 // Handles one event as the event loop does (the redraw count included).
 void setup_handle_event(SDL_Event* event);
 
+// The loop's idle wait: up to timeout_ms for an event, which is left in the
+// queue for the next SDL_PollEvent; 1 when one is there.
+int setup_wait_for_event(int timeout_ms);
+
 // Writes setup_canvas as "<folder>/shot_%04ld_s%d.ppm"; skipped silently
 // when the file cannot be opened.
 void setup_write_screenshot(const char* folder);

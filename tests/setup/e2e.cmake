@@ -27,6 +27,14 @@ endforeach()
 # tests also write.
 set_tests_properties(setup_e2e_flow PROPERTIES RESOURCE_LOCK qlbk_uninstall_entry)
 
+# POSIX: SIGTERM ends a running setup (Windows has no such signal).
+if(NOT WIN32)
+  add_test(NAME setup_e2e_sigterm
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e_sigterm.sh $<TARGET_FILE:setup>
+                   ${CMAKE_CURRENT_BINARY_DIR}/setup_e2e/sigterm)
+  set_tests_properties(setup_e2e_sigterm PROPERTIES TIMEOUT 120 LABELS e2e)
+endif()
+
 if(WIN32 AND CMAKE_RC_COMPILER)
   add_test(NAME setup_resources
            COMMAND ${CMAKE_COMMAND} -DWINDRES=${CMAKE_RC_COMPILER} -DEXE=$<TARGET_FILE:setup>

@@ -223,6 +223,31 @@ TEST_F(SetupLoopTest, MouseIsScaledFromTheWindowToTheCanvas)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+TEST_F(SetupLoopTest, AnEventThatEndsTheIdleWaitIsHandledByTheNextDrain)
+{
+    // A quit request (SIGTERM, the window's close) that arrives alone while
+    // the loop waits must end the program with the next drain of the queue.
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+    }
+    for (int pass = 0; pass < 3; pass++) {
+        SCOPED_TRACE(testing::Message() << "pass " << pass);
+        setup_quit_requested = 0;
+        SDL_Event quit;
+        SDL_zero(quit);
+        quit.type = SDL_QUIT;
+        ASSERT_EQ(SDL_PushEvent(&quit), 1);
+        EXPECT_EQ(setup_wait_for_event(250), 1);
+        while (SDL_PollEvent(&e))
+            setup_handle_event(&e);
+        EXPECT_EQ(setup_quit_requested, 1);
+    }
+    EXPECT_EQ(setup_wait_for_event(1), 0) << "nothing is left waiting";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST_F(SetupLoopTest, MotionSetsTheHoverPointAndMKeyFlipsTheMusic)
 {
     SDL_Event e = mouse_event(SDL_MOUSEMOTION, 321, 123, 0);
