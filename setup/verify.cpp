@@ -6,8 +6,10 @@
 // leaves in rom_verdict the verdict, its text lines and the chosen image's
 // bytes (which the install worker writes as the installed cartridge image).
 //
-// Score of a usable image: 3 when its CRC is the supported revision's, else
-// 2 for mapper 4 with 256 KB PRG and 128 KB CHR, else 1. An equal score
+// Score of a usable image: 3 when it is mapper 4 with 256 KB PRG and 128 KB
+// CHR and its CRC is the supported revision's, 2 for that shape with another
+// CRC, else 1. The shape is required for 3 too: a CRC-32 is easily forced,
+// and an image of another shape could never run as the game. An equal score
 // keeps the earlier candidate.
 //
 // Loading trusts no size: a member or file whose size is negative (2 GiB or
@@ -270,15 +272,13 @@ void rom_verify(const char* path)
         }
         int32_t data_size = info.prg_size + info.chr_size;
         uint32_t crc = 0;
-        int score = 1;
-        if (data_size != 0) {
+        if (data_size != 0)
             crc = cart_crc32(image + info.data_offset, data_size);
-            if (crc == expected_cart_crc)
-                score = 3;
-        }
-        if (score == 1 && info.mapper == 4 && info.prg_size == SUPPORTED_PRG_SIZE &&
-            info.chr_size == SUPPORTED_CHR_SIZE)
-            score = 2;
+        int supported_shape = info.mapper == 4 && info.prg_size == SUPPORTED_PRG_SIZE &&
+                              info.chr_size == SUPPORTED_CHR_SIZE;
+        int score = 1;
+        if (supported_shape)
+            score = crc == expected_cart_crc ? 3 : 2;
         if (score > best.score) {
             free(best.image);
             best.score = score;

@@ -216,6 +216,59 @@ TEST_F(RomVerify, OtherUsableImagesAreRejectedWithTheirFigures)
     EXPECT_EQ(std::string(rom_verdict.lines[2]), "NES ROM, mapper 4, 0 KB PRG + 0 KB CHR, CRC-32 00000000");
 }
 
+TEST_F(RomVerify, TheSupportedRevisionIsUsaRev1)
+{
+    // The CRC-32 of USA Rev 1's PRG and CHR bytes is what this build calls
+    // verified, and what other revisions' notes name.
+    EXPECT_EQ(expected_cart_crc, 0x2E6301EDu);
+    const Bytes image = other_revision();
+    verify(write("other.nes", image));
+    EXPECT_EQ(rom_verdict.verdict, VerdictRecognised);
+    EXPECT_NE(std::string(rom_verdict.lines[2]).find("built from 2E6301ED, USA Rev 1"),
+              std::string::npos)
+        << rom_verdict.lines[2];
+}
+
+TEST_F(RomVerify, TheSupportedCrcCountsOnlyInTheSupportedShape)
+{
+    // Every image here has its PRG and CHR CRC-32 forced to the supported
+    // revision's; only mapper 4 with 16 PRG and 16 CHR units is the game.
+    struct Case {
+        const char* what;
+        int prg_units, chr_units, mapper;
+        bool trainer;
+        int32_t verdict;
+    };
+    const Case cases[] = {
+        {"the supported shape", 16, 16, 4, false, VerdictVerified},
+        {"the supported shape with a trainer", 16, 16, 4, true, VerdictVerified},
+        {"16 KB mapper 0", 1, 0, 0, false, VerdictRejected},
+        {"mapper 1, same sizes", 16, 16, 1, false, VerdictRejected},
+        {"mapper 4, 8 CHR units", 16, 8, 4, false, VerdictRejected},
+        {"mapper 4, 32 PRG units", 32, 16, 4, false, VerdictRejected},
+        {"mapper 4, CHR RAM", 16, 0, 4, false, VerdictRejected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes image = ines_image(c.prg_units, c.chr_units, c.mapper, 31, c.trainer);
+        ines_forge_crc(image, expected_cart_crc);
+        size_t start = c.trainer ? 528 : 16;
+        ASSERT_EQ(ziptest_crc32(image.data() + start,
+                                (size_t)c.prg_units * 16384 + (size_t)c.chr_units * 8192),
+                  expected_cart_crc);
+        verify(write("forged.nes", image));
+        EXPECT_EQ(rom_verdict.verdict, c.verdict);
+        if (c.verdict == VerdictVerified) {
+            EXPECT_EQ(std::string(rom_verdict.lines[3]),
+                      "CRC-32 " + hex8(expected_cart_crc) + "  -  exact match");
+            expect_image(image);
+        } else {
+            EXPECT_EQ(std::string(rom_verdict.lines[0]), "This isn't Quillbrook");
+            EXPECT_EQ(rom_verdict.image, nullptr) << "no install can use it";
+        }
+    }
+}
+
 TEST_F(RomVerify, EarlyEndsWordTheirProblem)
 {
     ziptest_make_folders(dir.file("empty"));
