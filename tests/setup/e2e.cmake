@@ -38,6 +38,7 @@ endif()
 if(WIN32 AND CMAKE_RC_COMPILER)
   add_test(NAME setup_resources
            COMMAND ${CMAKE_COMMAND} -DWINDRES=${CMAKE_RC_COMPILER} -DEXE=$<TARGET_FILE:setup>
-                   "-DDESCRIPTION=Quillbrook - setup"
+                   "-DDESCRIPTION=Quillbrook - native PC edition setup"
+                   "-DPRODUCT=Quillbrook native" -DMANIFEST=Native.GameSetup
                    -P ${CMAKE_SOURCE_DIR}/tests/shell/resources_check.cmake)
 endif()
