@@ -154,20 +154,30 @@ static void install_make_folders(const char* path)
     platform_make_folder(path);
 }
 
+int setup_shortcut_path(int csidl, char* out, int size)
+{
+    if (size <= 0)
+        return 0;
+    out[0] = 0;
+    char known[780];
+    setup_known_folder(csidl, known);
+    if (!known[0])
+        return 0;
+    int n = snprintf(out, (size_t)size, "%s" PLATFORM_SEP "%s" PLATFORM_LINK, known, SETUP_TITLE);
+    if (n < 0 || n >= size) {
+        out[0] = 0;
+        return 0;
+    }
+    return 1;
+}
+
 // Saves one shortcut named after the title in a known folder; skipped when
 // that folder cannot be had (the link would otherwise land at the root).
 static void install_shortcut_in(int csidl, const char* game_path, const char* folder)
 {
-    char known[780];
-    setup_known_folder(csidl, known);
-    if (!known[0])
-        return;
     char link_path[1500];
-    int n = snprintf(link_path, sizeof link_path, "%s" PLATFORM_SEP "%s" PLATFORM_LINK, known,
-                     SETUP_TITLE);
-    if (n < 0 || n >= (int)sizeof link_path)
-        return;
-    install_make_shortcut(link_path, game_path, folder);
+    if (setup_shortcut_path(csidl, link_path, sizeof link_path))
+        install_make_shortcut(link_path, game_path, folder);
 }
 
 // The per-user uninstall entry with its nine values, in this order.

@@ -222,6 +222,10 @@ int install_write_file(const char* folder, const char* name, const void* data, i
 void install_make_shortcut(const char* link_path, const char* target, const char* working_folder);
 void install_set_reg_string(PlatformKey* key, const char* name, const char* text);
 void setup_known_folder(int csidl, char* out); // out: at least 780 bytes
+// The path of the shortcut an install saves in a known folder (the folder,
+// the title and the shortcut suffix): 1 with it in out (size bytes), 0 with
+// out empty when the folder cannot be had or the path does not fit.
+int setup_shortcut_path(int csidl, char* out, int size);
 
 // The status text hand-over between the worker and the interface thread.
 void install_set_status_text(const char* text);
@@ -235,11 +239,39 @@ extern int32_t install_found;
 void setup_detect_install();
 void uninstall_run(const char* folder, int self);
 
-// The file removal of uninstall_run: the files the install log names (in
-// self mode not own_path, ASCII case ignored), then the fixed names, the log
-// last. The entry, the folder and the self-deleting command are
-// uninstall_run's own later steps.
+// The file removal of uninstall_run: the files the install log names that
+// uninstall_path_allowed lets go (in self mode not own_path, ASCII case
+// ignored), then the fixed names, the log last. Nothing when the folder is
+// not one uninstall_folder_allowed takes. The entry, the folder and the
+// self-deleting command are uninstall_run's own later steps.
 void uninstall_remove_files(const char* folder, const char* own_path, int self);
+
+// Path rules of the two systems, for the pure checks below. Windows: a
+// drive ("C:\") or share ("\\server\share\") root, "\" and "/" both
+// separate, names compare ignoring ASCII case. POSIX: a "/" root, "/"
+// separates, names compare exactly.
+enum UninstallPathStyle { PathStylePosix = 0, PathStyleWindows = 1 };
+// The style of the system the program runs on.
+#define UNINSTALL_HOST_STYLE (PLATFORM_SEP[0] == '\\' ? PathStyleWindows : PathStylePosix)
+
+// 1 when folder may be removed as an install: an absolute path, below a
+// root (not "/", "//", "C:", "C:\", "\\server\share"), with no "." or ".."
+// component (nor, on Windows, a name that the system would read otherwise).
+// Trailing separators are allowed. Pure text: nothing is looked up.
+int uninstall_folder_allowed_as(int style, const char* folder);
+int uninstall_folder_allowed(const char* folder);
+
+// 1 when the install-log line may be deleted by the removal of folder: the
+// folder is allowed, and the line is an absolute path with no "." or ".."
+// component that lies below the folder once repeated separators are taken
+// as one (and, on Windows, "/" as "\" and ASCII case ignored), or it is
+// exactly desktop_link or programs_link, the two shortcut paths that an
+// install forms (either may be empty or null: none). Pure text: nothing is
+// looked up, so a link inside the folder is judged by its own path.
+int uninstall_path_allowed_as(int style, const char* folder, const char* line,
+                              const char* desktop_link, const char* programs_link);
+int uninstall_path_allowed(const char* folder, const char* line, const char* desktop_link,
+                           const char* programs_link);
 
 // ---- music (music.cpp) ----
 

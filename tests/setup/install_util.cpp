@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 // Numbers the scratch folders of one test run.
@@ -143,6 +145,47 @@ void test_set_env(const char* name, const char* value)
         setenv(name, value, 1);
     else
         unsetenv(name);
+#endif
+}
+
+#ifdef _WIN32
+static std::wstring test_wide(const std::string& text)
+{
+    int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(units > 0 ? (size_t)units : 1, L'\0');
+    if (units > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], units);
+    wide.resize(wcslen(wide.c_str()));
+    return wide;
+}
+#endif
+
+std::string test_change_folder(const std::string& path)
+{
+#ifdef _WIN32
+    wchar_t here[1024];
+    DWORD n = GetCurrentDirectoryW(1024, here);
+    if (n == 0 || n >= 1024 || !SetCurrentDirectoryW(test_wide(path).c_str()))
+        return std::string();
+    char utf8[4096];
+    if (WideCharToMultiByte(CP_UTF8, 0, here, -1, utf8, sizeof utf8, nullptr, nullptr) <= 0)
+        return std::string();
+    return utf8;
+#else
+    char here[4096];
+    if (!getcwd(here, sizeof here) || chdir(path.c_str()) != 0)
+        return std::string();
+    return here;
+#endif
+}
+
+int test_make_file_link(const std::string& target, const std::string& link)
+{
+#ifdef _WIN32
+    // Allowed without privilege in developer mode (flag 2), and under wine.
+    return CreateSymbolicLinkW(test_wide(link).c_str(), test_wide(target).c_str(), 2) != 0;
+#else
+    return symlink(target.c_str(), link.c_str()) == 0;
 #endif
 }
 

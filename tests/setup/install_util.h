@@ -40,6 +40,12 @@ std::string test_make_temp_folder();
 // Sets (value non-null) or removes an environment variable as the C
 // runtime's getenv sees it.
 void test_set_env(const char* name, const char* value);
+// Makes path the current folder and returns the one before ("" when either
+// step failed).
+std::string test_change_folder(const std::string& path);
+// 1 when a symbolic link at link names target (a file), 0 when the system
+// cannot make one here.
+int test_make_file_link(const std::string& target, const std::string& link);
 // 1 with the text value of the uninstall entry, 0 when it cannot be read.
 int test_entry_text(const char* name, std::string* out);
 // 1 when the uninstall entry can be opened for reading.

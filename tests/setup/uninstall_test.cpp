@@ -31,6 +31,155 @@ void write_entry(const std::vector<std::pair<const char*, std::string>>& values)
 
 } // namespace
 
+// ---- which paths a removal may touch (pure text) ----
+
+TEST(UninstallFolderRule, OnlyAbsoluteFoldersBelowARootAreInstalls)
+{
+    struct Case {
+        int style;
+        const char* folder;
+        int allowed;
+    };
+    const Case cases[] = {
+        {PathStylePosix, "/home/zoe/.local/share/Programs/Quillbrook", 1},
+        {PathStylePosix, "/opt/Quillbrook/", 1},
+        {PathStylePosix, "/q", 1},
+        {PathStylePosix, "", 0},
+        {PathStylePosix, "/", 0},
+        {PathStylePosix, "//", 0},
+        {PathStylePosix, "///", 0},
+        {PathStylePosix, ".", 0},
+        {PathStylePosix, "..", 0},
+        {PathStylePosix, "Games/Quillbrook", 0},
+        {PathStylePosix, "~/Quillbrook", 0},
+        {PathStylePosix, "/home/zoe/../../etc", 0},
+        {PathStylePosix, "/home/zoe/./Quillbrook", 0},
+        {PathStylePosix, "C:\\Games\\Quillbrook", 0},
+        {PathStyleWindows, "C:\\Users\\Zo\xC3\xAB\\AppData\\Local\\Programs\\Quillbrook", 1},
+        {PathStyleWindows, "d:/Games/Quillbrook/", 1},
+        {PathStyleWindows, "\\\\server\\share\\Games", 1},
+        {PathStyleWindows, "C:", 0},
+        {PathStyleWindows, "C:\\", 0},
+        {PathStyleWindows, "C:/", 0},
+        {PathStyleWindows, "C:\\\\", 0},
+        {PathStyleWindows, "C:Games", 0},
+        {PathStyleWindows, "\\Games\\Quillbrook", 0},
+        {PathStyleWindows, "\\\\server\\share", 0},
+        {PathStyleWindows, "\\\\server\\share\\", 0},
+        {PathStyleWindows, "\\\\server", 0},
+        {PathStyleWindows, "\\\\?\\C:\\Games", 0},
+        {PathStyleWindows, "\\\\.\\C:\\Games", 0},
+        {PathStyleWindows, "/", 0},
+        {PathStyleWindows, ".", 0},
+        {PathStyleWindows, "Quillbrook", 0},
+        {PathStyleWindows, "C:\\Games\\..\\Windows", 0},
+        {PathStyleWindows, "C:\\Games\\.. \\Windows", 0},
+        {PathStyleWindows, "C:\\Games\\...", 0},
+        {PathStyleWindows, "C:\\Games:stream", 0},
+        {PathStyleWindows, "/home/zoe/Quillbrook", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(uninstall_folder_allowed_as(c.style, c.folder), c.allowed)
+            << (c.style == PathStyleWindows ? "windows " : "posix ") << c.folder;
+    EXPECT_EQ(uninstall_folder_allowed_as(PathStylePosix, nullptr), 0);
+}
+
+TEST(UninstallPathRule, OnlyPathsBelowTheFolderAndTheTwoShortcutsGo)
+{
+    struct Case {
+        int style;
+        const char* folder;
+        const char* line;
+        int allowed;
+    };
+    const char* const pf = "/home/zoe/Games/Quillbrook";
+    const char* const wf = "C:\\Games\\Quillbrook";
+    const Case cases[] = {
+        // What an install writes.
+        {PathStylePosix, pf, "/home/zoe/Games/Quillbrook/QLBK", 1},
+        {PathStylePosix, pf, "/home/zoe/Desktop/Quillbrook.desktop", 1},
+        {PathStylePosix, pf, "/home/zoe/.local/share/applications/Quillbrook.desktop", 1},
+        {PathStylePosix, "/home/zoe/Games/Quillbrook/", "/home/zoe/Games/Quillbrook/QLBK", 1},
+        {PathStylePosix, pf, "/home/zoe/Games/Quillbrook//sub/file", 1},
+        {PathStylePosix, pf, "//home/zoe/Games/Quillbrook/QLBK", 1},
+        // Anything else.
+        {PathStylePosix, pf, "/etc/passwd", 0},
+        {PathStylePosix, pf, "/home/zoe/Games/Quillbrook", 0},
+        {PathStylePosix, pf, "/home/zoe/Games/Quillbrook/", 0},
+        {PathStylePosix, pf, "/home/zoe/Games/Quillbrook/../../.bashrc", 0},
+        {PathStylePosix, pf, "/home/zoe/Games/Quillbrook/./QLBK", 0},
+        {PathStylePosix, pf, "/home/zoe/Games/Quillbrook/sub/..", 0},
+        {PathStylePosix, pf, "/home/zoe/Games/QuillbrookOld/QLBK", 0},
+        {PathStylePosix, pf, "/home/zoe/Games/Quill", 0},
+        {PathStylePosix, pf, "/home/zoe/Games/quillbrook/QLBK", 0},
+        {PathStylePosix, pf, "/home/zoe/Games/Quillbrook\\..\\..\\x", 0},
+        {PathStylePosix, pf, "QLBK", 0},
+        {PathStylePosix, pf, "Games/Quillbrook/QLBK", 0},
+        {PathStylePosix, pf, "../x", 0},
+        {PathStylePosix, pf, "", 0},
+        {PathStylePosix, pf, "/home/zoe/Desktop/Other.desktop", 0},
+        {PathStylePosix, pf, "/home/zoe/Desktop/./Quillbrook.desktop", 0},
+        {PathStylePosix, pf, "/home/zoe/Desktop/Quillbrook.desktop/", 0},
+        {PathStylePosix, "/", "/etc/passwd", 0},
+        {PathStylePosix, "//", "//etc/passwd", 0},
+        {PathStylePosix, ".", "./QLBK", 0},
+        {PathStylePosix, "Games", "Games/QLBK", 0},
+        {PathStylePosix, "/home/zoe/../zoe/Games", "/home/zoe/Games/x", 0},
+        // The same on Windows, where "/" and "\" both separate and ASCII case
+        // does not count.
+        {PathStyleWindows, wf, "C:\\Games\\Quillbrook\\QLBK.exe", 1},
+        {PathStyleWindows, wf, "c:/games/QUILLBROOK/Uninstall.exe", 1},
+        {PathStyleWindows, wf, "C:\\Games\\Quillbrook\\\\README.txt", 1},
+        {PathStyleWindows, wf, "C:\\Users\\Zo\xC3\xAB\\Desktop\\Quillbrook.lnk", 1},
+        {PathStyleWindows, wf, "C:\\Users\\Zo\xC3\xAB\\Start Menu\\Programs\\Quillbrook.lnk", 1},
+        {PathStyleWindows, "\\\\nas\\games\\Quillbrook", "\\\\NAS\\Games\\Quillbrook\\QLBK.exe", 1},
+        {PathStyleWindows, wf, "C:\\Windows\\win.ini", 0},
+        {PathStyleWindows, wf, "D:\\Games\\Quillbrook\\QLBK.exe", 0},
+        {PathStyleWindows, wf, "C:\\Games\\Quillbrook\\..\\..\\Windows\\win.ini", 0},
+        {PathStyleWindows, wf, "C:\\Games\\Quillbrook/..\\x", 0},
+        {PathStyleWindows, wf, "C:\\Games\\Quillbrook\\.. \\x", 0},
+        {PathStyleWindows, wf, "C:\\Games\\Quillbrook\\...\\x", 0},
+        {PathStyleWindows, wf, "C:\\Games\\Quillbrook\\QLBK.exe.", 0},
+        {PathStyleWindows, wf, "C:\\Games\\Quillbrook\\QLBK.exe:stream", 0},
+        {PathStyleWindows, wf, "C:\\Games\\Quillbrook\\*", 0},
+        {PathStyleWindows, wf, "C:\\Games\\QuillbrookOld\\QLBK.exe", 0},
+        {PathStyleWindows, wf, "C:Games\\Quillbrook\\QLBK.exe", 0},
+        {PathStyleWindows, wf, "\\Games\\Quillbrook\\QLBK.exe", 0},
+        {PathStyleWindows, wf, "Quillbrook\\QLBK.exe", 0},
+        {PathStyleWindows, wf, "\\\\?\\C:\\Games\\Quillbrook\\QLBK.exe", 0},
+        {PathStyleWindows, wf, "\\\\.\\C:\\Games\\Quillbrook\\QLBK.exe", 0},
+        {PathStyleWindows, wf, "\\\\server\\share\\Games\\Quillbrook\\QLBK.exe", 0},
+        {PathStyleWindows, wf, "C:\\Users\\Zo\xC3\xAB\\Desktop\\Other.lnk", 0},
+        {PathStyleWindows, wf, "c:\\users\\zo\xC3\xAB\\desktop\\quillbrook.lnk", 0},
+        {PathStyleWindows, "C:\\", "C:\\Windows\\win.ini", 0},
+        {PathStyleWindows, "C:", "C:\\Windows\\win.ini", 0},
+        {PathStyleWindows, "\\\\server\\share", "\\\\server\\share\\x", 0},
+        {PathStyleWindows, ".", ".\\QLBK.exe", 0},
+    };
+    for (const Case& c : cases) {
+        const bool windows = c.style == PathStyleWindows;
+        const char* desktop = windows ? "C:\\Users\\Zo\xC3\xAB\\Desktop\\Quillbrook.lnk"
+                                      : "/home/zoe/Desktop/Quillbrook.desktop";
+        const char* programs =
+            windows ? "C:\\Users\\Zo\xC3\xAB\\Start Menu\\Programs\\Quillbrook.lnk"
+                    : "/home/zoe/.local/share/applications/Quillbrook.desktop";
+        EXPECT_EQ(uninstall_path_allowed_as(c.style, c.folder, c.line, desktop, programs), c.allowed)
+            << (windows ? "windows " : "posix ") << c.folder << " | " << c.line;
+    }
+
+    // The shortcut paths count only when they are given, and only exactly.
+    EXPECT_EQ(uninstall_path_allowed_as(PathStylePosix, pf, "/home/zoe/Desktop/Quillbrook.desktop",
+                                        nullptr, ""),
+              0);
+    EXPECT_EQ(uninstall_path_allowed_as(PathStylePosix, "/", "/home/zoe/Desktop/Quillbrook.desktop",
+                                        "/home/zoe/Desktop/Quillbrook.desktop", nullptr),
+              0)
+        << "nothing at all for a root";
+    EXPECT_EQ(uninstall_path_allowed_as(PathStylePosix, pf, "x", "x", "x"), 0)
+        << "a relative shortcut path is no shortcut";
+    EXPECT_EQ(uninstall_path_allowed_as(PathStylePosix, pf, nullptr, nullptr, nullptr), 0);
+}
+
 TEST_F(UninstallRun, SetupModeRemovesTheWholeInstall)
 {
     run_install(folder);
@@ -158,6 +307,161 @@ TEST_F(UninstallRun, EmptyFolderDeletesNothing)
     }
 }
 
+TEST_F(UninstallRun, HostileLogLinesDeleteNothingOutsideTheInstall)
+{
+    // Files outside the install that a hostile log names; each case's line
+    // stands in the log between two lines that are the install's own.
+    const std::string games = test_join(root, "Games");
+    const std::string sibling = test_join(games, "QuillbrookOld");
+    const std::string here = test_join(root, "here");
+    ASSERT_TRUE(platform_make_folder(games.c_str()));
+    ASSERT_TRUE(platform_make_folder(sibling.c_str()));
+    ASSERT_TRUE(platform_make_folder(here.c_str()));
+    const std::string top_victim = test_join(root, "victim.txt");
+    const std::string games_victim = test_join(games, "victim.txt");
+    const std::string sibling_victim = test_join(sibling, "victim.txt");
+    const std::string here_victim = test_join(here, "victim.txt");
+    char known[780];
+    setup_known_folder(PLATFORM_FOLDER_DESKTOP, known);
+    ASSERT_TRUE(known[0]);
+    const std::string desktop_victim = test_join(known, "Other" PLATFORM_LINK);
+
+    // A line longer than the 1,499 bytes read at once, whose tail alone
+    // names a file outside.
+    std::string long_line = test_join(folder, "");
+    long_line += std::string(1499 - long_line.size(), 'a');
+    ASSERT_EQ(long_line.size(), 1499u);
+    const std::string tail_victim = test_join(root, "tail.txt");
+    long_line += tail_victim;
+
+    struct Case {
+        const char* what;
+        std::string line;
+        std::string victim;
+    };
+    const std::string up = std::string(PLATFORM_SEP) + "..";
+    const Case cases[] = {
+        {"an absolute path elsewhere", top_victim, top_victim},
+        {"up and out of the folder", folder + up + up + PLATFORM_SEP "victim.txt", top_victim},
+        {"up with the other separator", folder + "/../victim.txt", games_victim},
+        {"through a name meaning here", folder + PLATFORM_SEP "." + up + PLATFORM_SEP "victim.txt",
+         games_victim},
+        {"a folder that starts with the same name", sibling_victim, sibling_victim},
+        {"a relative path (the current folder)", "victim.txt", here_victim},
+        {"a relative path upwards", std::string("..") + PLATFORM_SEP "Games" PLATFORM_SEP "victim.txt",
+         games_victim},
+        {"another file in the desktop folder", desktop_victim, desktop_victim},
+        {"the tail of an over-long line", long_line, tail_victim},
+    };
+    const std::string previous = test_change_folder(here);
+    ASSERT_FALSE(previous.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(platform_make_folder(folder.c_str()) || platform_is_folder(folder.c_str()));
+        make_files(folder, {"before.bin", "after.bin"});
+        for (const std::string& victim :
+             {top_victim, games_victim, sibling_victim, here_victim, desktop_victim, tail_victim})
+            ASSERT_TRUE(test_write_file(victim, "keep")) << victim;
+        ASSERT_TRUE(test_write_file(
+            test_join(folder, "install.log"),
+            test_text_lines({test_join(folder, "before.bin"), c.line, test_join(folder, "after.bin")})));
+
+        uninstall_run(folder.c_str(), 0);
+        EXPECT_TRUE(test_file_exists(c.victim)) << c.victim;
+        EXPECT_FALSE(test_file_exists(test_join(folder, "before.bin")));
+        EXPECT_FALSE(test_file_exists(test_join(folder, "after.bin")));
+        EXPECT_FALSE(platform_is_folder(folder.c_str())) << "the emptied folder goes";
+    }
+    EXPECT_FALSE(test_change_folder(previous).empty());
+    for (const std::string& victim :
+         {top_victim, games_victim, sibling_victim, here_victim, desktop_victim, tail_victim})
+        platform_delete_file(victim.c_str());
+}
+
+TEST_F(UninstallRun, HostileInstallLocationsDeleteNothing)
+{
+    // The current folder holds what a removal would delete there: a log
+    // naming a file, and the fixed names.
+    const std::string here = test_join(root, "here");
+    const std::string nested = test_join(test_join(here, "rel"), "dir");
+    ASSERT_TRUE(platform_make_folder(here.c_str()));
+    ASSERT_TRUE(platform_make_folder(test_join(here, "rel").c_str()));
+    ASSERT_TRUE(platform_make_folder(nested.c_str()));
+    const std::string victim = test_join(root, "victim.txt");
+    ASSERT_TRUE(test_write_file(victim, "keep"));
+    for (const std::string& dir : {here, nested}) {
+        make_files(dir, {"grnnative.ini", "grnnative.log", "CMOS.GRN", "qlbknative.ini", "listed.bin"});
+        ASSERT_TRUE(test_write_file(test_join(dir, "install.log"),
+                                    test_text_lines({"listed.bin", victim})));
+    }
+    // A real install, reached only through a name with "..".
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    std::vector<std::string> logged = expected_log(folder, 1, 1);
+
+    std::vector<std::string> locations = {
+        ".",
+        std::string("rel") + PLATFORM_SEP "dir",
+        folder + PLATFORM_SEP ".." PLATFORM_SEP SETUP_TITLE,
+        test_join(root, "Games") + PLATFORM_SEP "." PLATFORM_SEP SETUP_TITLE,
+    };
+#ifdef _WIN32
+    for (const char* root_form : {"C:", "C:\\", "c:/", "\\\\server\\share", "\\\\server\\share\\",
+                                  "\\Games", "C:Games"})
+        locations.push_back(root_form);
+#else
+    for (const char* root_form : {"/", "//", "///"})
+        locations.push_back(root_form);
+#endif
+
+    const std::string previous = test_change_folder(here);
+    ASSERT_FALSE(previous.empty());
+    for (const std::string& location : locations) {
+        SCOPED_TRACE("InstallLocation " + location);
+        // The entry names it; the setup then sees no install.
+        platform_key_delete(SETUP_UNINSTALL_KEY);
+        write_entry({{"DisplayName", "x"}, {"InstallLocation", location}});
+        setup_detect_install();
+        EXPECT_STREQ(existing_install_dir, "");
+        EXPECT_EQ(install_found, 0);
+
+        // Removing it, in either mode, deletes no file, no entry and no
+        // folder (self mode's folder comes from the program's own path, so
+        // only the file step is tried with it).
+        uninstall_run(location.c_str(), 0);
+        uninstall_remove_files(location.c_str(), "", 1);
+        EXPECT_TRUE(test_entry_exists());
+        for (const std::string& dir : {here, nested}) {
+            for (const char* name : {"grnnative.ini", "grnnative.log", "CMOS.GRN", "qlbknative.ini",
+                                     "listed.bin", "install.log"})
+                EXPECT_TRUE(test_file_exists(test_join(dir, name))) << dir << " " << name;
+        }
+        EXPECT_TRUE(test_file_exists(victim));
+        for (const std::string& path : logged)
+            EXPECT_TRUE(test_file_exists(path)) << path;
+    }
+    EXPECT_FALSE(test_change_folder(previous).empty());
+}
+
+TEST_F(UninstallRun, ALinkInTheFolderGoesAndItsTargetStays)
+{
+    const std::string target = test_join(root, "target.nes");
+    ASSERT_TRUE(test_write_file(target, "image"));
+    ASSERT_TRUE(platform_make_folder(test_join(root, "Games").c_str()));
+    ASSERT_TRUE(platform_make_folder(folder.c_str()));
+    const std::string link = test_join(folder, "Quillbrook.nes");
+    if (!test_make_file_link(target, link))
+        GTEST_SKIP() << "no symbolic links here";
+    ASSERT_TRUE(test_write_file(test_join(folder, "install.log"), test_text_lines({link})));
+
+    uninstall_run(folder.c_str(), 0);
+    EXPECT_FALSE(test_file_exists(link));
+    EXPECT_FALSE(platform_is_folder(folder.c_str()));
+    std::string bytes;
+    EXPECT_TRUE(test_read_file(target, &bytes));
+    EXPECT_EQ(bytes, "image");
+}
+
 TEST_F(UninstallRun, SelfModeSkipsTheRunningProgramsLine)
 {
     char module[1024];
@@ -205,6 +509,7 @@ TEST_F(DetectInstall, ReadsTheEntryAndLooksForTheGameProgram)
     ASSERT_TRUE(platform_make_folder(game_folder.c_str()));
     make_files(with_game, {SETUP_GAME_FILE});
     make_files(without_game, {"README.txt"});
+    const std::string missing = test_join(test_join(root, "no-such-place"), SETUP_TITLE);
     ASSERT_TRUE(platform_make_folder(test_join(game_folder, SETUP_GAME_FILE).c_str()));
 
     struct Case {
@@ -220,7 +525,7 @@ TEST_F(DetectInstall, ReadsTheEntryAndLooksForTheGameProgram)
         {"folder with the game program", 1, with_game.c_str(), with_game, 1},
         {"folder without the game program", 1, without_game.c_str(), without_game, 0},
         {"game program name is a folder", 1, game_folder.c_str(), game_folder, 0},
-        {"missing folder", 1, "/no/such/place/Quillbrook", "/no/such/place/Quillbrook", 0},
+        {"missing folder", 1, missing.c_str(), missing, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
