@@ -245,6 +245,10 @@ void uninstall_run(const char* folder, int self);
 // not one uninstall_folder_allowed takes. The entry, the folder and the
 // self-deleting command are uninstall_run's own later steps.
 void uninstall_remove_files(const char* folder, const char* own_path, int self);
+// The entry step of uninstall_run: setup mode deletes the uninstall entry;
+// self mode only when its InstallLocation names folder (ASCII case and one
+// trailing separator ignored).
+void uninstall_remove_entry(const char* folder, int self);
 
 // Path rules of the two systems, for the pure checks below. Windows: a
 // drive ("C:\") or share ("\\server\share\") root, "\" and "/" both

@@ -6,9 +6,9 @@
 // names, a fixed list of further names (the log among them), the uninstall
 // entry and, last, the folder. In self mode (the installed uninstaller
 // running from that folder) the log line naming the running program is
-// skipped and a hidden process deletes the program's file and the then
-// empty folder once the program has ended; in setup mode the folder goes
-// only when it is empty. Nothing is reported: whatever cannot be deleted
+// skipped, the entry goes only when it names that folder, and a hidden
+// process deletes the program's file and the then empty folder once the
+// program has ended; in setup mode the folder goes only when it is empty. Nothing is reported: whatever cannot be deleted
 // stays.
 //
 // The log and the entry are plain files and values that anything may have
@@ -353,6 +353,40 @@ void uninstall_remove_files(const char* folder, const char* own_path, int self)
     }
 }
 
+// 1 when a and b name the same folder as the entry writes it: equal once one
+// trailing separator is dropped from each, ignoring ASCII case.
+static int uninstall_same_folder(const char* a, const char* b)
+{
+    char x[1024], y[1024];
+    snprintf(x, sizeof x, "%s", a);
+    snprintf(y, sizeof y, "%s", b);
+    char* texts[2] = {x, y};
+    for (char* text : texts) {
+        size_t length = strlen(text);
+        if (length > 0 && (text[length - 1] == '\\' || text[length - 1] == '/'))
+            text[length - 1] = 0;
+    }
+    return x[0] && uninstall_same_nocase(x, y);
+}
+
+void uninstall_remove_entry(const char* folder, int self)
+{
+    if (self) {
+        // An uninstaller run from another folder (a copy, or the setup with
+        // /uninstall) is not that install's: its entry stays.
+        char location[1024] = "";
+        PlatformKey key;
+        if (platform_key_open(SETUP_UNINSTALL_KEY, 0, &key)) {
+            if (!platform_key_get_text(&key, "InstallLocation", location, sizeof location))
+                location[0] = 0;
+            platform_key_close(&key);
+        }
+        if (!uninstall_same_folder(location, folder))
+            return;
+    }
+    platform_key_delete(SETUP_UNINSTALL_KEY);
+}
+
 void uninstall_run(const char* folder, int self)
 {
     char dir[1024];
@@ -372,7 +406,7 @@ void uninstall_run(const char* folder, int self)
         own_path[0] = 0;
 
     uninstall_remove_files(dir, own_path, self);
-    platform_key_delete(SETUP_UNINSTALL_KEY);
+    uninstall_remove_entry(dir, self);
     if (self) {
         if (own_path[0])
             platform_delete_after_exit(own_path, dir);

@@ -499,6 +499,41 @@ TEST_F(UninstallRun, SelfModeSkipsTheRunningProgramsLine)
     }
 }
 
+TEST_F(UninstallRun, SelfModeRemovesOnlyTheEntryOfItsOwnFolder)
+{
+    const std::string elsewhere = test_join(root, "Downloads");
+    struct Case {
+        const char* what;
+        int has_location;      // the entry has an InstallLocation
+        std::string location;
+        std::string removed;   // the folder being removed
+        int self;
+        int entry_goes;
+    };
+    const Case cases[] = {
+        {"its own folder", 1, folder, folder, 1, 1},
+        {"other ASCII case, trailing separator", 1, test_swap_case(folder) + PLATFORM_SEP, folder, 1, 1},
+        {"trailing slash", 1, folder + "/", folder, 1, 1},
+        {"a copy run from another folder", 1, folder, elsewhere, 1, 0},
+        {"a folder that only starts like it", 1, folder + "2", folder, 1, 0},
+        {"an entry without InstallLocation", 0, "", folder, 1, 0},
+        {"setup mode removes the entry it found", 1, folder, elsewhere, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform_key_delete(SETUP_UNINSTALL_KEY);
+        std::vector<std::pair<const char*, std::string>> values = {{"DisplayName", "x"}};
+        if (c.has_location)
+            values.push_back({"InstallLocation", c.location});
+        write_entry(values);
+        uninstall_remove_entry(c.removed.c_str(), c.self);
+        EXPECT_EQ(test_entry_exists(), !c.entry_goes);
+    }
+    platform_key_delete(SETUP_UNINSTALL_KEY);
+    uninstall_remove_entry(folder.c_str(), 1); // no entry at all: nothing to do
+    EXPECT_FALSE(test_entry_exists());
+}
+
 TEST_F(DetectInstall, ReadsTheEntryAndLooksForTheGameProgram)
 {
     std::string with_game = test_join(root, "with");
