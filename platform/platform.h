@@ -165,9 +165,13 @@ int platform_pick_folder(void* owner, const char* title, char* out, int size);
 // 1 when the request was handed over.
 int platform_shell_open(const char* path, const char* working_folder);
 
-// Starts a hidden process, not waited for, that sleeps about two seconds,
-// then force-deletes the file at path and removes folder when it is empty.
-// 1 when it started.
+// Starts a hidden process, not waited for, that force-deletes the file at
+// path as soon as it can be deleted, and then removes folder when it is
+// empty. The running program's own file cannot be deleted (Windows), or is
+// kept (POSIX), until the program has ended; the process waits for that at
+// most about a minute. Windows tries about once a second and then gives
+// up; POSIX looks every half second and then deletes anyway. 1 when it
+// started.
 int platform_delete_after_exit(const char* path, const char* folder);
 
 // Declares the process DPI-aware (Windows); nothing elsewhere.

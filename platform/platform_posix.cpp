@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -1130,10 +1131,41 @@ int platform_shell_open(const char* path, const char* working_folder)
     return platform_spawn_detached(opener, argv, working_folder);
 }
 
+// Whether the process whose status file is at stat_path (/proc/PID/stat)
+// still runs: it exists and is not a zombie. Only async-signal-safe calls.
+static int platform_process_running(pid_t pid, const char* stat_path)
+{
+    if (kill(pid, 0) != 0 && errno != EPERM)
+        return 0;
+    int fd = open(stat_path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 1; // no /proc: kill's answer stands
+    char text[512];
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0)
+        return 1;
+    text[n] = 0;
+    // "PID (name) S ...": the state follows the last ')'.
+    const char* close_paren = strrchr(text, ')');
+    return !(close_paren && close_paren[1] == ' ' && close_paren[2] == 'Z');
+}
+
 int platform_delete_after_exit(const char* path, const char* folder)
 {
     if (!path || !path[0] || !folder || !folder[0])
         return 0;
+    // POSIX lets a running program's file go at once; as on Windows, our
+    // own file waits until this program has ended, so that the folder is
+    // removed only then. Any other file goes at once.
+    pid_t waited = 0;
+    struct stat own, target;
+    if (stat("/proc/self/exe", &own) == 0 && stat(path, &target) == 0 &&
+        own.st_dev == target.st_dev && own.st_ino == target.st_ino)
+        waited = getpid();
+    char stat_path[64];
+    snprintf(stat_path, sizeof stat_path, "/proc/%ld/stat", (long)waited);
+
     // Detached and quiet, holding no folder and no descriptor of ours.
     pid_t child = platform_fork_detached(-1, 1);
     if (child < 0)
@@ -1141,9 +1173,13 @@ int platform_delete_after_exit(const char* path, const char* folder)
     if (child == 0) {
         if (chdir("/") != 0)
             _exit(1);
-        unsigned left = 2;
-        while (left > 0)
-            left = sleep(left);
+        // Every half second for at most a minute.
+        for (int tries = 0; waited && tries < 120 && platform_process_running(waited, stat_path);
+             tries++) {
+            struct timespec half = {0, 500000000L};
+            while (nanosleep(&half, &half) != 0 && errno == EINTR) {
+            }
+        }
         unlink(path);
         rmdir(folder);
         _exit(0);

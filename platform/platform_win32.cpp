@@ -532,9 +532,20 @@ int platform_shell_open(const char* path, const char* working_folder)
 // as command text: cmd expands each once and does not parse the value again,
 // so a folder named like "%TEMP%" or holding "&" stays that folder. Delayed
 // expansion is switched off, so "!" is plain text too.
+//
+// A running program's file cannot be deleted, and the program may stay open
+// for as long as the player reads its last page: the command tries at once
+// and then about once a second (two loopback pings; cmd has no shorter wait
+// that works without a console), 60 times at most, until the file is gone;
+// only then does it remove the folder, which goes when it is empty. The
+// loop counter is used once before the first path variable, so that no
+// stray "%" stands between the loop's own and the paths' (on the command
+// line cmd leaves an unknown "%...%" as it stands).
 static const wchar_t platform_delete_command[] =
-    L"\\cmd.exe\" /d /v:off /c ping -n 3 127.0.0.1 >nul & "
-    L"del /f /q \"%QLBK_UNINSTALL_FILE%\" & rmdir \"%QLBK_UNINSTALL_DIR%\"";
+    L"\\cmd.exe\" /d /v:off /c for /l %i in (1,1,60) do (set QLBK_UNINSTALL_TRY=%i& "
+    L"del /f /q \"%QLBK_UNINSTALL_FILE%\" >nul 2>nul & "
+    L"if not exist \"%QLBK_UNINSTALL_FILE%\" (rmdir \"%QLBK_UNINSTALL_DIR%\" >nul 2>nul & exit) & "
+    L"ping -n 2 127.0.0.1 >nul)";
 
 int platform_delete_after_exit(const char* path, const char* folder)
 {

@@ -12,7 +12,7 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   string(REPLACE ";" "|" SETUP_E2E_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
 endif()
 
-foreach(case flow shots modes wav)
+foreach(case flow shots modes wav selfremove)
   add_test(NAME setup_e2e_${case}
            COMMAND ${CMAKE_COMMAND}
                    -DSETUP=$<TARGET_FILE:setup>
@@ -23,9 +23,10 @@ foreach(case flow shots modes wav)
                    -P ${CMAKE_CURRENT_LIST_DIR}/e2e_run.cmake)
   set_tests_properties(setup_e2e_${case} PROPERTIES TIMEOUT 600 LABELS e2e)
 endforeach()
-# The install flow writes the per-user uninstall entry, which the install
+# The install flows write the per-user uninstall entry, which the install
 # tests also write.
-set_tests_properties(setup_e2e_flow PROPERTIES RESOURCE_LOCK qlbk_uninstall_entry)
+set_tests_properties(setup_e2e_flow setup_e2e_selfremove PROPERTIES
+                     RESOURCE_LOCK qlbk_uninstall_entry)
 
 # POSIX: SIGTERM ends a running setup (Windows has no such signal).
 if(NOT WIN32)

@@ -10,7 +10,9 @@
 //                                   IMAGE; LINKS 1 when both shortcuts are
 //                                   expected, 0 when none
 //   e2e_check removed               no install files, no folder, no entry
-//   e2e_check gone FOLDER           FOLDER disappears within eight seconds
+//   e2e_check gone FOLDER           FOLDER disappears within thirty seconds
+//                                   (about one expected)
+//   e2e_check copy FROM TO          copies a file, making TO's folder
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -186,12 +188,27 @@ static int check_removed()
 
 static int check_gone(const char* folder)
 {
-    for (int i = 0; i < 80; i++) {
+    for (int i = 0; i < 300; i++) {
         if (!platform_is_folder(folder))
             return 0;
         SDL_Delay(100);
     }
-    return fail("still there after eight seconds", folder);
+    return fail("still there after thirty seconds", folder);
+}
+
+static int copy_file(const char* from, const char* to)
+{
+    char folder[1300];
+    snprintf(folder, sizeof folder, "%s", to);
+    char* cut = nullptr;
+    for (char* p = folder; *p; p++)
+        if (*p == '/' || *p == '\\')
+            cut = p;
+    if (cut) {
+        *cut = 0;
+        platform_make_folder(folder);
+    }
+    return platform_copy_file(from, to) ? 0 : fail("cannot copy", from);
 }
 
 int main(int argc, char** argv)
@@ -212,6 +229,8 @@ int main(int argc, char** argv)
         return check_removed();
     if (argc >= 3 && strcmp(argv[1], "gone") == 0)
         return check_gone(argv[2]);
-    fprintf(stderr, "usage: e2e_check makerom|installdir|shot|installed|removed|gone ...\n");
+    if (argc >= 4 && strcmp(argv[1], "copy") == 0)
+        return copy_file(argv[2], argv[3]);
+    fprintf(stderr, "usage: e2e_check makerom|installdir|shot|installed|removed|gone|copy ...\n");
     return 2;
 }

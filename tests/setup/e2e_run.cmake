@@ -15,6 +15,12 @@
 #   modes  /uninstall starts on the remove page; SETUP_AUTOPICK wins over it;
 #          SETUP_FRAMES=0 runs one iteration
 #   wav    SETUP_WAV writes one minute of the tune and starts no window
+#   selfremove
+#          installs; a copy of the uninstaller run from another folder
+#          removes itself and that folder but leaves the install and its
+#          entry; the installed uninstaller, kept open about eight seconds
+#          after "Remove", then removes everything, itself and its folder
+#          included, once it has ended
 cmake_minimum_required(VERSION 3.20)
 
 string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -53,6 +59,18 @@ function(check)
   endif()
   string(STRIP "${stdout}" stdout)
   set(out "${stdout}" PARENT_SCOPE)
+endfunction()
+
+# Runs the checker; sets ok to whether it passed.
+function(check_passes)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${emulator} ${CHECK} ${ARGN}
+                  RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+  message(STATUS "check ${ARGN}: ${stdout}${stderr}")
+  if(code EQUAL 0)
+    set(ok TRUE PARENT_SCOPE)
+  else()
+    set(ok FALSE PARENT_SCOPE)
+  endif()
 endfunction()
 
 # The screenshots of the last run, sorted, then removed for the next one.
@@ -112,6 +130,54 @@ if(CASE STREQUAL "flow")
     message(FATAL_ERROR "uninstaller run shots: ${shots}")
   endif()
   check(gone "${folder}")
+  check(removed)
+
+elseif(CASE STREQUAL "selfremove")
+  check(makerom "${work}/game.nes")
+  check(installdir)
+  set(folder "${out}")
+  file(REMOVE_RECURSE "${folder}")
+  if(emulator)
+    set(uninstaller_name "Uninstall.exe")
+  else()
+    set(uninstaller_name "Uninstall")
+  endif()
+  run_setup(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${work}/game.nes SETUP_SCRIPT=4,7,8,6,11)
+  check(installed "${work}/game.nes" 0)
+
+  # A copy of the uninstaller, run from elsewhere, is not that install's
+  # uninstaller: it removes itself and its folder, nothing of the install.
+  set(elsewhere "${work}/elsewhere")
+  check(copy "${folder}/${uninstaller_name}" "${elsewhere}/${uninstaller_name}")
+  run_setup(PROGRAM "${elsewhere}/${uninstaller_name}" ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13
+            SETUP_FRAMES=20)
+  check(gone "${elsewhere}")
+  check(installed "${work}/game.nes" 0)
+
+  # "Remove" at iteration 9; from iteration 11 on the loop idles up to
+  # 250 ms an iteration, so 42 iterations keep the window open about eight
+  # seconds after it: far longer than the program takes to end. Under wine a
+  # newly started command now and then ends before it has run at all; there
+  # the uninstaller, still in place, is run once more, so that only a
+  # command that gives up while the program runs fails.
+  foreach(attempt 1 2)
+    string(TIMESTAMP start "%s")
+    run_setup(PROGRAM "${folder}/${uninstaller_name}" ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13
+              SETUP_FRAMES=42)
+    string(TIMESTAMP stop "%s")
+    math(EXPR open "${stop} - ${start}")
+    message(STATUS "the uninstaller was open ${open} s")
+    if(open LESS 6)
+      message(FATAL_ERROR "the uninstaller was open only ${open} s; about 8 expected")
+    endif()
+    check_passes(gone "${folder}")
+    if(ok)
+      break()
+    elseif(NOT emulator OR attempt EQUAL 2)
+      message(FATAL_ERROR "the uninstaller or its folder stayed after it ended")
+    endif()
+    message(STATUS "the delete command did not run under wine; running the uninstaller again")
+  endforeach()
   check(removed)
 
 elseif(CASE STREQUAL "shots")

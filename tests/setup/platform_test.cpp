@@ -466,4 +466,39 @@ TEST_F(PlatformProcess, DeleteAfterExitKeepsAFolderThatIsNotEmpty)
     EXPECT_EQ(platform_is_folder(folder.c_str()), 1);
 }
 
+#ifdef _WIN32
+// Windows: a file that is in use (here held open without delete sharing, as
+// a running program's file is) cannot be deleted. The command keeps trying
+// until it can, however long that is (within its minute), and only then
+// removes the folder.
+TEST_F(PlatformProcess, DeleteAfterExitWaitsWhileTheFileIsInUse)
+{
+    const std::string folder = join(root, "Quillbrook");
+    const std::string file = join(folder, "Uninstall.exe");
+    ASSERT_EQ(platform_make_folder(folder.c_str()), 1);
+    // Under wine a newly started command now and then ends before it has
+    // run at all: there the whole case is tried once more, so that only a
+    // command that gives up too early fails.
+    const int attempts = running_under_wine() ? 2 : 1;
+    bool gone = false;
+    for (int attempt = 0; attempt < attempts && !gone; attempt++) {
+        ASSERT_TRUE(test_write_file(file, "program"));
+        FILE* held = platform_fopen(file.c_str(), "rb");
+        ASSERT_NE(held, nullptr);
+        ASSERT_EQ(platform_delete_after_exit(file.c_str(), folder.c_str()), 1);
+        // Held longer than a command that tried once after a fixed wait would
+        // have waited.
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::string bytes;
+        EXPECT_TRUE(test_read_file(file, &bytes)) << "deleted while in use";
+        EXPECT_EQ(platform_is_folder(folder.c_str()), 1);
+        fclose(held);
+        gone = wait_until_gone(file) && wait_until_gone(folder);
+        if (!gone && attempt + 1 < attempts)
+            fprintf(stderr, "the delete command did not finish under wine; trying once more\n");
+    }
+    EXPECT_TRUE(gone) << "the file and folder stay once the file is free";
+}
+#endif
+
 } // namespace
