@@ -90,6 +90,15 @@ int platform_known_folder(int csidl, char* out, int size);
 // The running program's own file, as a full path; 0 (out empty) on failure.
 int platform_module_path(char* out, int size);
 
+// What names one file or folder on the system, links followed: POSIX the
+// device and inode numbers, Windows the volume serial and file index.
+struct PlatformFileId {
+    uint64_t volume;
+    uint64_t index;
+};
+// 1 with the identity of path in out, 0 when it cannot be had.
+int platform_file_id(const char* path, PlatformFileId* out);
+
 // 1 when path names an existing folder (attributes readable, folder bit set).
 int platform_is_folder(const char* path);
 

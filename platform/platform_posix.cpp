@@ -382,6 +382,16 @@ FILE* platform_open_regular(const char* path, int64_t* size)
     return f;
 }
 
+int platform_file_id(const char* path, PlatformFileId* out)
+{
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return 0;
+    out->volume = (uint64_t)st.st_dev;
+    out->index = (uint64_t)st.st_ino;
+    return 1;
+}
+
 int platform_is_folder(const char* path)
 {
     struct stat st;

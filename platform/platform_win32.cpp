@@ -204,6 +204,30 @@ FILE* platform_open_regular(const char* path, int64_t* size)
     return f;
 }
 
+int platform_file_id(const char* path, PlatformFileId* out)
+{
+    wchar_t* wpath = setup_utf8_to_wide(path);
+    if (!wpath || !wpath[0]) {
+        free(wpath);
+        return 0;
+    }
+    // Folders open only with backup semantics; links are followed.
+    HANDLE h = CreateFileW(wpath, FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    free(wpath);
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION info;
+    int ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!ok)
+        return 0;
+    out->volume = info.dwVolumeSerialNumber;
+    out->index = ((uint64_t)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+    return 1;
+}
+
 int platform_is_folder(const char* path)
 {
     wchar_t* wpath = setup_utf8_to_wide(path);

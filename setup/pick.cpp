@@ -13,12 +13,40 @@
 // and the directory bytes actually read before anything is allocated, sought
 // or copied; a record that does not lie whole inside the directory ends the
 // walk there.
+//
+// The check runs on the interface thread, so nothing here may take long or
+// wait: the folder listing enters each folder once (by its identity on the
+// system, so links to a folder already listed, itself included, are not
+// followed again), counts the folders it enters against its limit together
+// with the files it lists, and only regular files are opened, never a pipe
+// or a device.
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "setup.h"
 
 CandidateList candidate_list;
+
+// The folders the current listing has entered: an open-addressing set of
+// their identities (capacity a power of two, at most half full), and how
+// many folders were entered.
+struct ScanState {
+    PlatformFileId* seen;  // capacity slots
+    uint8_t* used;         // 1 for a slot in use
+    uint32_t capacity;     // slots, 0 before the first folder
+    uint32_t stored;       // slots in use
+    int32_t folders;       // folders entered, with or without an identity
+};
+
+static ScanState scan_state;
+
+static void scan_reset()
+{
+    free(scan_state.seen);
+    free(scan_state.used);
+    memset(&scan_state, 0, sizeof scan_state);
+}
 
 void rom_free_candidates()
 {
@@ -28,6 +56,7 @@ void rom_free_candidates()
     if (candidate_list.zip_file != nullptr)
         fclose(candidate_list.zip_file);
     memset(&candidate_list, 0, sizeof candidate_list);
+    scan_reset();
 }
 
 enum {
@@ -109,6 +138,64 @@ static int pick_ends_with_zip(const char* path)
     return 1;
 }
 
+static uint32_t scan_slot(const PlatformFileId* id, uint32_t capacity)
+{
+    uint64_t h = id->volume * 0x9E3779B97F4A7C15ull ^ id->index;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return (uint32_t)h & (capacity - 1);
+}
+
+static int scan_find(const PlatformFileId* id)
+{
+    if (scan_state.capacity == 0)
+        return 0;
+    for (uint32_t i = scan_slot(id, scan_state.capacity);; i = (i + 1) & (scan_state.capacity - 1)) {
+        if (!scan_state.used[i])
+            return 0;
+        if (scan_state.seen[i].volume == id->volume && scan_state.seen[i].index == id->index)
+            return 1;
+    }
+}
+
+// Remembers a folder's identity; 0 when memory runs out (the folder is then
+// simply not remembered).
+static int scan_remember(const PlatformFileId* id)
+{
+    if ((scan_state.stored + 1) * 2 > scan_state.capacity) {
+        uint32_t capacity = scan_state.capacity ? scan_state.capacity * 2 : 64;
+        PlatformFileId* seen = (PlatformFileId*)calloc(capacity, sizeof *seen);
+        uint8_t* used = (uint8_t*)calloc(capacity, 1);
+        if (seen == nullptr || used == nullptr) {
+            free(seen);
+            free(used);
+            return 0;
+        }
+        for (uint32_t i = 0; i < scan_state.capacity; i++) {
+            if (!scan_state.used[i])
+                continue;
+            uint32_t j = scan_slot(&scan_state.seen[i], capacity);
+            while (used[j])
+                j = (j + 1) & (capacity - 1);
+            used[j] = 1;
+            seen[j] = scan_state.seen[i];
+        }
+        free(scan_state.seen);
+        free(scan_state.used);
+        scan_state.seen = seen;
+        scan_state.used = used;
+        scan_state.capacity = capacity;
+    }
+    uint32_t i = scan_slot(id, scan_state.capacity);
+    while (scan_state.used[i])
+        i = (i + 1) & (scan_state.capacity - 1);
+    scan_state.used[i] = 1;
+    scan_state.seen[i] = *id;
+    scan_state.stored++;
+    return 1;
+}
+
 RomCandidate* rom_add_candidate()
 {
     CandidateList* list = &candidate_list;
@@ -129,7 +216,9 @@ RomCandidate* rom_add_candidate()
 
 void rom_scan_folder(const char* root, const char* relative, int depth)
 {
-    if (depth >= SCAN_DEPTH_LIMIT || candidate_list.count > SCAN_COUNT_LIMIT)
+    // The limit counts the folders entered as well as the files listed.
+    if (depth >= SCAN_DEPTH_LIMIT ||
+        (int64_t)candidate_list.count + scan_state.folders > SCAN_COUNT_LIMIT)
         return;
 
     char folder[1024];
@@ -137,6 +226,15 @@ void rom_scan_folder(const char* root, const char* relative, int depth)
         snprintf(folder, sizeof folder, "%s", root);
     else
         snprintf(folder, sizeof folder, "%s" PLATFORM_SEP "%s", root, relative);
+
+    // Each folder once, however many links lead to it.
+    PlatformFileId id;
+    if (platform_file_id(folder, &id)) {
+        if (scan_find(&id))
+            return;
+        scan_remember(&id);
+    }
+    scan_state.folders++;
 
     PlatformDir dir;
     if (!platform_dir_first(folder, &dir))
@@ -215,18 +313,15 @@ static void pick_walk_directory(const uint8_t* dir, uint64_t dir_size, uint32_t 
 // end record.
 static int pick_read_zip(const char* path)
 {
-    FILE* file = platform_fopen(path, "rb");
+    int64_t file_length = 0;
+    FILE* file = platform_open_regular(path, &file_length);
     if (file == nullptr)
         return 0;
-    if (fseek(file, 0, SEEK_END) != 0) {
+    if (file_length > LONG_MAX) {
         fclose(file);
         return 0;
     }
-    long end = ftell(file);
-    if (end < 0) {
-        fclose(file);
-        return 0;
-    }
+    long end = (long)file_length;
     uint64_t length = (uint64_t)end;
 
     // The end record sits in the last 22 + 65,535 (comment) bytes.
@@ -285,6 +380,7 @@ static int pick_read_zip(const char* path)
 int rom_collect_candidates(const char* path)
 {
     memset(&candidate_list, 0, sizeof candidate_list);
+    scan_reset();
     snprintf(candidate_list.source_path, sizeof candidate_list.source_path, "%s", path);
 
     if (platform_is_folder(path)) {
@@ -304,12 +400,10 @@ int rom_collect_candidates(const char* path)
             base = p + 1;
     pick_copy_cut(entry->name, base, sizeof entry->name - 1);
 
-    FILE* file = platform_fopen(path, "rb");
+    int64_t end = -1;
+    FILE* file = platform_open_regular(path, &end);
     if (file == nullptr)
         return 0;
-    long end = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        end = ftell(file);
     fclose(file);
     // A length that cannot be told is kept as -1; one of 2 GiB or more keeps
     // its low 32 bits as a folder listing gives them. Either way the check

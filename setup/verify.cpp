@@ -16,6 +16,13 @@
 // more in the file), whose data lies past the end of the archive, or whose
 // length on disk differs from the listed size is counted as tried and
 // skipped, and a stored member is never copied from beyond the bytes read.
+//
+// The check runs on the interface thread, so its work is bounded: each
+// archive member is read at most once (a record naming a local header that
+// was already tried is skipped), and loading stops once the bytes read and
+// decoded reach ROM_LOAD_BUDGET, which no archive or folder of the game
+// comes near; the candidates after that are passed over (still counted as
+// tried). Only regular files are opened.
 #include <stdlib.h>
 #include <string.h>
 
@@ -29,12 +36,31 @@ const uint32_t expected_cart_crc = QLBK_EXPECTED_CART_CRC;
 
 enum {
     ROM_SIZE_LIMIT = 8388608,       // 8 MiB: larger candidates are not read
+    ROM_LOAD_BUDGET = 64 << 20,     // bytes read and decoded by one check
     ZIP_LOCAL_SIZE = 30,            // fixed part of a local file header
     SUPPORTED_PRG_SIZE = 16 * 16384,
     SUPPORTED_CHR_SIZE = 16 * 8192
 };
 
 static const uint32_t ZIP_LOCAL_SIGNATURE = 0x04034B50u; // "PK\3\4"
+
+// What one check may still read and decode. A load that would pass it is
+// not made, and no later one either.
+struct RomLoadBudget {
+    int64_t left;  // bytes
+    int spent;     // 1 once a load did not fit
+};
+
+// Takes cost bytes from the budget: 1 when they fit.
+static int rom_charge(RomLoadBudget* budget, int64_t cost)
+{
+    if (budget->spent || cost > budget->left) {
+        budget->spent = 1;
+        return 0;
+    }
+    budget->left -= cost;
+    return 1;
+}
 
 // What the check keeps of the best candidate so far.
 struct RomBest {
@@ -130,8 +156,10 @@ static void rom_set_lines(int32_t verdict, const char* line0, const char* line1)
     snprintf(rom_verdict.lines[1], sizeof rom_verdict.lines[1], "%s", line1);
 }
 
-// The member's image (size + 1 bytes, owned by the caller), or null.
-static uint8_t* rom_load_member(const RomCandidate* entry)
+// The member's image (size + 1 bytes, owned by the caller), or null. The
+// bytes read and decoded are taken from the budget once the member is known
+// to lie inside the archive.
+static uint8_t* rom_load_member(const RomCandidate* entry, RomLoadBudget* budget)
 {
     FILE* zip = candidate_list.zip_file;
     if (zip == nullptr || entry->local_header_offset < 0 || entry->compressed_size < 0 ||
@@ -159,6 +187,8 @@ static uint8_t* rom_load_member(const RomCandidate* entry)
     // Data that would run past the archive's end cannot be read in full:
     // refused before anything is allocated.
     if (data_start + entry->compressed_size > (int64_t)end)
+        return nullptr;
+    if (!rom_charge(budget, (int64_t)entry->compressed_size + entry->size))
         return nullptr;
     if (fseek(zip, (long)data_start, SEEK_SET) != 0)
         return nullptr;
@@ -200,17 +230,16 @@ static uint8_t* rom_load_member(const RomCandidate* entry)
 // A folder or single-file candidate's whole file, or null. Only a file whose
 // length is still the listed size is loaded, so that the header test and the
 // install never reach past the bytes read.
-static uint8_t* rom_load_file(const RomCandidate* entry)
+static uint8_t* rom_load_file(const RomCandidate* entry, RomLoadBudget* budget)
 {
     if (entry->path == nullptr || entry->size < 0)
         return nullptr;
-    FILE* file = platform_fopen(entry->path, "rb");
+    int64_t length = -1;
+    FILE* file = platform_open_regular(entry->path, &length);
     if (file == nullptr)
         return nullptr;
-    long length = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        length = ftell(file);
-    if (length != (long)entry->size || fseek(file, 0, SEEK_SET) != 0) {
+    if (length != (int64_t)entry->size ||
+        !rom_charge(budget, length)) {
         fclose(file);
         return nullptr;
     }
@@ -222,6 +251,53 @@ static uint8_t* rom_load_file(const RomCandidate* entry)
     }
     fclose(file);
     return image;
+}
+
+// Whether a candidate passes the name and size tests, and so is tried.
+static int rom_is_tried(const RomCandidate* entry)
+{
+    return ends_with_nes(entry->name) && entry->size <= ROM_SIZE_LIMIT;
+}
+
+// Orders candidate indexes by local header offset, then by index.
+static int rom_compare_offsets(const void* a, const void* b)
+{
+    int32_t x = *(const int32_t*)a, y = *(const int32_t*)b;
+    uint32_t ox = (uint32_t)candidate_list.entries[x].local_header_offset;
+    uint32_t oy = (uint32_t)candidate_list.entries[y].local_header_offset;
+    if (ox != oy)
+        return ox < oy ? -1 : 1;
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// For an archive, marks in repeat (one flag per candidate) every tried
+// member whose local header offset an earlier tried member has: its bytes
+// have been judged already. Null when there is nothing to mark or no
+// memory (then nothing is skipped; the budget still bounds the check).
+static uint8_t* rom_mark_repeated_members()
+{
+    int32_t count = candidate_list.count;
+    if (!candidate_list.is_zip || count < 2)
+        return nullptr;
+    uint8_t* repeat = (uint8_t*)calloc((size_t)count, 1);
+    int32_t* order = (int32_t*)malloc((size_t)count * sizeof *order);
+    if (repeat == nullptr || order == nullptr) {
+        free(repeat);
+        free(order);
+        return nullptr;
+    }
+    int32_t tried = 0;
+    for (int32_t i = 0; i < count; i++)
+        if (rom_is_tried(&candidate_list.entries[i]))
+            order[tried++] = i;
+    // By offset, and in list order within one offset: the first stays.
+    qsort(order, (size_t)tried, sizeof *order, rom_compare_offsets);
+    for (int32_t k = 1; k < tried; k++)
+        if (candidate_list.entries[order[k]].local_header_offset ==
+            candidate_list.entries[order[k - 1]].local_header_offset)
+            repeat[order[k]] = 1;
+    free(order);
+    return repeat;
 }
 
 void rom_verify(const char* path)
@@ -250,19 +326,22 @@ void rom_verify(const char* path)
     best.score = -1;
     int sibling = 0;
     int32_t tried = 0;
+    uint8_t* repeated = rom_mark_repeated_members();
+    RomLoadBudget budget = {ROM_LOAD_BUDGET, 0};
     for (int32_t i = 0; i < candidate_list.count; i++) {
         const RomCandidate* entry = &candidate_list.entries[i];
         if (ascii_equal_nocase(base_name(entry->name), "GRN.EXE"))
             sibling = 1;
-        if (!ends_with_nes(entry->name))
-            continue;
-        if (entry->size > ROM_SIZE_LIMIT)
+        if (!rom_is_tried(entry))
             continue;
         tried++;
         // A size of 2 GiB or more reads as negative: never allocated.
         if (entry->size < 0)
             continue;
-        uint8_t* image = candidate_list.is_zip ? rom_load_member(entry) : rom_load_file(entry);
+        if ((repeated != nullptr && repeated[i]) || budget.spent)
+            continue;
+        uint8_t* image = candidate_list.is_zip ? rom_load_member(entry, &budget)
+                                               : rom_load_file(entry, &budget);
         if (image == nullptr)
             continue;
         InesInfo info;
@@ -292,6 +371,8 @@ void rom_verify(const char* path)
             free(image);
         }
     }
+
+    free(repeated);
 
     if (best.score < 0) {
         const char* why = "Pick a .nes file, or a .zip with the .nes inside.";

@@ -204,6 +204,40 @@ TEST_F(PlatformFiles, MissingFoldersCannotBeListedOrMade)
     EXPECT_EQ(platform_fopen(join(join(root, "missing"), "f").c_str(), "wb"), nullptr);
 }
 
+TEST_F(PlatformFiles, OnlyRegularFilesOpenForReading)
+{
+    const std::string folder = join(root, "Gr\xC3\xBC\xC3\x9F" "e");
+    ASSERT_EQ(platform_make_folder(folder.c_str()), 1);
+    const std::string file = join(folder, "game.nes");
+    ASSERT_TRUE(test_write_file(file, "NES\x1a"));
+    int64_t size = -1;
+    FILE* f = platform_open_regular(file.c_str(), &size);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(size, 4);
+    char bytes[8] = {0};
+    EXPECT_EQ(fread(bytes, 1, sizeof bytes, f), 4u);
+    EXPECT_EQ(memcmp(bytes, "NES\x1a", 4), 0);
+    fclose(f);
+    EXPECT_EQ(platform_open_regular(folder.c_str(), &size), nullptr) << "a folder";
+    EXPECT_EQ(platform_open_regular(join(folder, "missing").c_str(), &size), nullptr);
+    EXPECT_EQ(platform_open_regular("", &size), nullptr);
+}
+
+TEST_F(PlatformFiles, IdentityNamesTheFolderWhateverPathLeadsThere)
+{
+    const std::string a = join(root, "a");
+    const std::string b = join(root, "b");
+    ASSERT_EQ(platform_make_folder(a.c_str()), 1);
+    ASSERT_EQ(platform_make_folder(b.c_str()), 1);
+    PlatformFileId id_a, id_b, again;
+    ASSERT_EQ(platform_file_id(a.c_str(), &id_a), 1);
+    ASSERT_EQ(platform_file_id(b.c_str(), &id_b), 1);
+    EXPECT_FALSE(id_a.volume == id_b.volume && id_a.index == id_b.index) << "two folders";
+    ASSERT_EQ(platform_file_id((a + PLATFORM_SEP "." PLATFORM_SEP).c_str(), &again), 1);
+    EXPECT_TRUE(again.volume == id_a.volume && again.index == id_a.index) << "the same folder";
+    EXPECT_EQ(platform_file_id(join(root, "missing").c_str(), &again), 0);
+}
+
 using PlatformKeys = PlatformScratch;
 
 // A key of this process's own, so that runs never meet.

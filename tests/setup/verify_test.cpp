@@ -2,10 +2,22 @@
 // files, folders and archives.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "setup.h"
 #include "zip_util.h"
@@ -584,3 +596,193 @@ TEST_F(VerifyFolder, Utf8NamesReachTheFiles)
         expect_image(image);
     }
 }
+
+// ---- checks that must not freeze the window ----
+//
+// The check runs on the setup's interface thread, so a check that runs long
+// freezes the whole program. Each case below must reach its verdict at
+// once; the bound is generous (a loaded machine, sanitizers, wine), and a
+// check still running then ends the test program, since it cannot be
+// stopped. The measured time is printed.
+
+namespace {
+
+const double CHECK_TIME_LIMIT = 10.0; // seconds; about 0.1 expected
+
+double timed_verify(const std::string& path, const char* what)
+{
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread check([&] {
+        rom_verify(path.c_str());
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+        finished.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> wait(lock);
+        if (!finished.wait_for(wait, std::chrono::duration<double>(CHECK_TIME_LIMIT),
+                               [&] { return done; })) {
+            fprintf(stderr, "FAILED: the check of %s still runs after %.0f s (the window would be frozen)\n",
+                    what, CHECK_TIME_LIMIT);
+            fflush(stderr);
+            _exit(1);
+        }
+    }
+    check.join();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    printf("the check of %s took %.3f s\n", what, seconds);
+    return seconds;
+}
+
+// The supported image followed by zeros up to 8 MiB, the most a candidate
+// may hold: 8 MiB to decode, from a small deflated member.
+Bytes eight_mib_image()
+{
+    Bytes image = supported_image();
+    image.resize(8388608, 0);
+    return image;
+}
+
+// An archive whose records all name the one member at offset 0.
+Bytes archive_with_records_for_one_member(const Bytes& image, int records)
+{
+    std::vector<ZipMember> members;
+    members.push_back(member("a.nes", image, 8));
+    const Bytes packed = zip_deflate_raw(image);
+    for (int i = 1; i < records; i++) {
+        ZipMember m;
+        char name[32];
+        snprintf(name, sizeof name, "b%05d.nes", i);
+        m.name = name;
+        m.central_only = true;
+        m.method = 8;
+        m.central_offset = 0;
+        m.central_size = (int64_t)image.size();
+        m.central_compressed = (int64_t)packed.size();
+        members.push_back(m);
+    }
+    return zip_build(members);
+}
+
+} // namespace
+
+TEST_F(VerifyZip, RecordsSharingOneMemberReadItOnce)
+{
+    const Bytes image = eight_mib_image();
+    const int counts[] = {1000, 65535};
+    for (int records : counts) {
+        SCOPED_TRACE(testing::Message() << records << " records");
+        const Bytes archive = archive_with_records_for_one_member(image, records);
+        const std::string path = write("shared.zip", archive);
+        char what[96];
+        snprintf(what, sizeof what, "a %zu KB archive of %d records for one 8 MiB member",
+                 archive.size() / 1024, records);
+        EXPECT_LT(timed_verify(path, what), CHECK_TIME_LIMIT);
+        ASSERT_EQ(candidate_list.count, records);
+        EXPECT_EQ(rom_verdict.verdict, VerdictVerified);
+        EXPECT_EQ(std::string(rom_verdict.lines[1]), "a.nes");
+        expect_image(image);
+    }
+}
+
+TEST_F(VerifyZip, ACheckStopsAtItsBudgetOfDecodedBytes)
+{
+    // Distinct members of 8 MiB each (zeros, no image): a check decodes at
+    // most 64 MiB, which no archive of the game comes near, so the image
+    // after nine of them is not reached, and after seven it is.
+    const Bytes zeros(8388608, 0);
+    const Bytes image = supported_image();
+    struct Case {
+        int junk;
+        int32_t verdict;
+    };
+    const Case cases[] = {{7, VerdictVerified}, {9, VerdictRejected}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.junk << " members of 8 MiB first");
+        std::vector<ZipMember> members;
+        for (int i = 0; i < c.junk; i++)
+            members.push_back(member("zero" + std::to_string(i) + ".nes", zeros, 8));
+        members.push_back(member("game.nes", image, 8));
+        const std::string path = write("budget.zip", zip_build(members));
+        timed_verify(path, "an archive of 8 MiB members");
+        EXPECT_EQ(rom_verdict.verdict, c.verdict);
+        if (c.verdict == VerdictRejected) {
+            EXPECT_EQ(verdict_lines(), no_rom_lines(UNREADABLE_TEXT));
+        }
+    }
+}
+
+TEST_F(VerifyFolder, AFolderHoldingLinksToItselfIsListedOnce)
+{
+    const Bytes image = supported_image();
+    ziptest_write(dir.file("a.nes"), image);
+    std::vector<std::string> links;
+    for (int i = 0; i < 20; i++) {
+        const std::string link = dir.file("loop" + std::to_string(i));
+        if (!ziptest_make_folder_link(dir.path, link)) {
+            for (const std::string& made : links)
+                ziptest_remove_link(made);
+            GTEST_SKIP() << "no folder links here";
+        }
+        links.push_back(link);
+    }
+    EXPECT_LT(timed_verify(dir.path, "a folder holding 20 links to itself"), CHECK_TIME_LIMIT);
+    EXPECT_EQ(candidate_list.count, 1);
+    EXPECT_EQ(rom_verdict.verdict, VerdictVerified);
+    expect_image(image);
+    for (const std::string& link : links)
+        ziptest_remove_link(link);
+}
+
+TEST(RomScan, FoldersCountAgainstTheLimit)
+{
+    // Three nested folders under the picked one, one file in the deepest:
+    // no folder is entered once the files listed and the folders entered
+    // together pass 20,000. Entering f2 makes four folders.
+    ZipScratch dir;
+    ziptest_make_folders(dir.file("f0/f1/f2"));
+    ziptest_write(dir.file("f0/f1/f2/x.nes"), Bytes(1, 0));
+    struct Case {
+        int32_t already;
+        int32_t listed;
+    };
+    const Case cases[] = {{19997, 1}, {19998, 0}};
+    for (const Case& c : cases) {
+        rom_free_candidates();
+        for (int32_t i = 0; i < c.already; i++)
+            ASSERT_NE(rom_add_candidate(), nullptr);
+        rom_scan_folder(dir.path.c_str(), "", 0);
+        EXPECT_EQ(candidate_list.count - c.already, c.listed) << c.already;
+    }
+    rom_free_candidates();
+}
+
+#ifndef _WIN32
+// POSIX: a FIFO blocks whoever opens it for reading until a writer comes.
+TEST_F(VerifyFolder, AFifoIsNeverOpened)
+{
+    const Bytes image = supported_image();
+    ziptest_make_folders(dir.file("folder"));
+    ziptest_write(dir.file("folder/b.nes"), image);
+    ASSERT_EQ(mkfifo(dir.file("folder/a.nes").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(dir.file("picked.nes").c_str(), 0600), 0);
+
+    EXPECT_LT(timed_verify(dir.file("folder"), "a folder holding a FIFO named a.nes"),
+              CHECK_TIME_LIMIT);
+    EXPECT_EQ(candidate_list.count, 2);
+    EXPECT_EQ(rom_verdict.verdict, VerdictVerified);
+    EXPECT_EQ(std::string(rom_verdict.lines[1]), "b.nes");
+
+    EXPECT_LT(timed_verify(dir.file("picked.nes"), "a FIFO picked directly"), CHECK_TIME_LIMIT);
+    EXPECT_EQ(verdict_lines(), (Lines{"Couldn't open that", "Check the file still exists and isn't in use.",
+                                      "", "", "", "", ""}));
+
+    ASSERT_EQ(mkfifo(dir.file("picked.zip").c_str(), 0600), 0);
+    EXPECT_LT(timed_verify(dir.file("picked.zip"), "a FIFO named like an archive"), CHECK_TIME_LIMIT);
+    EXPECT_EQ(std::string(rom_verdict.lines[0]), "Couldn't open that");
+}
+#endif

@@ -9,6 +9,12 @@
 
 #include <zlib.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 static void put16(Bytes& out, uint32_t v)
@@ -48,6 +54,12 @@ Bytes zip_build(const std::vector<ZipMember>& members, const ZipEnd& end, ZipLay
     Bytes archive;
     std::vector<uint32_t> offsets, crcs, packed_sizes;
     for (const ZipMember& m : members) {
+        if (m.central_only) {
+            offsets.push_back(0);
+            crcs.push_back(0);
+            packed_sizes.push_back(0);
+            continue;
+        }
         Bytes data = m.method == 8 ? zip_deflate_raw(m.content) : m.content;
         if (m.drop_data > 0)
             data.resize(data.size() > m.drop_data ? data.size() - m.drop_data : 0);
@@ -202,4 +214,25 @@ void ziptest_make_folders(const std::string& path)
 {
     std::error_code ec;
     fs::create_directories(fs::u8path(path), ec);
+}
+
+bool ziptest_make_folder_link(const std::string& target, const std::string& link)
+{
+#ifdef _WIN32
+    // A folder link (1), allowed without privilege in developer mode (2) and
+    // under wine.
+    return CreateSymbolicLinkW(fs::u8path(link).wstring().c_str(),
+                               fs::u8path(target).wstring().c_str(), 3) != 0;
+#else
+    return symlink(target.c_str(), link.c_str()) == 0;
+#endif
+}
+
+void ziptest_remove_link(const std::string& link)
+{
+#ifdef _WIN32
+    RemoveDirectoryW(fs::u8path(link).wstring().c_str());
+#else
+    unlink(link.c_str());
+#endif
 }

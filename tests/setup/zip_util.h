@@ -25,6 +25,9 @@ struct ZipMember {
     uint16_t central_comment = 0;       // bytes of file comment in the central record
     bool broken_signature = false;      // the central record's signature is damaged
     bool broken_local = false;          // the local header's signature is damaged
+    bool central_only = false;          // only a central record (no local header or
+                                        // data); its sizes, method and offset are
+                                        // the overrides (0 where not given)
 };
 
 // Options of the end record.
@@ -77,3 +80,8 @@ struct ZipScratch {
 void ziptest_write(const std::string& path, const Bytes& bytes);
 // Creates a folder with its parents.
 void ziptest_make_folders(const std::string& path);
+// A symbolic link at link to the folder target; false when the system
+// cannot make one here.
+bool ziptest_make_folder_link(const std::string& target, const std::string& link);
+// Removes a link made by ziptest_make_folder_link (not what it points to).
+void ziptest_remove_link(const std::string& link);
