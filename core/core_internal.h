@@ -114,9 +114,10 @@ void ppu_write_register(uint16_t address, uint8_t value); // after ppu_catch_up
 void ppu_render_scanline(int line);
 
 // 0 (the default): ppu_catch_up jumps from one event dot to the next. 1: it
-// calls ppu_step for every dot, the reference the jumps must match exactly.
-// Read once per catch-up.
-extern int ppu_step_each_dot;
+// calls ppu_step once per dot (the reference), which the jumps must match
+// exactly: the same state, interrupt lines and picture. Read once per
+// catch-up.
+extern int32_t ppu_reference_stepping;
 
 // --------------------------------------------------------------------- MMC3
 
@@ -255,9 +256,10 @@ void apu_step();
 uint8_t apu_read_status();                      // $4015 read, after apu_catch_up
 void apu_write_register(uint16_t address, uint8_t value); // $4000-$4013, $4015, $4017, after apu_catch_up
 
-// 1: apu_catch_up calls apu_step once per cycle (the reference); 0 (default):
-// it advances the sound unit in stretches between output changes, with the
-// same state, interrupt flags and samples. Read once per catch-up.
+// 0 (the default): apu_catch_up advances the sound unit in stretches between
+// output changes. 1: it calls apu_step once per cycle (the reference), which
+// the stretches must match exactly: the same state, interrupt flags and
+// samples. Read once per catch-up.
 extern int32_t apu_reference_stepping;
 
 // Frame sequencer: the cycle values (after the increment) that clock.

@@ -12,12 +12,12 @@
 // before every bus access that can observe or change the picture unit. Dots
 // without an event change nothing but the position, so the catch-up jumps
 // from one event dot to the next instead of stepping through the quiet dots
-// in between; ppu_step_each_dot switches back to stepping every dot, the
+// in between; ppu_reference_stepping switches back to stepping every dot, the
 // reference that tests compare the jumps against.
 #include "core_internal.h"
 
 PpuState ppu;
-int ppu_step_each_dot;
+int32_t ppu_reference_stepping;
 
 enum {
     DOTS_PER_LINE = 341,
@@ -287,7 +287,7 @@ void ppu_step()
 void ppu_catch_up()
 {
     uint64_t target = 3 * cpu.cycles;
-    if (ppu_step_each_dot) {
+    if (ppu_reference_stepping) {
         while (ppu.dot_count < target)
             ppu_step();
         return;

@@ -12,7 +12,7 @@
 // differently; the sound unit is left behind at a horizon unless a step the
 // CPU could notice (a frame interrupt, a DMC sample fetch) is due; and a
 // horizon reset by a register write reuses the last walk while its event
-// still lies ahead. The reference settings (ppu_step_each_dot,
+// still lies ahead. The reference settings (ppu_reference_stepping,
 // apu_reference_stepping) switch the last two off.
 #include "core_internal.h"
 
@@ -94,7 +94,7 @@ static uint64_t core_next_horizon()
     // still in the same frame, at or after the walk's start (dot_count only
     // grows) and not past its event
     if (m->valid && rendering == m->rendering && ppu.odd_frame == m->odd_frame &&
-        ppu.dot_count - m->dot_count <= m->dots && !ppu_step_each_dot)
+        ppu.dot_count - m->dot_count <= m->dots && !ppu_reference_stepping)
         return m->horizon;
     m->dots = core_walk_dots(rendering, ppu.line, ppu.dot);
     m->valid = 1;
@@ -159,6 +159,6 @@ void core_test_reset()
     memset(&horizon_memo, 0, sizeof horizon_memo);
     interp_count = 0;
     native_count = 0;
-    ppu_step_each_dot = 0;
+    ppu_reference_stepping = 0;
     apu_reference_stepping = 0;
 }

@@ -116,7 +116,7 @@ int main(int argc, char** argv)
         return 1;
     }
     apu_reference_stepping = reference;
-    ppu_step_each_dot = reference;
+    ppu_reference_stepping = reference;
 
     bench_frames(warmup);
     double fps[99];

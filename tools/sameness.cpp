@@ -8,7 +8,7 @@
 
 void sameness_set_reference(int on)
 {
-    ppu_step_each_dot = on ? 1 : 0;
+    ppu_reference_stepping = on ? 1 : 0;
     apu_reference_stepping = on ? 1 : 0;
 }
 

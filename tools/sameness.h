@@ -29,7 +29,7 @@ struct CoreFrame {
     std::vector<int16_t> samples;  // what apu_read_samples gave after the frame
 };
 
-// 1: the reference stepping inside the units (ppu_step_each_dot,
+// 1: the reference stepping inside the units (ppu_reference_stepping,
 // apu_reference_stepping); 0: the batched paths.
 void sameness_set_reference(int on);
 

@@ -33,12 +33,12 @@ protected:
     std::vector<uint8_t> image;
 
     void SetUp() override { power_on(0); }
-    void TearDown() override { ppu_step_each_dot = 0; }
+    void TearDown() override { ppu_reference_stepping = 0; }
 
     void power_on(int chr_units)
     {
         core_test_reset();
-        ppu_step_each_dot = 0;
+        ppu_reference_stepping = 0;
         image = make_image(chr_units);
         ASSERT_EQ(cart_load(image.data(), (int32_t)image.size()), 1);
         core_power_on();
@@ -641,9 +641,9 @@ uint32_t frame_hash()
     return h;
 }
 
-std::vector<Snapshot> run_schedule(int each_dot, int operations)
+std::vector<Snapshot> run_schedule(int reference, int operations)
 {
-    ppu_step_each_dot = each_dot;
+    ppu_reference_stepping = reference;
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t range) {
         seed = seed * 1103515245u + 12345u;
@@ -723,7 +723,7 @@ std::vector<Snapshot> run_schedule(int each_dot, int operations)
         s.frame_hash = frame_hash();
         out.push_back(s);
     }
-    ppu_step_each_dot = 0;
+    ppu_reference_stepping = 0;
     return out;
 }
 

@@ -158,12 +158,12 @@ bool run_cartridge(const std::string& path, int frames, int reference, std::vect
     }
     core_test_reset();
     apu_reference_stepping = reference;
-    ppu_step_each_dot = reference;
+    ppu_reference_stepping = reference;
     if (!romrun_start(&image, -1)) {
         romrun_free(&image);
         *err = "cart_load rejected " + path;
         apu_reference_stepping = 0;
-        ppu_step_each_dot = 0;
+        ppu_reference_stepping = 0;
         return false;
     }
     static int16_t buffer[16384];
@@ -178,7 +178,7 @@ bool run_cartridge(const std::string& path, int frames, int reference, std::vect
     }
     romrun_free(&image);
     apu_reference_stepping = 0;
-    ppu_step_each_dot = 0;
+    ppu_reference_stepping = 0;
     return true;
 }
 

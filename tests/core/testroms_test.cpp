@@ -53,7 +53,7 @@ struct LoadedCart {
     {
         char err[256];
         core_test_reset();
-        ppu_step_each_dot = 0;
+        ppu_reference_stepping = 0;
         if (!romrun_load_file(testroms_path(relative).c_str(), &image, err, sizeof err))
             return;
         ok = romrun_start(&image, -1) == 1;
@@ -61,7 +61,7 @@ struct LoadedCart {
     ~LoadedCart()
     {
         romrun_free(&image);
-        ppu_step_each_dot = 0;
+        ppu_reference_stepping = 0;
     }
 };
 
@@ -302,13 +302,13 @@ struct FrameSnapshot {
     std::vector<uint8_t> prg_ram;
 };
 
-std::vector<FrameSnapshot> record_frames(const char* file, int frames, int each_dot)
+std::vector<FrameSnapshot> record_frames(const char* file, int frames, int reference)
 {
     std::vector<FrameSnapshot> out;
     LoadedCart cart(file);
     if (!cart.ok)
         return out;
-    ppu_step_each_dot = each_dot;
+    ppu_reference_stepping = reference;
     testing::internal::CaptureStderr();
     for (int f = 0; f < frames; f++) {
         FrameSnapshot s;
