@@ -5,10 +5,7 @@
 
 add_executable(menu_e2e_check ${CMAKE_CURRENT_LIST_DIR}/menu_e2e_check.cpp)
 # Building the checker builds the program and the cartridge it runs.
-add_dependencies(menu_e2e_check QLBK)
-if(TARGET testcart)
-  add_dependencies(menu_e2e_check testcart)
-endif()
+add_dependencies(menu_e2e_check QLBK testcart)
 
 set(QLBK_MENU_E2E_EMULATOR "")
 if(CMAKE_CROSSCOMPILING_EMULATOR)
