@@ -3,9 +3,10 @@
 // ActionStartInstall resets install_job (progress 0, running, no error text)
 // and starts install_thread on its own thread. The worker creates the folder
 // and its parents, then writes, in this order, the game program, README.txt,
-// the verified cartridge image as Quillbrook.nes and a copy of the running
-// setup program as the uninstaller, saves the shortcuts the player kept and
-// writes the per-user uninstall entry. Every file written successfully gets
+// the verified cartridge image (under the name the game program tries first,
+// QLBK_CART_FILE) and a copy of the running setup program as the
+// uninstaller, saves the shortcuts the player kept and writes the per-user
+// uninstall entry. Every file written successfully gets
 // one line with its full path in install.log, which every install rewrites
 // from empty and which never lists itself. There is no rollback: a failed
 // install leaves whatever it wrote.
@@ -26,6 +27,7 @@
 #include <string.h>
 
 #include "assets.h"
+#include "contract.h"
 
 InstallJob install_job;
 
@@ -185,7 +187,7 @@ static void install_write_entry(const char* folder, const char* game_path,
                                 const char* uninstaller_path)
 {
     PlatformKey key;
-    if (!platform_key_open(SETUP_UNINSTALL_KEY, 1, &key))
+    if (!platform_key_open(QLBK_UNINSTALL_KEY, 1, &key))
         return;
     char display_name[200];
     snprintf(display_name, sizeof display_name, "%s (native PC edition)", SETUP_TITLE);
@@ -239,7 +241,7 @@ int install_thread(void*)
     install_job.progress.store(0.25f);
     install_set_status_text("Copying your ROM");
     if (!rom_verdict.image || rom_verdict.image_size < 0 ||
-        !install_write_file(folder, "Quillbrook.nes", rom_verdict.image, rom_verdict.image_size))
+        !install_write_file(folder, QLBK_CART_FILE, rom_verdict.image, rom_verdict.image_size))
         return install_fail("Can't write the ROM file.");
 
     // 10-11. The uninstaller: a copy of this program.

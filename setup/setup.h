@@ -54,8 +54,6 @@ enum SetupAction {
 };
 
 #define SETUP_TITLE "Quillbrook"
-#define SETUP_KEY_NAME "QLBKNative"
-#define SETUP_UNINSTALL_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" SETUP_KEY_NAME
 #define SETUP_GAME_FILE "QLBK" PLATFORM_EXE
 #define SETUP_UNINSTALLER_FILE "Uninstall" PLATFORM_EXE
 

@@ -26,6 +26,8 @@
 
 #include <string.h>
 
+#include "contract.h"
+
 // The longest log line read; a longer one is passed over whole.
 enum { UNINSTALL_LINE_MAX = 1499 };
 
@@ -34,11 +36,11 @@ int32_t install_found;
 
 // Deleted from the install folder after the logged files, in this order.
 static const char* const uninstall_fixed_files[] = {
-    "grnnative.ini",  // the sibling product Grendor's settings
-    "grnnative.log",  // the sibling product Grendor's log
-    "CMOS.GRN",       // the sibling product Grendor's saved memory
-    "qlbknative.ini", // the game program's settings kept beside it
-    "install.log",    // the install log itself
+    "grnnative.ini",    // the sibling product Grendor's settings
+    "grnnative.log",    // the sibling product Grendor's log
+    "CMOS.GRN",         // the sibling product Grendor's saved memory
+    QLBK_SETTINGS_FILE, // the game program's settings kept beside it
+    "install.log",      // the install log itself
     nullptr,
 };
 
@@ -274,7 +276,7 @@ void setup_detect_install()
     install_found = 0;
     existing_install_dir[0] = 0;
     PlatformKey key;
-    if (platform_key_open(SETUP_UNINSTALL_KEY, 0, &key)) {
+    if (platform_key_open(QLBK_UNINSTALL_KEY, 0, &key)) {
         if (!platform_key_get_text(&key, "InstallLocation", existing_install_dir,
                                    sizeof existing_install_dir))
             existing_install_dir[0] = 0;
@@ -376,7 +378,7 @@ void uninstall_remove_entry(const char* folder, int self)
         // /uninstall) is not that install's: its entry stays.
         char location[1024] = "";
         PlatformKey key;
-        if (platform_key_open(SETUP_UNINSTALL_KEY, 0, &key)) {
+        if (platform_key_open(QLBK_UNINSTALL_KEY, 0, &key)) {
             if (!platform_key_get_text(&key, "InstallLocation", location, sizeof location))
                 location[0] = 0;
             platform_key_close(&key);
@@ -384,7 +386,7 @@ void uninstall_remove_entry(const char* folder, int self)
         if (!uninstall_same_folder(location, folder))
             return;
     }
-    platform_key_delete(SETUP_UNINSTALL_KEY);
+    platform_key_delete(QLBK_UNINSTALL_KEY);
 }
 
 void uninstall_run(const char* folder, int self)

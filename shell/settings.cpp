@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include "contract.h"
 #include "platform.h"
 
 //                                         display window     fullscreen aspect smooth integer vsync volume
@@ -29,7 +30,7 @@ Settings settings_defaults()
 void settings_choose_path(const char* cartridge_dir)
 {
     const char* dir = (cartridge_dir && cartridge_dir[0]) ? cartridge_dir : ".";
-    snprintf(settings_path, sizeof settings_path, "%s/qlbknative.ini", dir);
+    snprintf(settings_path, sizeof settings_path, "%s/" QLBK_SETTINGS_FILE, dir);
 
     // Opening for appending tells whether we may write here, and creates an
     // empty file on the first start.
@@ -38,9 +39,9 @@ void settings_choose_path(const char* cartridge_dir)
         fclose(probe);
         return;
     }
-    char* pref = SDL_GetPrefPath("QLBKNative", "QLBKNative");
+    char* pref = SDL_GetPrefPath(QLBK_PER_USER_NAME, QLBK_PER_USER_NAME);
     if (pref) {
-        snprintf(settings_path, sizeof settings_path, "%sqlbknative.ini", pref);
+        snprintf(settings_path, sizeof settings_path, "%s" QLBK_SETTINGS_FILE, pref);
         SDL_free(pref);
     }
 }

@@ -18,6 +18,7 @@
 
 #include <SDL.h>
 
+#include "contract.h"
 #include "core.h"
 #include "menu.h"
 #include "palette.h"
@@ -27,7 +28,7 @@
 char cartridge_dir[CARTRIDGE_DIR_SIZE];
 
 const char* const cartridge_candidates[CARTRIDGE_CANDIDATE_COUNT] = {
-    "Quillbrook.nes",
+    QLBK_CART_FILE,
     "Quillbrook (USA).nes",
     "Quillbrook (USA) (Rev 1).nes",
     "qlbk.nes",

@@ -23,6 +23,7 @@
 #endif
 
 #include "assets.h"
+#include "contract.h"
 #include "setup.h"
 
 static int fail(const char* what, const char* detail)
@@ -133,7 +134,7 @@ static int check_installed(const char* image_path, int links)
     snprintf(path, sizeof path, "%s" PLATFORM_SEP "README.txt", folder);
     if (!same_bytes(path, readme_text, README_TEXT_BYTES))
         return fail("README differs", path);
-    snprintf(path, sizeof path, "%s" PLATFORM_SEP "Quillbrook.nes", folder);
+    snprintf(path, sizeof path, "%s" PLATFORM_SEP QLBK_CART_FILE, folder);
     if (!same_bytes(path, image, image_size))
         return fail("cartridge copy differs", path);
     free(image);
@@ -152,7 +153,7 @@ static int check_installed(const char* image_path, int links)
         snprintf(detail, sizeof detail, "%d lines, %d expected", n, want);
         return fail("install log", detail);
     }
-    const char* names[4] = {SETUP_GAME_FILE, "README.txt", "Quillbrook.nes", SETUP_UNINSTALLER_FILE};
+    const char* names[4] = {SETUP_GAME_FILE, "README.txt", QLBK_CART_FILE, SETUP_UNINSTALLER_FILE};
     for (int i = 0; i < 4; i++) {
         snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, names[i]);
         if (strcmp(lines[i], path) != 0)
@@ -161,8 +162,8 @@ static int check_installed(const char* image_path, int links)
 
     PlatformKey key;
     char text[1024];
-    if (!platform_key_open(SETUP_UNINSTALL_KEY, 0, &key))
-        return fail("no uninstall entry", SETUP_UNINSTALL_KEY);
+    if (!platform_key_open(QLBK_UNINSTALL_KEY, 0, &key))
+        return fail("no uninstall entry", QLBK_UNINSTALL_KEY);
     int ok = platform_key_get_text(&key, "InstallLocation", text, sizeof text) &&
              strcmp(text, folder) == 0;
     platform_key_close(&key);
@@ -179,9 +180,9 @@ static int check_removed()
     if (platform_is_folder(folder))
         return fail("the install folder is still there", folder);
     PlatformKey key;
-    if (platform_key_open(SETUP_UNINSTALL_KEY, 0, &key)) {
+    if (platform_key_open(QLBK_UNINSTALL_KEY, 0, &key)) {
         platform_key_close(&key);
-        return fail("the uninstall entry is still there", SETUP_UNINSTALL_KEY);
+        return fail("the uninstall entry is still there", QLBK_UNINSTALL_KEY);
     }
     return 0;
 }

@@ -30,7 +30,7 @@ int64_t entry_number(const char* name)
     MultiByteToWideChar(CP_UTF8, 0, name, -1, wide_name, 64);
     DWORD value = 0, size = sizeof value;
     LONG result = RegGetValueW(HKEY_CURRENT_USER,
-                               L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QLBKNative",
+                               L"" QLBK_UNINSTALL_KEY,
                                wide_name, RRF_RT_REG_DWORD, nullptr, &value, &size);
     return result == ERROR_SUCCESS ? (int64_t)value : -1;
 #else
@@ -39,7 +39,7 @@ int64_t entry_number(const char* name)
     const char* data = getenv("XDG_DATA_HOME");
     if (!data || !test_read_file(std::string(data) +
                                      "/qlbk-registry/Software/Microsoft/Windows/"
-                                     "CurrentVersion/Uninstall/" SETUP_KEY_NAME ".reg",
+                                     "CurrentVersion/Uninstall/" QLBK_PER_USER_NAME ".reg",
                                  &bytes))
         return -1;
     std::string prefix = std::string(name) + "=dword:";
@@ -59,7 +59,7 @@ std::vector<std::string> entry_value_names()
     const char* data = getenv("XDG_DATA_HOME");
     if (data && test_read_file(std::string(data) +
                                    "/qlbk-registry/Software/Microsoft/Windows/"
-                                   "CurrentVersion/Uninstall/" SETUP_KEY_NAME ".reg",
+                                   "CurrentVersion/Uninstall/" QLBK_PER_USER_NAME ".reg",
                                &bytes))
         for (const std::string& line : test_split_lines(bytes))
             names.push_back(line.substr(0, line.find('=')));
@@ -92,7 +92,7 @@ TEST_F(InstallWorker, FullInstallWritesLayoutLogAndEntry)
     EXPECT_TRUE(bytes == bytes_of(game_program_image, game_program_size));
     ASSERT_TRUE(test_read_file(test_join(folder, "README.txt"), &bytes));
     EXPECT_EQ(bytes, bytes_of(readme_text, README_TEXT_BYTES));
-    ASSERT_TRUE(test_read_file(test_join(folder, "Quillbrook.nes"), &bytes));
+    ASSERT_TRUE(test_read_file(test_join(folder, QLBK_CART_FILE), &bytes));
     EXPECT_EQ(bytes, bytes_of(image.data(), image.size()));
     char self_path[1024];
     ASSERT_TRUE(platform_module_path(self_path, sizeof self_path));
@@ -156,7 +156,7 @@ TEST_F(InstallWorker, ShortcutOptionsDecideTheLinksAndLogLines)
         SCOPED_TRACE(testing::Message() << "desktop " << c.desktop << " menu " << c.menu);
         platform_delete_file(desktop_link.c_str());
         platform_delete_file(menu_link.c_str());
-        platform_key_delete(SETUP_UNINSTALL_KEY);
+        platform_key_delete(QLBK_UNINSTALL_KEY);
         desktop_shortcut = c.desktop;
         start_menu_shortcut = c.menu;
         run_install(folder);
@@ -180,7 +180,7 @@ TEST_F(InstallWorker, ReinstallOverwritesFilesAndStartsTheLogAfresh)
     ASSERT_EQ(log_lines(folder).size(), 6u);
 
     // Spoil the files, then install again without shortcuts.
-    const char* names[] = {SETUP_GAME_FILE, "README.txt", "Quillbrook.nes", SETUP_UNINSTALLER_FILE};
+    const char* names[] = {SETUP_GAME_FILE, "README.txt", QLBK_CART_FILE, SETUP_UNINSTALLER_FILE};
     for (const char* name : names)
         ASSERT_TRUE(test_write_file(test_join(folder, name), "stale"));
     desktop_shortcut = 0;
@@ -198,7 +198,7 @@ TEST_F(InstallWorker, ReinstallOverwritesFilesAndStartsTheLogAfresh)
     EXPECT_TRUE(bytes == bytes_of(game_program_image, game_program_size));
     ASSERT_TRUE(test_read_file(test_join(folder, "README.txt"), &bytes));
     EXPECT_EQ(bytes, bytes_of(readme_text, README_TEXT_BYTES));
-    ASSERT_TRUE(test_read_file(test_join(folder, "Quillbrook.nes"), &bytes));
+    ASSERT_TRUE(test_read_file(test_join(folder, QLBK_CART_FILE), &bytes));
     EXPECT_EQ(bytes, bytes_of(image.data(), image.size()));
     ASSERT_TRUE(test_read_file(test_join(folder, SETUP_UNINSTALLER_FILE), &bytes));
     EXPECT_GT(bytes.size(), 5u);
@@ -249,7 +249,7 @@ TEST_F(InstallWorker, FailuresStopWithTheirTextAndWhatWasLogged)
         std::vector<std::string> full = expected_log(target, 0, 0);
         for (size_t i = 0; i < lines.size() && i < full.size(); i++)
             EXPECT_EQ(lines[i], full[i]);
-        EXPECT_FALSE(test_file_exists(test_join(target, "Quillbrook.nes")));
+        EXPECT_FALSE(test_file_exists(test_join(target, QLBK_CART_FILE)));
         EXPECT_FALSE(test_entry_exists()) << "no entry after a failed install";
     }
 }

@@ -193,7 +193,7 @@ int test_entry_text(const char* name, std::string* out)
 {
     out->clear();
     PlatformKey key;
-    if (!platform_key_open(SETUP_UNINSTALL_KEY, 0, &key))
+    if (!platform_key_open(QLBK_UNINSTALL_KEY, 0, &key))
         return 0;
     char text[2048];
     int ok = platform_key_get_text(&key, name, text, sizeof text);
@@ -206,7 +206,7 @@ int test_entry_text(const char* name, std::string* out)
 int test_entry_exists()
 {
     PlatformKey key;
-    if (!platform_key_open(SETUP_UNINSTALL_KEY, 0, &key))
+    if (!platform_key_open(QLBK_UNINSTALL_KEY, 0, &key))
         return 0;
     platform_key_close(&key);
     return 1;
@@ -303,7 +303,7 @@ void InstallFixture::SetUp()
 
 #ifdef _WIN32
     if (test_entry_exists())
-        GTEST_SKIP() << "an uninstall entry " SETUP_KEY_NAME " exists already; left alone";
+        GTEST_SKIP() << "an uninstall entry " QLBK_PER_USER_NAME " exists already; left alone";
     if (test_file_exists(desktop_link) || test_file_exists(menu_link))
         GTEST_SKIP() << "a " SETUP_TITLE " shortcut exists already; left alone";
 #else
@@ -330,7 +330,7 @@ void InstallFixture::TearDown()
     // The entry and links first, while the environment still points at the
     // scratch tree.
     if (owns_entry) {
-        platform_key_delete(SETUP_UNINSTALL_KEY);
+        platform_key_delete(QLBK_UNINSTALL_KEY);
         if (!desktop_link.empty())
             platform_delete_file(desktop_link.c_str());
         if (!menu_link.empty())
@@ -378,7 +378,7 @@ std::vector<std::string> InstallFixture::expected_log(const std::string& target,
     std::vector<std::string> lines = {
         test_join(target, SETUP_GAME_FILE),
         test_join(target, "README.txt"),
-        test_join(target, "Quillbrook.nes"),
+        test_join(target, QLBK_CART_FILE),
         test_join(target, SETUP_UNINSTALLER_FILE),
     };
     if (desktop && !desktop_link.empty())

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "contract.h"
 #include "setup.h"
 
 // The line end that a text-mode stream writes.

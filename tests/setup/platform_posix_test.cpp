@@ -223,14 +223,14 @@ TEST_F(PlatformPosixFolders, NoHomeMeansNoFolder)
 
 using PlatformPosixKeys = PlatformPosix;
 
-const char* const uninstall_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QLBKNative";
+const char* const uninstall_key = QLBK_UNINSTALL_KEY;
 
 TEST_F(PlatformPosixKeys, KeyIsATextFileOfValuesInOrder)
 {
     set_variable("XDG_DATA_HOME", "~/data");
     const std::string store = home + "/data/qlbk-registry";
     const std::string file =
-        store + "/Software/Microsoft/Windows/CurrentVersion/Uninstall/QLBKNative.reg";
+        store + "/Software/Microsoft/Windows/CurrentVersion/Uninstall/" QLBK_PER_USER_NAME ".reg";
     PlatformKey k;
     ASSERT_EQ(platform_key_open(uninstall_key, 1, &k), 1);
     std::string bytes;

@@ -9,7 +9,7 @@ using DetectInstall = InstallFixture;
 namespace {
 
 // The names deleted after the logged files.
-const char* const fixed_names[] = {"grnnative.ini", "grnnative.log", "CMOS.GRN", "qlbknative.ini",
+const char* const fixed_names[] = {"grnnative.ini", "grnnative.log", "CMOS.GRN", QLBK_SETTINGS_FILE,
                                    "install.log"};
 
 // Writes each name in folder with a little content.
@@ -23,7 +23,7 @@ void make_files(const std::string& folder, const std::vector<std::string>& names
 void write_entry(const std::vector<std::pair<const char*, std::string>>& values)
 {
     PlatformKey key;
-    ASSERT_TRUE(platform_key_open(SETUP_UNINSTALL_KEY, 1, &key));
+    ASSERT_TRUE(platform_key_open(QLBK_UNINSTALL_KEY, 1, &key));
     for (const auto& v : values)
         EXPECT_TRUE(platform_key_set_text(&key, v.first, v.second.c_str()));
     platform_key_close(&key);
@@ -186,7 +186,7 @@ TEST_F(UninstallRun, SetupModeRemovesTheWholeInstall)
     ASSERT_EQ(install_job.status.load(), InstallDone);
     std::vector<std::string> logged = expected_log(folder, 1, 1);
     ASSERT_EQ(log_lines(folder), logged);
-    make_files(folder, {"grnnative.ini", "grnnative.log", "CMOS.GRN", "qlbknative.ini"});
+    make_files(folder, {"grnnative.ini", "grnnative.log", "CMOS.GRN", QLBK_SETTINGS_FILE});
 
     setup_detect_install();
     ASSERT_EQ(install_found, 1);
@@ -256,13 +256,13 @@ TEST_F(UninstallRun, WithoutALogOnlyTheFixedNamesGo)
 {
     std::string dir = test_join(root, "nolog");
     ASSERT_TRUE(platform_make_folder(dir.c_str()));
-    make_files(dir, {"grnnative.ini", "grnnative.log", "CMOS.GRN", "qlbknative.ini", SETUP_GAME_FILE,
-                     "README.txt", "Quillbrook.nes"});
+    make_files(dir, {"grnnative.ini", "grnnative.log", "CMOS.GRN", QLBK_SETTINGS_FILE, SETUP_GAME_FILE,
+                     "README.txt", QLBK_CART_FILE});
 
     uninstall_run(dir.c_str(), 0);
     for (const char* name : fixed_names)
         EXPECT_FALSE(test_file_exists(test_join(dir, name))) << name;
-    for (const char* name : {SETUP_GAME_FILE, "README.txt", "Quillbrook.nes"})
+    for (const char* name : {SETUP_GAME_FILE, "README.txt", QLBK_CART_FILE})
         EXPECT_TRUE(test_file_exists(test_join(dir, name))) << name;
     EXPECT_TRUE(platform_is_folder(dir.c_str()));
 }
@@ -390,7 +390,7 @@ TEST_F(UninstallRun, HostileInstallLocationsDeleteNothing)
     const std::string victim = test_join(root, "victim.txt");
     ASSERT_TRUE(test_write_file(victim, "keep"));
     for (const std::string& dir : {here, nested}) {
-        make_files(dir, {"grnnative.ini", "grnnative.log", "CMOS.GRN", "qlbknative.ini", "listed.bin"});
+        make_files(dir, {"grnnative.ini", "grnnative.log", "CMOS.GRN", QLBK_SETTINGS_FILE, "listed.bin"});
         ASSERT_TRUE(test_write_file(test_join(dir, "install.log"),
                                     test_text_lines({"listed.bin", victim})));
     }
@@ -419,7 +419,7 @@ TEST_F(UninstallRun, HostileInstallLocationsDeleteNothing)
     for (const std::string& location : locations) {
         SCOPED_TRACE("InstallLocation " + location);
         // The entry names it; the setup then sees no install.
-        platform_key_delete(SETUP_UNINSTALL_KEY);
+        platform_key_delete(QLBK_UNINSTALL_KEY);
         write_entry({{"DisplayName", "x"}, {"InstallLocation", location}});
         setup_detect_install();
         EXPECT_STREQ(existing_install_dir, "");
@@ -432,7 +432,7 @@ TEST_F(UninstallRun, HostileInstallLocationsDeleteNothing)
         uninstall_remove_files(location.c_str(), "", 1);
         EXPECT_TRUE(test_entry_exists());
         for (const std::string& dir : {here, nested}) {
-            for (const char* name : {"grnnative.ini", "grnnative.log", "CMOS.GRN", "qlbknative.ini",
+            for (const char* name : {"grnnative.ini", "grnnative.log", "CMOS.GRN", QLBK_SETTINGS_FILE,
                                      "listed.bin", "install.log"})
                 EXPECT_TRUE(test_file_exists(test_join(dir, name))) << dir << " " << name;
         }
@@ -449,7 +449,7 @@ TEST_F(UninstallRun, ALinkInTheFolderGoesAndItsTargetStays)
     ASSERT_TRUE(test_write_file(target, "image"));
     ASSERT_TRUE(platform_make_folder(test_join(root, "Games").c_str()));
     ASSERT_TRUE(platform_make_folder(folder.c_str()));
-    const std::string link = test_join(folder, "Quillbrook.nes");
+    const std::string link = test_join(folder, QLBK_CART_FILE);
     if (!test_make_file_link(target, link))
         GTEST_SKIP() << "no symbolic links here";
     ASSERT_TRUE(test_write_file(test_join(folder, "install.log"), test_text_lines({link})));
@@ -521,7 +521,7 @@ TEST_F(UninstallRun, SelfModeRemovesOnlyTheEntryOfItsOwnFolder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        platform_key_delete(SETUP_UNINSTALL_KEY);
+        platform_key_delete(QLBK_UNINSTALL_KEY);
         std::vector<std::pair<const char*, std::string>> values = {{"DisplayName", "x"}};
         if (c.has_location)
             values.push_back({"InstallLocation", c.location});
@@ -529,7 +529,7 @@ TEST_F(UninstallRun, SelfModeRemovesOnlyTheEntryOfItsOwnFolder)
         uninstall_remove_entry(c.removed.c_str(), c.self);
         EXPECT_EQ(test_entry_exists(), !c.entry_goes);
     }
-    platform_key_delete(SETUP_UNINSTALL_KEY);
+    platform_key_delete(QLBK_UNINSTALL_KEY);
     uninstall_remove_entry(folder.c_str(), 1); // no entry at all: nothing to do
     EXPECT_FALSE(test_entry_exists());
 }
@@ -564,7 +564,7 @@ TEST_F(DetectInstall, ReadsTheEntryAndLooksForTheGameProgram)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        platform_key_delete(SETUP_UNINSTALL_KEY);
+        platform_key_delete(QLBK_UNINSTALL_KEY);
         snprintf(existing_install_dir, sizeof existing_install_dir, "stale");
         install_found = 1;
         if (c.entry) {
@@ -579,9 +579,9 @@ TEST_F(DetectInstall, ReadsTheEntryAndLooksForTheGameProgram)
     }
 
     // A number where the folder's text should be counts as no folder.
-    platform_key_delete(SETUP_UNINSTALL_KEY);
+    platform_key_delete(QLBK_UNINSTALL_KEY);
     PlatformKey key;
-    ASSERT_TRUE(platform_key_open(SETUP_UNINSTALL_KEY, 1, &key));
+    ASSERT_TRUE(platform_key_open(QLBK_UNINSTALL_KEY, 1, &key));
     EXPECT_TRUE(platform_key_set_number(&key, "InstallLocation", 7));
     platform_key_close(&key);
     setup_detect_install();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "audio.h"
+#include "contract.h"
 #include "core.h"
 #include "input.h"
 #include "menu.h"
@@ -84,7 +85,7 @@ protected:
         settings = settings_defaults();
         settings.fullscreen_w = 1920;
         settings.fullscreen_h = 1080;
-        snprintf(settings_path, sizeof settings_path, "%s", dir.file("qlbknative.ini").c_str());
+        snprintf(settings_path, sizeof settings_path, "%s", dir.file(QLBK_SETTINGS_FILE).c_str());
         const DisplaySize modes[3] = {{1920, 1080}, {1280, 720}, {800, 600}};
         for (int i = 0; i < 3; i++) mode_list[i] = modes[i];
         mode_count = 3;

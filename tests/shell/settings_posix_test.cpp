@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include "contract.h"
 #include "settings.h"
 #include "shell_test_util.h"
 
@@ -38,7 +39,7 @@ bool ends_with(const std::string& s, const std::string& tail)
     SDL_setenv("XDG_DATA_HOME", user_data.c_str(), 1);
     settings_choose_path(cart.c_str());
     std::string chosen = settings_path;
-    if (chosen != user_data + "/QLBKNative/QLBKNative/qlbknative.ini") {
+    if (chosen != user_data + "/" QLBK_PER_USER_NAME "/" QLBK_PER_USER_NAME "/" QLBK_SETTINGS_FILE) {
         fprintf(stderr, "chosen path: %s\n", chosen.c_str());
         _exit(1);
     }
@@ -71,22 +72,22 @@ TEST_F(SettingsPermissions, ReadOnlyCartridgeDirUsesThePerUserFolder)
 {
     chmod(cart.c_str(), 0555);
     EXPECT_EXIT(expect_per_user_path(cart + "/", user_data), ::testing::ExitedWithCode(0), "");
-    EXPECT_FALSE(file_exists(cart + "/qlbknative.ini"));
+    EXPECT_FALSE(file_exists(cart + "/" QLBK_SETTINGS_FILE));
 }
 
 TEST_F(SettingsPermissions, ReadOnlySettingsFileIsNeitherReadNorWritten)
 {
-    write_file(cart + "/qlbknative.ini", "volume=5\n");
-    chmod((cart + "/qlbknative.ini").c_str(), 0444);
+    write_file(cart + "/" QLBK_SETTINGS_FILE, "volume=5\n");
+    chmod((cart + "/" QLBK_SETTINGS_FILE).c_str(), 0444);
     EXPECT_EXIT(expect_per_user_path(cart + "/", user_data), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(read_file(cart + "/qlbknative.ini"), "volume=5\n");
+    EXPECT_EQ(read_file(cart + "/" QLBK_SETTINGS_FILE), "volume=5\n");
 }
 
 TEST_F(SettingsPermissions, UnreadableSettingsFileKeepsTheDefaults)
 {
     // Writable but unreadable: the probe passes, the reader cannot open it.
-    write_file(cart + "/qlbknative.ini", "volume=5\n");
-    chmod((cart + "/qlbknative.ini").c_str(), 0222);
+    write_file(cart + "/" QLBK_SETTINGS_FILE, "volume=5\n");
+    chmod((cart + "/" QLBK_SETTINGS_FILE).c_str(), 0222);
     std::string path = cart + "/";
     EXPECT_EXIT(
         {
@@ -94,7 +95,7 @@ TEST_F(SettingsPermissions, UnreadableSettingsFileKeepsTheDefaults)
             settings_choose_path(path.c_str());
             settings = settings_defaults();
             settings_load();
-            _exit(ends_with(settings_path, "cart//qlbknative.ini") && settings.volume == 100 ? 0 : 1);
+            _exit(ends_with(settings_path, "cart//" QLBK_SETTINGS_FILE) && settings.volume == 100 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

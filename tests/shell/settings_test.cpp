@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include "contract.h"
 #include "settings.h"
 #include "shell_test_util.h"
 
@@ -57,7 +58,7 @@ protected:
     void SetUp() override
     {
         settings = settings_defaults();
-        snprintf(settings_path, sizeof settings_path, "%s", dir.file("qlbknative.ini").c_str());
+        snprintf(settings_path, sizeof settings_path, "%s", dir.file(QLBK_SETTINGS_FILE).c_str());
     }
     void TearDown() override { settings = settings_defaults(); }
 };
@@ -216,7 +217,7 @@ TEST_F(SettingsFile, WriterProducesTheCommentAndEightKeyLines)
 
 TEST_F(SettingsFile, WriterIgnoresAnUnopenablePath)
 {
-    snprintf(settings_path, sizeof settings_path, "%s", dir.file("missing/qlbknative.ini").c_str());
+    snprintf(settings_path, sizeof settings_path, "%s", dir.file("missing/" QLBK_SETTINGS_FILE).c_str());
     settings_save();
     EXPECT_FALSE(file_exists(settings_path));
 }
@@ -237,15 +238,15 @@ TEST_F(SettingsPath, NonAsciiCartridgeDirKeepsTheFileThere)
 {
     std::string cart = dir.folder(test_non_ascii_folder) + "/";
     settings_choose_path(cart.c_str());
-    EXPECT_EQ(std::string(settings_path), cart + "/qlbknative.ini");
-    ASSERT_TRUE(file_exists(cart + "qlbknative.ini")) << "the probe made no file in " << cart;
+    EXPECT_EQ(std::string(settings_path), cart + "/" QLBK_SETTINGS_FILE);
+    ASSERT_TRUE(file_exists(cart + QLBK_SETTINGS_FILE)) << "the probe made no file in " << cart;
     settings = settings_defaults();
     settings.volume = 35;
     settings_save();
     settings = settings_defaults();
     settings_load();
     EXPECT_EQ(settings.volume, 35);
-    EXPECT_NE(read_file(cart + "qlbknative.ini").find("volume=35"), std::string::npos);
+    EXPECT_NE(read_file(cart + QLBK_SETTINGS_FILE).find("volume=35"), std::string::npos);
     settings = settings_defaults();
 }
 
@@ -253,7 +254,7 @@ TEST_F(SettingsPath, WritableCartridgeDirKeepsTheFileBesideTheImage)
 {
     std::string cart = dir.path + "/";
     settings_choose_path(cart.c_str());
-    EXPECT_EQ(std::string(settings_path), dir.path + "//qlbknative.ini");
+    EXPECT_EQ(std::string(settings_path), dir.path + "//" QLBK_SETTINGS_FILE);
     // The probe created an empty file.
     ASSERT_TRUE(file_exists(settings_path));
     EXPECT_EQ(read_file(settings_path), "");
@@ -261,10 +262,10 @@ TEST_F(SettingsPath, WritableCartridgeDirKeepsTheFileBesideTheImage)
 
 TEST_F(SettingsPath, ProbeKeepsAnExistingFile)
 {
-    write_file(dir.file("qlbknative.ini"), "volume=45\n");
+    write_file(dir.file(QLBK_SETTINGS_FILE), "volume=45\n");
     std::string cart = dir.path + "/";
     settings_choose_path(cart.c_str());
-    EXPECT_EQ(read_file(dir.file("qlbknative.ini")), "volume=45\n");
+    EXPECT_EQ(read_file(dir.file(QLBK_SETTINGS_FILE)), "volume=45\n");
 }
 
 TEST_F(SettingsPath, EmptyCartridgeDirMeansTheCurrentFolder)
@@ -273,9 +274,9 @@ TEST_F(SettingsPath, EmptyCartridgeDirMeansTheCurrentFolder)
     std::filesystem::current_path(dir.path);
     settings_choose_path("");
     std::string chosen = settings_path;
-    bool created = file_exists(dir.file("qlbknative.ini"));
+    bool created = file_exists(dir.file(QLBK_SETTINGS_FILE));
     std::filesystem::current_path(old);
-    EXPECT_EQ(chosen, "./qlbknative.ini");
+    EXPECT_EQ(chosen, "./" QLBK_SETTINGS_FILE);
     EXPECT_TRUE(created);
 }
 
@@ -286,9 +287,10 @@ TEST_F(SettingsPath, UnwritableCartridgeDirUsesThePerUserFolder)
     settings_choose_path(cart.c_str());
     std::string chosen = settings_path;
     EXPECT_EQ(chosen.find(cart), std::string::npos) << chosen;
-    // SDL's per-user folder for organisation and application "QLBKNative".
-    const char* tails[] = {"QLBKNative/QLBKNative/qlbknative.ini",
-                           "QLBKNative\\QLBKNative\\qlbknative.ini"};
+    // SDL's per-user folder, with the per-user name as both organisation
+    // and application.
+    const char* tails[] = {QLBK_PER_USER_NAME "/" QLBK_PER_USER_NAME "/" QLBK_SETTINGS_FILE,
+                           QLBK_PER_USER_NAME "\\" QLBK_PER_USER_NAME "\\" QLBK_SETTINGS_FILE};
     bool found = false;
     for (const char* tail : tails)
         found = found || (chosen.size() >= strlen(tail) &&

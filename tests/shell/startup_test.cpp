@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include "contract.h"
 #include "core.h"
 #include "palette.h"
 #include "shell.h"
@@ -100,7 +101,7 @@ TEST_F(CartridgeSearch, CandidatesComeFirstInTheirOrder)
     EXPECT_EQ(search_fill(), 3);
     write_file(dir.file("Quillbrook (USA).nes"), make_mmc3_image(4));
     EXPECT_EQ(search_fill(), 4);
-    write_file(dir.file("Quillbrook.nes"), make_mmc3_image(5));
+    write_file(dir.file(QLBK_CART_FILE), make_mmc3_image(5));
     EXPECT_EQ(search_fill(), 5);
 }
 
@@ -108,7 +109,7 @@ TEST_F(CartridgeSearch, RejectedCandidateFallsBackToTheListing)
 {
     std::string bad = make_mmc3_image(6);
     bad[6] = 0x10; // mapper 1: rejected by cart_load
-    write_file(dir.file("Quillbrook.nes"), bad);
+    write_file(dir.file(QLBK_CART_FILE), bad);
     write_file(dir.file("mine.nes"), make_mmc3_image(7));
     EXPECT_EQ(search_fill(), 7);
 }
@@ -124,7 +125,7 @@ TEST_F(CartridgeSearch, ListingIsInNameOrderAndIgnoresCase)
 
 TEST_F(CartridgeSearch, BadFilesAreSkipped)
 {
-    write_file(dir.file("Quillbrook.nes"), "");                      // empty
+    write_file(dir.file(QLBK_CART_FILE), "");                      // empty
     write_file(dir.file("qlbk.nes"), std::string("NES\x1a\x01", 5)); // shorter than a header
     std::string truncated = make_mmc3_image(12);
     truncated.resize(truncated.size() - 1); // one byte short of its PRG and CHR
@@ -140,7 +141,7 @@ TEST_F(CartridgeSearch, BadFilesAreSkipped)
 TEST_F(CartridgeSearch, NonAsciiFolderAndFileNames)
 {
     std::string folder = dir.folder(std::string(test_non_ascii_folder) + "/Quillbrook") + "/";
-    write_file(folder + "Quillbrook.nes", make_mmc3_image(21));
+    write_file(folder + QLBK_CART_FILE, make_mmc3_image(21));
     int size = 0;
     uint8_t* image = shell_search_cartridge(folder.c_str(), &size);
     ASSERT_NE(image, nullptr) << "candidate in " << folder;
@@ -169,7 +170,7 @@ TEST_F(CartridgeSearch, NoImagesAreSkippedAndTheImageIsFound)
     std::filesystem::resize_file(std::filesystem::u8path(large), 1536ull << 20);
     std::string truncated = make_mmc3_image(32);
     truncated.resize(16 + 1000);
-    write_file(dir.file("Quillbrook.nes"), truncated);
+    write_file(dir.file(QLBK_CART_FILE), truncated);
     write_file(dir.file("z.nes"), make_mmc3_image(33));
     EXPECT_EQ(search_fill(), 33);
 }
@@ -233,7 +234,7 @@ TEST_F(CartridgeSearch, NothingUsableGivesNull)
     EXPECT_EQ(search_fill(), -1); // empty folder: the listing cannot start
     std::string bad = make_mmc3_image(6);
     bad[7] = 0x10; // mapper 20
-    write_file(dir.file("Quillbrook.nes"), bad);
+    write_file(dir.file(QLBK_CART_FILE), bad);
     write_file(dir.file("other.nes"), "");
     EXPECT_EQ(search_fill(), -1);
     int size = 0;

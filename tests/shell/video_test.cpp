@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include "audio.h"
+#include "contract.h"
 #include "menu.h"
 #include "settings.h"
 #include "shell.h"
@@ -128,7 +129,7 @@ TEST(Presentation, DummyDriverWindowedPresentAndScreenshots)
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
     set_env("QLBK_WINSHOT", shots.path.c_str());
     shell_read_environment();
-    write_file(dir.file("qlbknative.ini"),
+    write_file(dir.file(QLBK_SETTINGS_FILE),
                "display=0\nwindow=512x448\naspect=3\nvolume=150\nfullscreen_res=0x0\n");
     std::string cart = dir.path + "/";
     ASSERT_EQ(video_init(cart.c_str()), 1) << SDL_GetError();
@@ -212,7 +213,7 @@ TEST(Presentation, UnusableWindowSizeFallsBackToTheDefault)
             ScratchDir dir;
             char ini[128];
             snprintf(ini, sizeof ini, "display=%d\nwindow=%s\naspect=0\n", display, size);
-            write_file(dir.file("qlbknative.ini"), ini);
+            write_file(dir.file(QLBK_SETTINGS_FILE), ini);
             settings = settings_defaults();
             std::string cart = dir.path + "/";
             ASSERT_EQ(video_init(cart.c_str()), 1)
@@ -222,7 +223,7 @@ TEST(Presentation, UnusableWindowSizeFallsBackToTheDefault)
             EXPECT_EQ(settings.window_w, 960);
             EXPECT_EQ(settings.window_h, 720);
             settings_save();
-            std::string saved = read_file(dir.file("qlbknative.ini"));
+            std::string saved = read_file(dir.file(QLBK_SETTINGS_FILE));
             EXPECT_NE(saved.find("window=960x720"), std::string::npos) << saved;
             // The renderer takes its textures with it; the next start makes
             // new ones.
