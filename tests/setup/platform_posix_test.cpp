@@ -524,7 +524,8 @@ TEST_F(PlatformPosixProcess, DeleteAfterExitLeavesNoChild)
     ASSERT_TRUE(put_file(folder + "/Uninstall", "x", 0755));
     ASSERT_EQ(platform_delete_after_exit((folder + "/Uninstall").c_str(), folder.c_str()), 1);
     EXPECT_TRUE(no_children());
-    EXPECT_TRUE(exists(folder + "/Uninstall")) << "nothing happens before the delay";
+    // Not this program's own file: it goes without waiting, so nothing can
+    // be said about it before the folder is gone.
     for (int i = 0; i < 300 && exists(folder); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(exists(folder));
