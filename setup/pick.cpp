@@ -2,17 +2,12 @@
 // candidate_list, the ordered list of files that might be the cartridge
 // image. A folder is listed recursively (depth first, down to five levels
 // below it), a path ending in ".zip" is read as a ZIP archive through its
-// central directory, and anything else is one single file.
+// central directory (zip.cpp), and anything else is one single file.
 //
 // Nothing here reads a candidate's contents: verify.cpp loads and judges
-// them, reading archive members through the archive that this file leaves
-// open in candidate_list.zip_file.
-//
-// Archive reading trusts nothing it reads: every size and offset from the
-// file is an unsigned 32-bit number, checked against the archive's length
-// and the directory bytes actually read before anything is allocated, sought
-// or copied; a record that does not lie whole inside the directory ends the
-// walk there.
+// them. The list owns what it holds: the candidates' paths, the entries and,
+// for an archive, the open archive (candidate_list.zip), through which
+// verify.cpp reads the members. rom_free_candidates releases all of it.
 //
 // The check runs on the interface thread, so nothing here may take long or
 // wait: the folder listing enters each folder once (by its identity on the
@@ -20,11 +15,11 @@
 // followed again), counts the folders it enters against its limit together
 // with the files it lists, and only regular files are opened, never a pipe
 // or a device.
-#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "setup.h"
+#include "zip.h"
 
 CandidateList candidate_list;
 
@@ -53,34 +48,17 @@ void rom_free_candidates()
     for (int32_t i = 0; i < candidate_list.count; i++)
         free(candidate_list.entries[i].path);
     free(candidate_list.entries);
-    if (candidate_list.zip_file != nullptr)
-        fclose(candidate_list.zip_file);
+    zip_close(&candidate_list.zip);
     memset(&candidate_list, 0, sizeof candidate_list);
     scan_reset();
 }
 
 enum {
-    ZIP_TAIL_MAX = 66000,             // bytes searched for the end record
-    ZIP_END_RECORD_SIZE = 22,         // fixed part of the end record
-    ZIP_CENTRAL_SIZE = 46,            // fixed part of a central record
-    ZIP_NAME_MAX = 258,               // longest member name recorded
+    CANDIDATE_NAME_MAX = 258,         // longest name listed (relative or member name)
     SCAN_DEPTH_LIMIT = 6,             // folders this deep are not entered
     SCAN_COUNT_LIMIT = 20000,         // no new folder once the list is longer
     CANDIDATE_FIRST_CAPACITY = 256
 };
-
-static const uint32_t ZIP_END_SIGNATURE = 0x06054B50u;     // "PK\5\6"
-static const uint32_t ZIP_CENTRAL_SIGNATURE = 0x02014B50u; // "PK\1\2"
-
-static uint32_t read_le16(const uint8_t* p)
-{
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8);
-}
-
-static uint32_t read_le32(const uint8_t* p)
-{
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
 
 // A heap copy of text; null when memory runs out.
 static char* pick_copy_text(const char* text)
@@ -254,7 +232,7 @@ void rom_scan_folder(const char* root, const char* relative, int depth)
             rom_scan_folder(root, name, depth + 1);
             continue;
         }
-        if (strlen(name) > ZIP_NAME_MAX)
+        if (strlen(name) > CANDIDATE_NAME_MAX)
             continue;
         char path[1300];
         pick_join(path, sizeof path, folder, dir.name);
@@ -269,111 +247,34 @@ void rom_scan_folder(const char* root, const char* relative, int depth)
     platform_dir_close(&dir);
 }
 
-// Records the members of the central directory (dir_size bytes at dir).
-static void pick_walk_directory(const uint8_t* dir, uint64_t dir_size, uint32_t records)
-{
-    uint64_t q = 0;
-    uint32_t k = 0;
-    for (;;) {
-        if (q + ZIP_CENTRAL_SIZE > dir_size)
-            break;
-        const uint8_t* record = dir + q;
-        if (read_le32(record) != ZIP_CENTRAL_SIGNATURE)
-            break;
-        uint32_t name_length = read_le16(record + 28);
-        uint32_t extra_length = read_le16(record + 30);
-        uint32_t comment_length = read_le16(record + 32);
-        uint64_t record_size = (uint64_t)ZIP_CENTRAL_SIZE + name_length + extra_length + comment_length;
-        if (q + record_size > dir_size)
-            break; // runs past the directory: damaged, nothing more is trusted
-
-        const uint8_t* name = record + ZIP_CENTRAL_SIZE;
-        if (name_length >= 1 && name_length <= ZIP_NAME_MAX && name[name_length - 1] != '/') {
-            RomCandidate* entry = rom_add_candidate();
-            if (entry != nullptr) {
-                memcpy(entry->name, name, name_length);
-                entry->name[name_length] = '\0';
-                pick_replace_char(entry->name, '\\', '/');
-                entry->method = (int32_t)read_le16(record + 10);
-                entry->compressed_size = (int32_t)read_le32(record + 20);
-                entry->size = (int32_t)read_le32(record + 24);
-                entry->local_header_offset = (int32_t)read_le32(record + 42);
-            }
-        }
-
-        k++;
-        q += record_size;
-        if (k == records || q + (ZIP_CENTRAL_SIZE - 1) >= dir_size)
-            break;
-    }
-}
-
 // Reads the archive at path into candidate_list: 1 when it was read (the
 // list may be empty), 0 when it cannot be opened or read, -1 when it has no
-// end record.
+// end record. The list keeps the archive open for the check to load from.
 static int pick_read_zip(const char* path)
 {
-    int64_t file_length = 0;
-    FILE* file = platform_open_regular(path, &file_length);
-    if (file == nullptr)
-        return 0;
-    if (file_length > LONG_MAX) {
-        fclose(file);
-        return 0;
-    }
-    long end = (long)file_length;
-    uint64_t length = (uint64_t)end;
-
-    // The end record sits in the last 22 + 65,535 (comment) bytes.
-    long tail_size = end < (long)ZIP_TAIL_MAX ? end : (long)ZIP_TAIL_MAX;
-    uint8_t* tail = (uint8_t*)malloc((size_t)tail_size + 1);
-    if (tail == nullptr || fseek(file, end - tail_size, SEEK_SET) != 0 ||
-        fread(tail, 1, (size_t)tail_size, file) != (size_t)tail_size) {
-        free(tail);
-        fclose(file);
-        return 0;
-    }
-    if (tail_size < ZIP_END_RECORD_SIZE) {
-        free(tail);
-        fclose(file);
-        return -1;
-    }
-    long found = -1;
-    for (long at = tail_size - ZIP_END_RECORD_SIZE; at >= 0; at--) {
-        if (read_le32(tail + at) == ZIP_END_SIGNATURE) {
-            found = at;
-            break;
-        }
-    }
-    if (found < 0) {
-        free(tail);
-        fclose(file);
-        return -1;
-    }
-    uint32_t records = read_le16(tail + found + 10);
-    uint32_t dir_size = read_le32(tail + found + 12);
-    uint32_t dir_offset = read_le32(tail + found + 16);
-    free(tail);
-
-    // A directory that does not lie inside the archive cannot be read in
-    // full: refused before anything is allocated or sought.
-    if ((uint64_t)dir_offset + dir_size > length) {
-        fclose(file);
-        return 0;
-    }
-    uint8_t* dir = (uint8_t*)malloc((size_t)dir_size + 1);
-    if (dir == nullptr || fseek(file, (long)dir_offset, SEEK_SET) != 0 ||
-        fread(dir, 1, dir_size, file) != dir_size) {
-        free(dir);
-        fclose(file);
-        return 0;
-    }
-    if (records != 0 && dir_size > ZIP_CENTRAL_SIZE - 1)
-        pick_walk_directory(dir, dir_size, records);
-    free(dir);
-
-    candidate_list.zip_file = file;
+    ZipDirectory dir;
+    int opened = zip_open(path, &candidate_list.zip, &dir);
+    if (opened != 1)
+        return opened;
     candidate_list.is_zip = 1;
+    ZipRecord record;
+    while (zip_next_record(&dir, &record)) {
+        // No name, one too long, or a folder's record: no candidate.
+        if (record.name_length < 1 || record.name_length > CANDIDATE_NAME_MAX ||
+            record.name[record.name_length - 1] == '/')
+            continue;
+        RomCandidate* entry = rom_add_candidate();
+        if (entry == nullptr)
+            continue;
+        memcpy(entry->name, record.name, record.name_length);
+        entry->name[record.name_length] = '\0';
+        pick_replace_char(entry->name, '\\', '/');
+        entry->method = record.entry.method;
+        entry->compressed_size = record.entry.compressed_size;
+        entry->size = record.entry.size;
+        entry->local_header_offset = record.entry.local_header_offset;
+    }
+    zip_free_directory(&dir);
     return 1;
 }
 

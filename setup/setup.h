@@ -18,6 +18,7 @@
 
 #include "draw.h"
 #include "platform.h"
+#include "zip.h"
 
 // ---- pages and actions ----
 
@@ -164,7 +165,7 @@ struct RomCandidate {
 struct CandidateList {
     char source_path[1024];
     int32_t is_zip;
-    FILE* zip_file;
+    ZipArchive zip;         // owned: the archive the members are read from, open until the list is released
     RomCandidate* entries;
     int32_t count;
     int32_t capacity;

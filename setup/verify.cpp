@@ -26,10 +26,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <zlib.h>
-
 #include "core.h"
 #include "setup.h"
+#include "zip.h"
 
 RomVerdict rom_verdict;
 const uint32_t expected_cart_crc = QLBK_EXPECTED_CART_CRC;
@@ -37,12 +36,9 @@ const uint32_t expected_cart_crc = QLBK_EXPECTED_CART_CRC;
 enum {
     ROM_SIZE_LIMIT = 8388608,       // 8 MiB: larger candidates are not read
     ROM_LOAD_BUDGET = 64 << 20,     // bytes read and decoded by one check
-    ZIP_LOCAL_SIZE = 30,            // fixed part of a local file header
     SUPPORTED_PRG_SIZE = 16 * 16384,
     SUPPORTED_CHR_SIZE = 16 * 8192
 };
-
-static const uint32_t ZIP_LOCAL_SIGNATURE = 0x04034B50u; // "PK\3\4"
 
 // What one check may still read and decode. A load that would pass it is
 // not made, and no later one either.
@@ -72,16 +68,6 @@ struct RomBest {
     int32_t prg_size;
     int32_t chr_size;
 };
-
-static uint32_t read_le16(const uint8_t* p)
-{
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8);
-}
-
-static uint32_t read_le32(const uint8_t* p)
-{
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
 
 static char ascii_lower(char c)
 {
@@ -156,75 +142,20 @@ static void rom_set_lines(int32_t verdict, const char* line0, const char* line1)
     snprintf(rom_verdict.lines[1], sizeof rom_verdict.lines[1], "%s", line1);
 }
 
-// The member's image (size + 1 bytes, owned by the caller), or null. The
-// bytes read and decoded are taken from the budget once the member is known
-// to lie inside the archive.
+// The member's image (size + 1 bytes, owned by the caller), or null, read
+// through the archive that the candidate list holds open. The bytes read and
+// decoded are taken from the budget once the member is known to lie inside
+// the archive.
 static uint8_t* rom_load_member(const RomCandidate* entry, RomLoadBudget* budget)
 {
-    FILE* zip = candidate_list.zip_file;
-    if (zip == nullptr || entry->local_header_offset < 0 || entry->compressed_size < 0 ||
-        entry->size < 0)
+    ZipEntry member = {entry->local_header_offset, entry->compressed_size, entry->size,
+                       entry->method};
+    int64_t data_start = zip_locate_data(&candidate_list.zip, &member);
+    if (data_start < 0)
         return nullptr;
-    if (entry->method != 0 && entry->method != 8)
+    if (!rom_charge(budget, (int64_t)member.compressed_size + member.size))
         return nullptr;
-    // A stored member never yields more than the bytes stored.
-    if (entry->method == 0 && entry->size > entry->compressed_size)
-        return nullptr;
-
-    if (fseek(zip, 0, SEEK_END) != 0)
-        return nullptr;
-    long end = ftell(zip);
-    if (end < 0)
-        return nullptr;
-
-    uint8_t local[ZIP_LOCAL_SIZE];
-    if (fseek(zip, (long)entry->local_header_offset, SEEK_SET) != 0 ||
-        fread(local, 1, sizeof local, zip) != sizeof local ||
-        read_le32(local) != ZIP_LOCAL_SIGNATURE)
-        return nullptr;
-    int64_t data_start = (int64_t)entry->local_header_offset + ZIP_LOCAL_SIZE +
-                         read_le16(local + 26) + read_le16(local + 28);
-    // Data that would run past the archive's end cannot be read in full:
-    // refused before anything is allocated.
-    if (data_start + entry->compressed_size > (int64_t)end)
-        return nullptr;
-    if (!rom_charge(budget, (int64_t)entry->compressed_size + entry->size))
-        return nullptr;
-    if (fseek(zip, (long)data_start, SEEK_SET) != 0)
-        return nullptr;
-
-    uint8_t* data = (uint8_t*)malloc((size_t)entry->compressed_size + 1);
-    uint8_t* image = (uint8_t*)malloc((size_t)entry->size + 1);
-    if (data == nullptr || image == nullptr ||
-        fread(data, 1, (size_t)entry->compressed_size, zip) != (size_t)entry->compressed_size) {
-        free(data);
-        free(image);
-        return nullptr;
-    }
-
-    int loaded = 0;
-    if (entry->method == 0) {
-        memcpy(image, data, (size_t)entry->size);
-        loaded = 1;
-    } else {
-        z_stream stream;
-        memset(&stream, 0, sizeof stream);
-        if (inflateInit2(&stream, -15) == Z_OK) {
-            stream.next_in = data;
-            stream.avail_in = (uInt)entry->compressed_size;
-            stream.next_out = image;
-            stream.avail_out = (uInt)entry->size;
-            int result = inflate(&stream, Z_FINISH);
-            loaded = result == Z_STREAM_END && stream.total_out == (uLong)entry->size;
-            inflateEnd(&stream);
-        }
-    }
-    free(data);
-    if (!loaded) {
-        free(image);
-        return nullptr;
-    }
-    return image;
+    return zip_read_data(&candidate_list.zip, &member, data_start);
 }
 
 // A folder or single-file candidate's whole file, or null. Only a file whose

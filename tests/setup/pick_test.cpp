@@ -110,7 +110,7 @@ TEST_F(PickZip, ListsMembersInDirectoryOrderWithTheirCentralFields)
 
     ASSERT_EQ(collect_archive(archive), 1);
     EXPECT_EQ(candidate_list.is_zip, 1);
-    EXPECT_NE(candidate_list.zip_file, nullptr);
+    EXPECT_NE(candidate_list.zip.file, nullptr);
     EXPECT_EQ(std::string(candidate_list.source_path), dir.file("test.zip"));
     ASSERT_EQ(candidate_names(), (std::vector<std::string>{"a.nes", "roms/game.nes", "notes.txt"}));
 
@@ -186,7 +186,7 @@ TEST_F(PickZip, TooShortOrWithoutEndRecordGivesMinusOne)
         Bytes cut(empty_archive.begin(), empty_archive.begin() + (long)n);
         EXPECT_EQ(collect_archive(cut), -1) << n << " bytes";
         EXPECT_EQ(candidate_list.count, 0);
-        EXPECT_EQ(candidate_list.zip_file, nullptr);
+        EXPECT_EQ(candidate_list.zip.file, nullptr);
     }
     EXPECT_EQ(collect_archive(Bytes(5000, 0x50)), -1);
     EXPECT_EQ(collect_archive(empty_archive), 1);
@@ -326,7 +326,7 @@ TEST_F(PickZip, DirectoryThatCannotBeReadGivesZero)
         end.dir_offset = c.dir_offset;
         EXPECT_EQ(collect_archive(zip_build({m}, end)), 0) << c.what;
         EXPECT_EQ(candidate_list.count, 0) << c.what;
-        EXPECT_EQ(candidate_list.zip_file, nullptr) << c.what;
+        EXPECT_EQ(candidate_list.zip.file, nullptr) << c.what;
     }
     // A directory that reaches exactly to the archive's last byte (here it
     // takes in the end record) is read in full.
@@ -376,7 +376,7 @@ TEST_F(PickFile, AnyNameIsOneCandidateWithItsLengthAndPath)
         std::string path = dir.file(name);
         ASSERT_EQ(rom_collect_candidates(path.c_str()), 1) << name;
         EXPECT_EQ(candidate_list.is_zip, 0);
-        EXPECT_EQ(candidate_list.zip_file, nullptr);
+        EXPECT_EQ(candidate_list.zip.file, nullptr);
         ASSERT_EQ(candidate_list.count, 1);
         EXPECT_STREQ(candidate_list.entries[0].name, name);
         EXPECT_EQ(candidate_list.entries[0].size, 1234);
@@ -421,7 +421,7 @@ TEST_F(PickFolder, ListsFilesDepthFirstWithRelativeNames)
 
     ASSERT_EQ(rom_collect_candidates(dir.path.c_str()), 1);
     EXPECT_EQ(candidate_list.is_zip, 0);
-    EXPECT_EQ(candidate_list.zip_file, nullptr);
+    EXPECT_EQ(candidate_list.zip.file, nullptr);
     std::vector<std::string> names = candidate_names();
     std::set<std::string> got(names.begin(), names.end());
     EXPECT_EQ(got, (std::set<std::string>{"a.nes", "z.txt", ".hidden.nes", "sub/b.nes",

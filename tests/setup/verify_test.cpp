@@ -376,7 +376,7 @@ TEST_F(RomVerify, RepickingReplacesEverything)
     EXPECT_EQ(candidate_list.is_zip, 1);
     verify(write("b.nes", other));
     EXPECT_EQ(candidate_list.is_zip, 0);
-    EXPECT_EQ(candidate_list.zip_file, nullptr);
+    EXPECT_EQ(candidate_list.zip.file, nullptr);
     EXPECT_EQ(candidate_list.count, 1);
 }
 

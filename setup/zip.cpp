@@ -1,0 +1,235 @@
+// ZIP archive reading for the cartridge check: the end-of-central-directory
+// record, the central directory's records and one member's data.
+//
+// Only the fields the check uses are read: from the end record the record
+// count, the directory's size and its offset; from a central record the
+// method, both sizes, the name and the local header's offset; from a local
+// header only the lengths of its name and extra field, which place the data.
+// Not modelled: zip64 records, the CRC-32 of a member (a damaged member that
+// still decodes to its full size is judged by its bytes), general-purpose
+// flags, encryption, data descriptors, times and versions. A member's sizes
+// and method are those of its central record.
+//
+// Nothing read is trusted: every size and offset is an unsigned 32-bit
+// number that is checked against the archive's length and the directory
+// bytes actually read before anything is allocated, sought or copied.
+//
+// Driven by the cartridge check on the interface thread: pick.cpp lists the
+// members, verify.cpp loads them (see zip.h).
+#include "zip.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <zlib.h>
+
+#include "platform.h"
+
+enum {
+    ZIP_TAIL_MAX = 66000,     // bytes searched for the end record: 22 + a 65,535-byte comment
+    ZIP_END_RECORD_SIZE = 22, // fixed part of the end record
+    ZIP_CENTRAL_SIZE = 46,    // fixed part of a central record
+    ZIP_LOCAL_SIZE = 30       // fixed part of a local header
+};
+
+static const uint32_t ZIP_END_SIGNATURE = 0x06054B50u;     // "PK\5\6"
+static const uint32_t ZIP_CENTRAL_SIGNATURE = 0x02014B50u; // "PK\1\2"
+static const uint32_t ZIP_LOCAL_SIGNATURE = 0x04034B50u;   // "PK\3\4"
+
+// Every number in the format is little-endian.
+static uint32_t zip_le16(const uint8_t* p)
+{
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8);
+}
+
+static uint32_t zip_le32(const uint8_t* p)
+{
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+
+// ---- the archive and its directory ----
+
+int zip_open(const char* path, ZipArchive* zip, ZipDirectory* dir)
+{
+    memset(zip, 0, sizeof *zip);
+    memset(dir, 0, sizeof *dir);
+    int64_t file_length = 0;
+    FILE* file = platform_open_regular(path, &file_length);
+    if (file == nullptr)
+        return 0;
+    if (file_length > LONG_MAX) {
+        fclose(file);
+        return 0;
+    }
+    long end = (long)file_length;
+
+    // The end record sits in the last 22 + 65,535 (comment) bytes.
+    long tail_size = end < (long)ZIP_TAIL_MAX ? end : (long)ZIP_TAIL_MAX;
+    uint8_t* tail = (uint8_t*)malloc((size_t)tail_size + 1);
+    if (tail == nullptr || fseek(file, end - tail_size, SEEK_SET) != 0 ||
+        fread(tail, 1, (size_t)tail_size, file) != (size_t)tail_size) {
+        free(tail);
+        fclose(file);
+        return 0;
+    }
+    // The one nearest the end counts (a comment may hold the signature too);
+    // a tail shorter than the record holds none.
+    long found = -1;
+    for (long at = tail_size - ZIP_END_RECORD_SIZE; at >= 0; at--) {
+        if (zip_le32(tail + at) == ZIP_END_SIGNATURE) {
+            found = at;
+            break;
+        }
+    }
+    if (found < 0) {
+        free(tail);
+        fclose(file);
+        return -1;
+    }
+    uint32_t records = zip_le16(tail + found + 10);
+    uint32_t dir_size = zip_le32(tail + found + 12);
+    uint32_t dir_offset = zip_le32(tail + found + 16);
+    free(tail);
+
+    // A directory that does not lie inside the archive cannot be read in
+    // full: refused before anything is allocated or sought.
+    if ((uint64_t)dir_offset + dir_size > (uint64_t)end) {
+        fclose(file);
+        return 0;
+    }
+    uint8_t* bytes = (uint8_t*)malloc((size_t)dir_size + 1);
+    if (bytes == nullptr || fseek(file, (long)dir_offset, SEEK_SET) != 0 ||
+        fread(bytes, 1, dir_size, file) != dir_size) {
+        free(bytes);
+        fclose(file);
+        return 0;
+    }
+    dir->bytes = bytes;
+    dir->size = dir_size;
+    dir->records = records;
+    zip->file = file;
+    return 1;
+}
+
+void zip_close(ZipArchive* zip)
+{
+    if (zip->file != nullptr)
+        fclose(zip->file);
+    zip->file = nullptr;
+}
+
+int zip_next_record(ZipDirectory* dir, ZipRecord* record)
+{
+    // Every record counted, or not even a fixed part left.
+    if (dir->walked == dir->records || dir->next + (ZIP_CENTRAL_SIZE - 1) >= dir->size)
+        return 0;
+    const uint8_t* at = dir->bytes + dir->next;
+    if (zip_le32(at) != ZIP_CENTRAL_SIGNATURE)
+        return 0;
+    uint32_t name_length = zip_le16(at + 28);
+    uint32_t extra_length = zip_le16(at + 30);
+    uint32_t comment_length = zip_le16(at + 32);
+    uint64_t record_size = (uint64_t)ZIP_CENTRAL_SIZE + name_length + extra_length + comment_length;
+    if (dir->next + record_size > dir->size)
+        return 0; // runs past the directory: damaged, nothing more is trusted
+
+    record->name = at + ZIP_CENTRAL_SIZE;
+    record->name_length = name_length;
+    record->entry.method = (int32_t)zip_le16(at + 10);
+    record->entry.compressed_size = (int32_t)zip_le32(at + 20);
+    record->entry.size = (int32_t)zip_le32(at + 24);
+    record->entry.local_header_offset = (int32_t)zip_le32(at + 42);
+    dir->walked++;
+    dir->next += record_size;
+    return 1;
+}
+
+void zip_free_directory(ZipDirectory* dir)
+{
+    free(dir->bytes);
+    memset(dir, 0, sizeof *dir);
+}
+
+// ---- members ----
+
+// Whether a member can be loaded as its central record describes it: sizes
+// and offset below 2 GiB, stored or deflated, and a stored member never
+// yields more than the bytes stored.
+static int zip_entry_loadable(const ZipEntry* entry)
+{
+    if (entry->local_header_offset < 0 || entry->compressed_size < 0 || entry->size < 0)
+        return 0;
+    if (entry->method != 0 && entry->method != 8)
+        return 0;
+    return entry->method != 0 || entry->size <= entry->compressed_size;
+}
+
+int64_t zip_locate_data(ZipArchive* zip, const ZipEntry* entry)
+{
+    FILE* file = zip->file;
+    if (file == nullptr || !zip_entry_loadable(entry))
+        return -1;
+
+    if (fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    long end = ftell(file);
+    if (end < 0)
+        return -1;
+
+    uint8_t local[ZIP_LOCAL_SIZE];
+    if (fseek(file, (long)entry->local_header_offset, SEEK_SET) != 0 ||
+        fread(local, 1, sizeof local, file) != sizeof local ||
+        zip_le32(local) != ZIP_LOCAL_SIGNATURE)
+        return -1;
+    int64_t data_start = (int64_t)entry->local_header_offset + ZIP_LOCAL_SIZE +
+                         zip_le16(local + 26) + zip_le16(local + 28);
+    // Data that would run past the archive's end cannot be read in full:
+    // refused before anything is allocated.
+    if (data_start + entry->compressed_size > (int64_t)end)
+        return -1;
+    return data_start;
+}
+
+uint8_t* zip_read_data(ZipArchive* zip, const ZipEntry* entry, int64_t data_start)
+{
+    FILE* file = zip->file;
+    if (file == nullptr || !zip_entry_loadable(entry) || data_start < 0 ||
+        fseek(file, (long)data_start, SEEK_SET) != 0)
+        return nullptr;
+
+    uint8_t* data = (uint8_t*)malloc((size_t)entry->compressed_size + 1);
+    uint8_t* image = (uint8_t*)malloc((size_t)entry->size + 1);
+    if (data == nullptr || image == nullptr ||
+        fread(data, 1, (size_t)entry->compressed_size, file) != (size_t)entry->compressed_size) {
+        free(data);
+        free(image);
+        return nullptr;
+    }
+
+    int loaded = 0;
+    if (entry->method == 0) {
+        memcpy(image, data, (size_t)entry->size);
+        loaded = 1;
+    } else {
+        // Raw DEFLATE (no zlib or gzip wrapper), in one call; the member
+        // counts only when its stream ends and fills exactly its size.
+        z_stream stream;
+        memset(&stream, 0, sizeof stream);
+        if (inflateInit2(&stream, -15) == Z_OK) {
+            stream.next_in = data;
+            stream.avail_in = (uInt)entry->compressed_size;
+            stream.next_out = image;
+            stream.avail_out = (uInt)entry->size;
+            int result = inflate(&stream, Z_FINISH);
+            loaded = result == Z_STREAM_END && stream.total_out == (uLong)entry->size;
+            inflateEnd(&stream);
+        }
+    }
+    free(data);
+    if (!loaded) {
+        free(image);
+        return nullptr;
+    }
+    return image;
+}

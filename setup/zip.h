@@ -1,0 +1,74 @@
+// ZIP archives, read as the cartridge check needs them: the end record, the
+// central directory and the data of one member, stored or deflated.
+//
+// Picking (pick.cpp) opens an archive with zip_open, walks its directory with
+// zip_next_record to list the members, and keeps the archive open in the
+// candidate list, which closes it with zip_close when the list is released.
+// Verification (verify.cpp) loads members through that open archive with
+// zip_locate_data and zip_read_data.
+#pragma once
+#include <stdint.h>
+#include <stdio.h>
+
+// An archive open for reading.
+struct ZipArchive {
+    FILE* file; // opened "rb" by zip_open, closed by zip_close; null when none is open
+};
+
+// A central directory read into memory, and where a walk over it stands.
+struct ZipDirectory {
+    uint8_t* bytes;   // size + 1 bytes, owned; freed by zip_free_directory
+    uint32_t size;    // bytes, as the end record states
+    uint32_t records; // records, as the end record counts them
+    uint64_t next;    // offset of the next record to walk, in bytes
+    uint32_t walked;  // records walked so far
+};
+
+// Where a member's data lies and how it is stored, as its central record
+// states it. Sizes and offsets are 32-bit numbers in the archive; one of
+// 2 GiB or more reads as negative here, and such a member is never read.
+struct ZipEntry {
+    int32_t local_header_offset; // of its local header, from the archive's start
+    int32_t compressed_size;     // bytes stored
+    int32_t size;                // bytes once decoded
+    int32_t method;              // 16 bits: 0 stored, 8 deflated, others kept as they stand
+};
+
+// One record of the central directory.
+struct ZipRecord {
+    const uint8_t* name;  // the member's name inside the directory's bytes, not ended
+    uint32_t name_length; // bytes
+    ZipEntry entry;
+};
+
+// Opens the archive at path (a regular file only) and reads its central
+// directory. 1 with the archive open in *zip and the directory in *dir, ready
+// for its first record; 0 when the archive cannot be opened or read, or its
+// directory does not lie inside it; -1 when it has no end record in its last
+// 66,000 bytes. On 0 and -1 nothing is left open or held.
+int zip_open(const char* path, ZipArchive* zip, ZipDirectory* dir);
+
+// Closes the archive (nothing when none is open).
+void zip_close(ZipArchive* zip);
+
+// The next record of the directory: 1 with it in *record, 0 once the walk
+// has ended. The walk ends after as many records as the end record counts,
+// when fewer than 46 bytes of the directory remain, at a record without the
+// central signature, and at a record that runs past the directory's end;
+// what was walked before such a record stands.
+int zip_next_record(ZipDirectory* dir, ZipRecord* record);
+
+// Frees the directory's bytes.
+void zip_free_directory(ZipDirectory* dir);
+
+// The offset of a member's data in the archive, past its local header; -1
+// when the member cannot be loaded: a negative size or offset, a method
+// other than stored or deflated, a stored member said to decode to more
+// bytes than it stores, no local header at the offset, or data that would
+// run past the archive's end. Nothing is allocated.
+int64_t zip_locate_data(ZipArchive* zip, const ZipEntry* entry);
+
+// The member's decoded bytes (size + 1 bytes, freed by the caller), read
+// from data_start as zip_locate_data gave it; null when they cannot be read
+// or a deflated member does not decode to exactly its size.
+uint8_t* zip_read_data(ZipArchive* zip, const ZipEntry* entry, int64_t data_start);
