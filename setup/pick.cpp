@@ -7,7 +7,8 @@
 // Nothing here reads a candidate's contents: verify.cpp loads and judges
 // them. The list owns what it holds: the candidates' paths, the entries and,
 // for an archive, the open archive (candidate_list.zip), through which
-// verify.cpp reads the members. rom_free_candidates releases all of it.
+// verify.cpp reads the members. rom_free_candidates releases all of it, and
+// so does every rebuild of the list before it starts.
 //
 // The check runs on the interface thread, so nothing here may take long or
 // wait: the folder listing enters each folder once (by its identity on the
@@ -280,8 +281,8 @@ static int pick_read_zip(const char* path)
 
 int rom_collect_candidates(const char* path)
 {
-    memset(&candidate_list, 0, sizeof candidate_list);
-    scan_reset();
+    // What the last list held goes first, its archive included.
+    rom_free_candidates();
     snprintf(candidate_list.source_path, sizeof candidate_list.source_path, "%s", path);
 
     if (platform_is_folder(path)) {

@@ -173,6 +173,9 @@ struct CandidateList {
 
 extern CandidateList candidate_list;
 
+// Releases the last list (as rom_free_candidates does) and builds the list
+// of path: 1 when it was built (possibly empty), 0 when the file or archive
+// cannot be opened or read, -1 for a ".zip" without an end record.
 int rom_collect_candidates(const char* path);
 // Frees every candidate's path and the entries, closes the archive and
 // clears the list.

@@ -2,9 +2,11 @@
 // central directory or a single file.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -363,6 +365,39 @@ TEST_F(PickZip, ArchiveSuffixIgnoresCase)
     ASSERT_EQ(collect_archive(zip_build({m}), "GAME.ZIP"), 1);
     EXPECT_EQ(candidate_list.is_zip, 1);
     EXPECT_EQ(candidate_names(), (std::vector<std::string>{"inside.nes"}));
+}
+
+// The list owns its archive: building the next list, whatever it is built
+// from, closes the last one, so that no check leaves an archive open behind
+// it. Linux counts the descriptors; Windows cannot delete a file still open.
+TEST_F(PickZip, CollectingAgainClosesTheLastArchive)
+{
+    ZipMember m;
+    m.name = "inside.nes";
+    m.content = text_bytes("abc");
+#ifdef __linux__
+    auto open_descriptors = [] {
+        int count = 0;
+        std::error_code error;
+        for (auto it = std::filesystem::directory_iterator("/proc/self/fd", error);
+             !error && it != std::filesystem::directory_iterator(); it.increment(error))
+            count++;
+        return count;
+    };
+    const int before = open_descriptors();
+#endif
+    ASSERT_EQ(collect_archive(zip_build({m}), "first.zip"), 1);
+    ASSERT_NE(candidate_list.zip.file, nullptr);
+    ziptest_write(dir.file("second.zip"), zip_build({m}));
+    ASSERT_EQ(rom_collect_candidates(dir.file("second.zip").c_str()), 1);
+    ASSERT_EQ(rom_collect_candidates(dir.path.c_str()), 1); // a folder: no archive
+    EXPECT_EQ(candidate_list.zip.file, nullptr);
+    EXPECT_EQ(candidate_list.is_zip, 0);
+#ifdef __linux__
+    EXPECT_EQ(open_descriptors(), before);
+#endif
+    EXPECT_EQ(remove(dir.file("first.zip").c_str()), 0);
+    EXPECT_EQ(remove(dir.file("second.zip").c_str()), 0);
 }
 
 // ---- single files ----
