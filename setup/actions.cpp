@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include "ascii.h"
+
 #ifdef _WIN32
 #include <SDL_syswm.h>
 #endif
@@ -33,7 +35,7 @@ void setup_install_folder_from_pick(const char* picked, char* out, int size)
     for (const char* p = path; *p; p++)
         if (*p == '\\' || *p == '/')
             last = p + 1;
-    if (SDL_strcasecmp(last, SETUP_TITLE) == 0)
+    if (ascii_equal_nocase(last, SETUP_TITLE))
         snprintf(out, size, "%s", path);
     else
         snprintf(out, size, "%s" PLATFORM_SEP "%s", path, SETUP_TITLE);

@@ -19,6 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "ascii.h"
 #include "setup.h"
 #include "zip.h"
 
@@ -98,23 +99,6 @@ static void pick_replace_char(char* text, char from, char to)
     for (; *text != '\0'; text++)
         if (*text == from)
             *text = to;
-}
-
-static int pick_ends_with_zip(const char* path)
-{
-    size_t length = strlen(path);
-    if (length <= 3)
-        return 0;
-    const char* tail = path + length - 4;
-    const char* zip = ".zip";
-    for (int i = 0; i < 4; i++) {
-        char c = tail[i];
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-        if (c != zip[i])
-            return 0;
-    }
-    return 1;
 }
 
 static uint32_t scan_slot(const PlatformFileId* id, uint32_t capacity)
@@ -289,7 +273,7 @@ int rom_collect_candidates(const char* path)
         rom_scan_folder(path, "", 0);
         return 1;
     }
-    if (pick_ends_with_zip(path))
+    if (ascii_ends_with_nocase(path, ".zip"))
         return pick_read_zip(path);
 
     // One single file, whatever its name.

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "ascii.h"
 #include "assets.h"
 
 int32_t uninstall_mode;
@@ -70,11 +71,11 @@ int setup_is_uninstall_mode(int argc, char** argv)
     for (const char* p = argv[0]; *p; p++)
         if (*p == '\\' || *p == '/')
             base = p + 1;
-    if (SDL_strcasecmp(base, SETUP_UNINSTALLER_FILE) == 0)
+    if (ascii_equal_nocase(base, SETUP_UNINSTALLER_FILE))
         return 1;
     for (int i = 1; i < argc; i++)
-        if (argv[i] && (SDL_strcasecmp(argv[i], "/uninstall") == 0 ||
-                        SDL_strcasecmp(argv[i], "--uninstall") == 0))
+        if (argv[i] && (ascii_equal_nocase(argv[i], "/uninstall") ||
+                        ascii_equal_nocase(argv[i], "--uninstall")))
             return 1;
     return 0;
 }

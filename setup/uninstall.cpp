@@ -26,6 +26,7 @@
 
 #include <string.h>
 
+#include "ascii.h"
 #include "contract.h"
 
 // The longest log line read; a longer one is passed over whole.
@@ -44,32 +45,11 @@ static const char* const uninstall_fixed_files[] = {
     nullptr,
 };
 
-// 1 when a and b are equal ignoring ASCII case.
-static int uninstall_same_nocase(const char* a, const char* b)
-{
-    for (;; a++, b++) {
-        int ca = (unsigned char)*a, cb = (unsigned char)*b;
-        if (ca >= 'A' && ca <= 'Z')
-            ca += 'a' - 'A';
-        if (cb >= 'A' && cb <= 'Z')
-            cb += 'a' - 'A';
-        if (ca != cb)
-            return 0;
-        if (!ca)
-            return 1;
-    }
-}
-
 // ---- path rules ----
 
 static int path_separator(int style, char c)
 {
     return c == '/' || (style == PathStyleWindows && c == '\\');
-}
-
-static int path_lower(int c)
-{
-    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
 }
 
 // The root of an absolute path: its kind, and for Windows the drive letter
@@ -118,7 +98,7 @@ static long path_read_root(int style, const char* path, PathRoot* root)
         root->kind = 1;
         return 1;
     }
-    char letter = (char)path_lower((unsigned char)path[0]);
+    char letter = (char)ascii_lower((unsigned char)path[0]);
     if (letter >= 'a' && letter <= 'z' && path[1] == ':' && path_separator(style, path[2])) {
         root->kind = 2;
         root->drive = letter;
@@ -151,16 +131,9 @@ static int path_same_name(int style, const char* a, size_t a_length, const char*
 {
     if (a_length != b_length)
         return 0;
-    for (size_t i = 0; i < a_length; i++) {
-        int ca = (unsigned char)a[i], cb = (unsigned char)b[i];
-        if (style == PathStyleWindows) {
-            ca = path_lower(ca);
-            cb = path_lower(cb);
-        }
-        if (ca != cb)
-            return 0;
-    }
-    return 1;
+    if (style == PathStyleWindows)
+        return ascii_equal_nocase_n(a, b, a_length);
+    return memcmp(a, b, a_length) == 0;
 }
 
 static int path_same_root(int style, const PathRoot* a, const PathRoot* b)
@@ -338,7 +311,7 @@ void uninstall_remove_files(const char* folder, const char* own_path, int self)
             line[strcspn(line, "\r")] = 0;
             if (!line[0])
                 continue;
-            if (self && uninstall_same_nocase(line, own_path))
+            if (self && ascii_equal_nocase(line, own_path))
                 continue; // the running uninstaller goes later
             if (uninstall_path_allowed(folder, line, desktop_link, programs_link))
                 platform_delete_file(line);
@@ -368,7 +341,7 @@ static int uninstall_same_folder(const char* a, const char* b)
         if (length > 0 && (text[length - 1] == '\\' || text[length - 1] == '/'))
             text[length - 1] = 0;
     }
-    return x[0] && uninstall_same_nocase(x, y);
+    return x[0] && ascii_equal_nocase(x, y);
 }
 
 void uninstall_remove_entry(const char* folder, int self)

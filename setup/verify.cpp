@@ -26,6 +26,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "ascii.h"
 #include "core.h"
 #include "setup.h"
 #include "zip.h"
@@ -68,25 +69,6 @@ struct RomBest {
     int32_t prg_size;
     int32_t chr_size;
 };
-
-static char ascii_lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
-}
-
-static int ascii_equal_nocase(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; a++, b++)
-        if (ascii_lower(*a) != ascii_lower(*b))
-            return 0;
-    return *a == *b;
-}
-
-static int ends_with_nes(const char* name)
-{
-    size_t length = strlen(name);
-    return length > 3 && ascii_equal_nocase(name + length - 4, ".nes");
-}
 
 static const char* base_name(const char* name)
 {
@@ -187,7 +169,7 @@ static uint8_t* rom_load_file(const RomCandidate* entry, RomLoadBudget* budget)
 // Whether a candidate passes the name and size tests, and so is tried.
 static int rom_is_tried(const RomCandidate* entry)
 {
-    return ends_with_nes(entry->name) && entry->size <= ROM_SIZE_LIMIT;
+    return ascii_ends_with_nocase(entry->name, ".nes") && entry->size <= ROM_SIZE_LIMIT;
 }
 
 // Orders candidate indexes by local header offset, then by index.
