@@ -2,11 +2,16 @@
 // SETUP_SCRIPT item does. Everything runs on the interface thread; the two
 // dialogs are modal, so the event loop waits while one is open (the music
 // goes on on the audio thread).
-#include "setup.h"
+#include "actions.h"
 
 #include <string.h>
 
 #include "ascii.h"
+#include "install.h"
+#include "platform.h"
+#include "setup.h"
+#include "uninstall.h"
+#include "verify.h"
 
 #ifdef _WIN32
 #include <SDL_syswm.h>

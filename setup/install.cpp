@@ -22,12 +22,14 @@
 //
 // Everything that touches the operating system goes through the platform
 // layer (shortcuts enter and leave their own COM apartment there).
-#include "setup.h"
+#include "install.h"
 
 #include <string.h>
 
 #include "assets.h"
 #include "contract.h"
+#include "setup.h"
+#include "verify.h"
 
 InstallJob install_job;
 

@@ -24,10 +24,12 @@
 // a phase's fraction are worked out in double and rounded to float. Every
 // exponential is computed in double from a float argument and rounded to
 // float.
-#include "setup.h"
 #include "music.h"
 
 #include <math.h>
+
+#include "platform.h"
+#include "setup.h"
 
 // ---- the tune ----
 

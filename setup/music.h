@@ -1,7 +1,20 @@
-// The music synthesiser's records, for the tests. The setup program itself
-// only uses the four music_ functions declared in setup.h.
+// The setup program's music synthesiser (music.cpp): the four functions the
+// program uses, then the records behind them, for the tests.
 #pragma once
 #include <stdint.h>
+
+#include <SDL.h>
+
+// Parses the built-in tune into song_steps; once, before any rendering.
+void music_parse_song();
+// Renders frames stereo frames (left, right, 32-bit float) into out.
+void music_render(float* out, int frames);
+// SDL's audio callback: fills the device's buffer through music_render.
+void SDLCALL music_audio_callback(void* userdata, Uint8* stream, int len);
+// Writes the first minute of the music to path (SETUP_WAV) as raw stereo
+// frames of 32-bit float, without a device; nothing when path cannot be
+// opened.
+void music_render_to_file(const char* path);
 
 enum {
     MUSIC_RATE = 44100,             // frames per second

@@ -7,10 +7,17 @@
 // the controls of each page are drawn in a fixed sequence. It only reads the
 // program state. The only thing that moves with time is the spinner of the
 // installing page, driven by the ticks passed in.
-#include "setup.h"
+#include "pages.h"
 
 #include <math.h>
 #include <string.h>
+
+#include "install.h"
+#include "pick.h"
+#include "setup.h"
+#include "uninstall.h"
+#include "verify.h"
+#include "widgets.h"
 
 // Text colours of the card.
 enum : uint32_t {

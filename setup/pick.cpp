@@ -16,11 +16,13 @@
 // followed again), counts the folders it enters against its limit together
 // with the files it lists, and only regular files are opened, never a pipe
 // or a device.
+#include "pick.h"
+
 #include <stdlib.h>
 #include <string.h>
 
 #include "ascii.h"
-#include "setup.h"
+#include "platform.h"
 #include "zip.h"
 
 CandidateList candidate_list;

@@ -13,8 +13,16 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "actions.h"
 #include "ascii.h"
 #include "assets.h"
+#include "install.h"
+#include "music.h"
+#include "pages.h"
+#include "platform.h"
+#include "uninstall.h"
+#include "verify.h"
+#include "widgets.h"
 
 int32_t uninstall_mode;
 int32_t setup_quit_requested;

@@ -22,12 +22,13 @@
 // before anything is touched.
 //
 // Both run on the interface thread, never while the install worker runs.
-#include "setup.h"
+#include "uninstall.h"
 
 #include <string.h>
 
 #include "ascii.h"
 #include "contract.h"
+#include "install.h"
 
 // The longest log line read; a longer one is passed over whole.
 enum { UNINSTALL_LINE_MAX = 1499 };

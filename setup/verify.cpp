@@ -23,12 +23,15 @@
 // decoded reach ROM_LOAD_BUDGET, which no archive or folder of the game
 // comes near; the candidates after that are passed over (still counted as
 // tried). Only regular files are opened.
+#include "verify.h"
+
 #include <stdlib.h>
 #include <string.h>
 
 #include "ascii.h"
 #include "core.h"
-#include "setup.h"
+#include "pick.h"
+#include "platform.h"
 #include "zip.h"
 
 RomVerdict rom_verdict;

@@ -8,10 +8,12 @@
 // between frames it stays as it was, so clicks meet the controls of the last
 // drawn frame. Hover colours come from hover_x/hover_y, tested against
 // exactly the rectangle that the control registers. All text is font_small.
-#include "setup.h"
+#include "widgets.h"
 
 #include <math.h>
 #include <string.h>
+
+#include "setup.h"
 
 SetupHitRegion setup_hit_regions[SETUP_MAX_REGIONS];
 int32_t setup_hit_count; // valid entries of setup_hit_regions, 0..16

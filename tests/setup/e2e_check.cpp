@@ -24,6 +24,8 @@
 
 #include "assets.h"
 #include "contract.h"
+#include "install.h"
+#include "platform.h"
 #include "setup.h"
 
 static int fail(const char* what, const char* detail)

@@ -11,7 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "contract.h"
+#include "install.h"
+#include "platform.h"
 #include "setup.h"
+#include "uninstall.h"
+#include "verify.h"
 
 // The line end that a text-mode stream writes.
 #ifdef _WIN32

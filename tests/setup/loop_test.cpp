@@ -1,7 +1,11 @@
 // The setup program's start-up rules and event loop helpers.
 #include <gtest/gtest.h>
 
+#include "actions.h"
+#include "platform.h"
 #include "setup.h"
+#include "verify.h"
+#include "widgets.h"
 
 #include <vector>
 

@@ -8,7 +8,13 @@
 
 #include <vector>
 
+#include "install.h"
+#include "pages.h"
+#include "pick.h"
 #include "setup.h"
+#include "uninstall.h"
+#include "verify.h"
+#include "widgets.h"
 
 // Everything the frame and the controls read or write, as saved by the
 // fixture and restored after each test.

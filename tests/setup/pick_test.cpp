@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "setup.h"
+#include "pick.h"
+#include "platform.h"
 #include "zip_util.h"
 
 namespace {

@@ -19,7 +19,8 @@
 #include <unistd.h>
 #endif
 
-#include "setup.h"
+#include "pick.h"
+#include "verify.h"
 #include "zip_util.h"
 
 namespace {

@@ -1,0 +1,20 @@
+// Cartridge verification (verify.cpp): the setup's one check of a picked
+// path, and its verdict. The actions and the event loop run the check; the
+// verdict page shows rom_verdict; an install starts from its image.
+#pragma once
+#include <stdint.h>
+
+enum { VerdictVerified = 1, VerdictRecognised = 2, VerdictRejected = 3 };
+
+struct RomVerdict {
+    int32_t verdict;    // 0 before any check, else one of the three above
+    char lines[7][200];
+    uint8_t* image;     // owned; null unless verified or recognised
+    int32_t image_size;
+};
+
+extern RomVerdict rom_verdict;
+extern const uint32_t expected_cart_crc;
+
+// Replaces candidate_list (pick.h) and rom_verdict with the check of path.
+void rom_verify(const char* path);
