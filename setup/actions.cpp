@@ -56,9 +56,8 @@ static void setup_play(const char* folder)
 
 static void setup_start_install()
 {
-    install_job.progress = 0.0f;
-    install_job.status = InstallRunning;
-    install_job.error_text[0] = 0;
+    install_prepare(rom_verdict.image, rom_verdict.image_size, desktop_shortcut,
+                    start_menu_shortcut);
     setup_page = PageInstalling;
     install_worker = SDL_CreateThread(install_thread, "install", nullptr);
     if (!install_worker) {

@@ -1,7 +1,8 @@
 // The install worker: writes the install layout into the chosen folder.
 //
-// ActionStartInstall resets install_job (progress 0, running, no error text)
-// and starts install_thread on its own thread. The worker creates the folder
+// ActionStartInstall readies install_job with install_prepare (progress 0,
+// running, no error text, the verified image and the shortcut options) and
+// starts install_thread on its own thread. The worker creates the folder
 // and its parents, then writes, in this order, the game program, README.txt,
 // the verified cartridge image (under the name the game program tries first,
 // QLBK_CART_FILE) and a copy of the running setup program as the
@@ -28,8 +29,7 @@
 
 #include "assets.h"
 #include "contract.h"
-#include "setup.h"
-#include "verify.h"
+#include "platform.h"
 
 InstallJob install_job;
 
@@ -127,6 +127,18 @@ void setup_known_folder(int csidl, char* out)
 }
 
 // ---- the worker ----
+
+void install_prepare(const uint8_t* image, int32_t image_size, int desktop_shortcut,
+                     int start_menu_shortcut)
+{
+    install_job.image = image;
+    install_job.image_size = image_size;
+    install_job.desktop_shortcut = desktop_shortcut;
+    install_job.start_menu_shortcut = start_menu_shortcut;
+    install_job.progress.store(0.0f);
+    install_job.status.store(InstallRunning);
+    install_job.error_text[0] = 0;
+}
 
 // Ends the worker with a failure: the error text first, then the log is
 // closed, and the status is stored last.
@@ -242,8 +254,8 @@ int install_thread(void*)
     // install.
     install_job.progress.store(0.25f);
     install_set_status_text("Copying your ROM");
-    if (!rom_verdict.image || rom_verdict.image_size < 0 ||
-        !install_write_file(folder, QLBK_CART_FILE, rom_verdict.image, rom_verdict.image_size))
+    if (!install_job.image || install_job.image_size < 0 ||
+        !install_write_file(folder, QLBK_CART_FILE, install_job.image, install_job.image_size))
         return install_fail("Can't write the ROM file.");
 
     // 10-11. The uninstaller: a copy of this program.
@@ -258,9 +270,9 @@ int install_thread(void*)
         install_log_path(uninstaller_path);
 
     // 12. The shortcuts the player kept.
-    if (desktop_shortcut)
+    if (install_job.desktop_shortcut)
         install_shortcut_in(PLATFORM_FOLDER_DESKTOP, game_path, folder);
-    if (start_menu_shortcut)
+    if (install_job.start_menu_shortcut)
         install_shortcut_in(PLATFORM_FOLDER_PROGRAMS, game_path, folder);
 
     // 13. The uninstall entry.

@@ -1,10 +1,13 @@
 // The install worker (install.cpp) and the install layout it writes.
 //
-// ActionStartInstall readies install_job and runs install_thread on a thread
-// of its own; the interface thread only reads the progress, the status and
-// the status text while it runs, joins it once the status is final, and then
-// reads the error text. The uninstaller (uninstall.h) takes the shortcut
-// paths and the file names of the layout from here.
+// The worker stands alone: everything a run writes is handed to it in
+// install_job before it starts (install_prepare), so it reads nothing of the
+// interface thread's state. ActionStartInstall readies the job and runs
+// install_thread on a thread of its own; the interface thread only reads the
+// progress, the status and the status text while it runs, joins it once the
+// status is final, and then reads the error text. The uninstaller
+// (uninstall.h) takes the shortcut paths and the file names of the layout
+// from here.
 #pragma once
 #include <stdint.h>
 #include <stdio.h>
@@ -30,7 +33,11 @@
 enum InstallStatus { InstallIdle = 0, InstallRunning = 1, InstallDone = 2, InstallFailed = 3 };
 
 struct InstallJob {
-    char folder[1024];
+    char folder[1024];            // set by the interface thread; the worker takes a copy
+    const uint8_t* image;         // the cartridge image to install, not owned (rom_verdict's)
+    int32_t image_size;           // bytes
+    int32_t desktop_shortcut;     // 1: save a desktop shortcut
+    int32_t start_menu_shortcut;  // 1: save a start-menu shortcut
     std::atomic<int32_t> status;
     std::atomic<float> progress;
     char status_text[300];   // guarded by status_lock
@@ -45,6 +52,13 @@ extern InstallJob install_job;
 extern const uint8_t game_program_image[];
 extern const uint32_t game_program_size;
 
+// Readies install_job for a run, before the worker starts: progress 0,
+// running, no error text, and what the run installs. image is borrowed and
+// must stay as it is until the worker has been joined.
+void install_prepare(const uint8_t* image, int32_t image_size, int desktop_shortcut,
+                     int start_menu_shortcut);
+
+// The worker's body (data unused); returns 0.
 int install_thread(void* data);
 int install_write_file(const char* folder, const char* name, const void* data, int64_t length);
 void install_make_shortcut(const char* link_path, const char* target, const char* working_folder);

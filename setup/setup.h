@@ -71,8 +71,8 @@ extern int32_t hover_x, hover_y;        // -1, -1 before the first motion
 extern std::atomic<int32_t> music_on;   // read by the audio thread
 extern SDL_AudioDeviceID music_device;  // 0 = none
 extern SDL_Thread* install_worker;      // null when none
-extern int32_t desktop_shortcut;        // 1 at start; read by the worker
-extern int32_t start_menu_shortcut;     // 1 at start; read by the worker
+extern int32_t desktop_shortcut;        // 1 at start; handed to the worker at its start
+extern int32_t start_menu_shortcut;     // 1 at start; handed to the worker at its start
 extern SDL_Window* setup_window;
 extern SDL_Renderer* setup_renderer;
 extern SDL_Texture* setup_texture;

@@ -29,6 +29,7 @@
 #include "ascii.h"
 #include "contract.h"
 #include "install.h"
+#include "platform.h"
 
 // The longest log line read; a longer one is passed over whole.
 enum { UNINSTALL_LINE_MAX = 1499 };

@@ -263,9 +263,8 @@ TEST_F(InstallWorker, OnItsOwnThreadPublishesStepsWithoutTornTexts)
                                          "Adding shortcuts"};
     install_set_status_text("");
     snprintf(install_job.folder, sizeof install_job.folder, "%s", folder.c_str());
-    install_job.progress.store(0.0f);
-    install_job.status.store(InstallRunning);
-    install_job.error_text[0] = 0;
+    install_prepare(rom_verdict.image, rom_verdict.image_size, desktop_shortcut,
+                    start_menu_shortcut);
     SDL_Thread* worker = SDL_CreateThread(install_thread, "install", nullptr);
     ASSERT_NE(worker, nullptr) << SDL_GetError();
 

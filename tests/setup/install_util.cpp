@@ -353,15 +353,16 @@ void InstallFixture::TearDown()
     install_job.status.store(InstallIdle);
     install_job.progress.store(0.0f);
     install_job.error_text[0] = 0;
+    install_job.image = nullptr; // the fixture's image goes with it
+    install_job.image_size = 0;
     install_set_status_text("");
 }
 
 void InstallFixture::run_install(const std::string& target)
 {
     snprintf(install_job.folder, sizeof install_job.folder, "%s", target.c_str());
-    install_job.progress.store(0.0f);
-    install_job.status.store(InstallRunning);
-    install_job.error_text[0] = 0;
+    install_prepare(rom_verdict.image, rom_verdict.image_size, desktop_shortcut,
+                    start_menu_shortcut);
     EXPECT_EQ(install_thread(nullptr), 0);
 }
 
