@@ -12,9 +12,12 @@
 // while the menu is open. While the menu is open nothing changes a count,
 // except that a focus loss or a controller's removal still clears them.
 //
-// Hovering selects a menu row only when the pointer has really moved: SDL
-// also reports motions at an unmoved pointer after a mode or size change,
-// which must not take the row that the keyboard or a pad chose
+// With the menu open, keys, pad buttons, stick pushes and the mouse are
+// decoded here and handed to the menu (menu.h), which holds every rule of
+// what they do there. The mouse reaches the menu only while it is open; a
+// motion counts as a move only when the pointer has really moved: SDL also
+// reports motions at an unmoved pointer after a mode or size change, which
+// must not take the row that the keyboard or a pad chose
 // (input_pointer_moved).
 //
 // Called from the main loop's event drain and its key script only, never
@@ -71,43 +74,31 @@ static const GameKey game_keys[] = {
     {SDL_SCANCODE_KP_PERIOD, 1, PadSelect},
 };
 
-// What a key press or controller button does while the menu is open.
-enum MenuCommand {
-    MenuCmdNone = 0,
-    MenuCmdPrevRow,
-    MenuCmdNextRow,
-    MenuCmdLeft,
-    MenuCmdRight,
-    MenuCmdActivate,
-    MenuCmdNextTab,
-    MenuCmdPrevTab,
-    MenuCmdClose
-};
-
+// Key presses while the menu is open, and the MenuAction each asks for.
 struct MenuKey {
     uint32_t scancode;
-    int command; // MenuCommand
+    int action; // MenuAction
 };
 
 static const MenuKey menu_keys[] = {
-    {SDL_SCANCODE_W, MenuCmdPrevRow},
-    {SDL_SCANCODE_UP, MenuCmdPrevRow},
-    {SDL_SCANCODE_S, MenuCmdNextRow},
-    {SDL_SCANCODE_DOWN, MenuCmdNextRow},
-    {SDL_SCANCODE_A, MenuCmdLeft},
-    {SDL_SCANCODE_LEFT, MenuCmdLeft},
-    {SDL_SCANCODE_D, MenuCmdRight},
-    {SDL_SCANCODE_RIGHT, MenuCmdRight},
-    {SDL_SCANCODE_RETURN, MenuCmdActivate},
-    {SDL_SCANCODE_SPACE, MenuCmdActivate},
-    {SDL_SCANCODE_KP_ENTER, MenuCmdActivate},
-    {SDL_SCANCODE_E, MenuCmdNextTab},
-    {SDL_SCANCODE_TAB, MenuCmdNextTab},
-    {SDL_SCANCODE_PAGEDOWN, MenuCmdNextTab},
-    {SDL_SCANCODE_Q, MenuCmdPrevTab},
-    {SDL_SCANCODE_PAGEUP, MenuCmdPrevTab},
-    {SDL_SCANCODE_ESCAPE, MenuCmdClose},
-    {SDL_SCANCODE_BACKSPACE, MenuCmdClose},
+    {SDL_SCANCODE_W, MenuUp},
+    {SDL_SCANCODE_UP, MenuUp},
+    {SDL_SCANCODE_S, MenuDown},
+    {SDL_SCANCODE_DOWN, MenuDown},
+    {SDL_SCANCODE_A, MenuLeft},
+    {SDL_SCANCODE_LEFT, MenuLeft},
+    {SDL_SCANCODE_D, MenuRight},
+    {SDL_SCANCODE_RIGHT, MenuRight},
+    {SDL_SCANCODE_RETURN, MenuActivate},
+    {SDL_SCANCODE_SPACE, MenuActivate},
+    {SDL_SCANCODE_KP_ENTER, MenuActivate},
+    {SDL_SCANCODE_E, MenuNextTab},
+    {SDL_SCANCODE_TAB, MenuNextTab},
+    {SDL_SCANCODE_PAGEDOWN, MenuNextTab},
+    {SDL_SCANCODE_Q, MenuPreviousTab},
+    {SDL_SCANCODE_PAGEUP, MenuPreviousTab},
+    {SDL_SCANCODE_ESCAPE, MenuClose},
+    {SDL_SCANCODE_BACKSPACE, MenuClose},
 };
 
 // Controller buttons with the menu closed: the NES button they hold, or -1.
@@ -129,21 +120,22 @@ static int input_pad_button_of(int controller_button)
     }
 }
 
-// Controller buttons with the menu open (presses only).
-static int input_menu_command_of_button(int controller_button)
+// Controller buttons with the menu open (presses only): the MenuAction they
+// ask for, or -1.
+static int input_menu_action_of_button(int controller_button)
 {
     switch (controller_button) {
-    case SDL_CONTROLLER_BUTTON_A: return MenuCmdActivate;
+    case SDL_CONTROLLER_BUTTON_A: return MenuActivate;
     case SDL_CONTROLLER_BUTTON_B:
     case SDL_CONTROLLER_BUTTON_GUIDE:
-    case SDL_CONTROLLER_BUTTON_TOUCHPAD: return MenuCmdClose;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return MenuCmdPrevTab;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return MenuCmdNextTab;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return MenuCmdPrevRow;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return MenuCmdNextRow;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return MenuCmdLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return MenuCmdRight;
-    default: return MenuCmdNone;
+    case SDL_CONTROLLER_BUTTON_TOUCHPAD: return MenuClose;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return MenuPreviousTab;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return MenuNextTab;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return MenuUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return MenuDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return MenuLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return MenuRight;
+    default: return -1;
     }
 }
 
@@ -204,29 +196,6 @@ int input_controller_open()
     return 0;
 }
 
-// ---- menu commands (keys, controller buttons) ----
-
-static void input_menu_command(int command)
-{
-    switch (command) {
-    case MenuCmdPrevRow: overlay_menu_action(MenuUp); break;
-    case MenuCmdNextRow: overlay_menu_action(MenuDown); break;
-    case MenuCmdLeft: overlay_menu_action(MenuLeft); break;
-    case MenuCmdRight: overlay_menu_action(MenuRight); break;
-    case MenuCmdActivate: overlay_menu_action(MenuActivate); break;
-    case MenuCmdNextTab:
-        menu_tab = (menu_tab + 1) % MENU_TAB_COUNT;
-        menu_selection = 0;
-        break;
-    case MenuCmdPrevTab:
-        menu_tab = (menu_tab + MENU_TAB_COUNT - 1) % MENU_TAB_COUNT;
-        menu_selection = 0;
-        break;
-    case MenuCmdClose: menu_open = 0; break;
-    default: break;
-    }
-}
-
 // ---- keyboard ----
 
 int input_handle_key(uint32_t scancode, int32_t keycode, uint16_t mod, int pressed)
@@ -240,14 +209,14 @@ int input_handle_key(uint32_t scancode, int32_t keycode, uint16_t mod, int press
     }
     if (scancode == SDL_SCANCODE_F12) {
         if (pressed)
-            menu_open = menu_open ? 0 : 1;
+            overlay_set_open(!overlay_is_open());
         return 1;
     }
-    if (menu_open) {
+    if (overlay_is_open()) {
         if (pressed) {
             for (const MenuKey& key : menu_keys)
                 if (key.scancode == scancode) {
-                    input_menu_command(key.command);
+                    overlay_menu_action(key.action);
                     break;
                 }
         }
@@ -264,101 +233,6 @@ int input_handle_key(uint32_t scancode, int32_t keycode, uint16_t mod, int press
         return 1;
     }
     return 0;
-}
-
-// ---- mouse (menu open only) ----
-
-static void input_volume_from_slider(int x, const MenuHitRegion* slider)
-{
-    int32_t track = slider->w - 24; // the track begins 12 pixels inside each end
-    if (track <= 0)
-        return;
-    int32_t v = (150 * (x - slider->x) - 1800) / track;
-    if (v < 0)
-        settings.volume = 0;
-    else if (v > 150)
-        settings.volume = 150;
-    else
-        settings.volume = ((v + 2) / 5) * 5;
-    video_apply_settings();
-    settings_save();
-}
-
-// moved: the report is a real move of the pointer (input_pointer_moved).
-static void input_mouse_motion(int x, int y, uint32_t buttons, int moved)
-{
-    const MenuHitRegion* row = moved ? overlay_hit_test(x, y, HitRow) : nullptr;
-    if (row)
-        menu_selection = row->value;
-    if (buttons & SDL_BUTTON_LMASK) {
-        const MenuHitRegion* slider = overlay_hit_test(x, y, HitVolumeSlider);
-        if (slider)
-            input_volume_from_slider(x, slider);
-    }
-}
-
-static void input_mouse_left_click(int x, int y)
-{
-    const MenuHitRegion* region = overlay_hit_test(x, y, HitTab);
-    if (region) {
-        menu_tab = region->value;
-        menu_selection = 0;
-        return;
-    }
-    region = overlay_hit_test(x, y, HitVolumeSlider);
-    if (region) {
-        menu_selection = region->value;
-        input_volume_from_slider(x, region);
-        return;
-    }
-    region = overlay_hit_test(x, y, HitLeftArrow);
-    if (region) {
-        menu_selection = region->value;
-        overlay_change_value(-1);
-        return;
-    }
-    region = overlay_hit_test(x, y, HitRightArrow);
-    if (region) {
-        menu_selection = region->value;
-        overlay_change_value(+1);
-        return;
-    }
-    region = overlay_hit_test(x, y, HitRow);
-    if (region) {
-        menu_selection = region->value;
-        switch (menu_row_item(menu_selection)) {
-        case ItemResume: menu_open = 0; break;
-        case ItemQuit:
-            quit_requested = 1;
-            menu_open = 0;
-            break;
-        default: overlay_change_value(+1); break;
-        }
-    }
-}
-
-static void input_handle_mouse(const SDL_Event* event, int moved)
-{
-    if (event->type == SDL_MOUSEWHEEL) {
-        if (event->wheel.y > 0)
-            overlay_menu_action(MenuRight);
-        else if (event->wheel.y < 0)
-            overlay_menu_action(MenuLeft);
-        return;
-    }
-    if (overlay_rect.w == 0 || overlay_rect.h == 0)
-        return; // nothing presented yet
-    int x = 0, y = 0;
-    if (event->type == SDL_MOUSEMOTION) {
-        overlay_map_mouse(event->motion.x, event->motion.y, &x, &y);
-        input_mouse_motion(x, y, event->motion.state, moved);
-        return;
-    }
-    overlay_map_mouse(event->button.x, event->button.y, &x, &y);
-    if (event->button.button == SDL_BUTTON_RIGHT)
-        menu_open = 0;
-    else if (event->button.button == SDL_BUTTON_LEFT)
-        input_mouse_left_click(x, y);
 }
 
 // ---- window ----
@@ -436,7 +310,7 @@ static void input_stick_axis(ControllerSlot* slot, int player, int value, int ne
 {
     int32_t neg = value < -STICK_THRESHOLD;
     int32_t pos = value > STICK_THRESHOLD;
-    if (menu_open) {
+    if (overlay_is_open()) {
         if (neg && slot->stick_latches[neg_latch] == 0)
             overlay_menu_action(neg_action);
         else if (pos && slot->stick_latches[pos_latch] == 0)
@@ -474,7 +348,7 @@ static void input_controller_axis(const SDL_ControllerAxisEvent* axis)
     case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: {
         int32_t* latch = &slot->trigger_latches[axis->axis - SDL_CONTROLLER_AXIS_TRIGGERLEFT];
         int32_t on = axis->value > TRIGGER_THRESHOLD;
-        if (menu_open) {
+        if (overlay_is_open()) {
             *latch = on;
         } else if (on != *latch) {
             *latch = on;
@@ -492,15 +366,15 @@ static void input_controller_button(const SDL_ControllerButtonEvent* button, int
     int player = input_slot_of(button->which);
     if (player < 0)
         return;
-    if (menu_open) {
+    if (overlay_is_open()) {
         if (pressed)
-            input_menu_command(input_menu_command_of_button(button->button));
+            overlay_menu_action(input_menu_action_of_button(button->button));
         return;
     }
     if (button->button == SDL_CONTROLLER_BUTTON_GUIDE ||
         button->button == SDL_CONTROLLER_BUTTON_TOUCHPAD) {
         if (pressed)
-            menu_open = 1;
+            overlay_set_open(1);
         return;
     }
     int pad_button = input_pad_button_of(button->button);
@@ -546,14 +420,17 @@ void input_handle_event(const SDL_Event* event)
     switch (event->type) {
     case SDL_MOUSEMOTION: {
         int moved = input_pointer_moved(&event->motion);
-        if (menu_open)
-            input_handle_mouse(event, moved);
+        if (overlay_is_open())
+            overlay_mouse_motion(event->motion.x, event->motion.y, event->motion.state, moved);
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEWHEEL:
-        if (menu_open)
-            input_handle_mouse(event, 0);
+        if (overlay_is_open())
+            overlay_mouse_button(event->button.x, event->button.y, event->button.button);
+        break;
+    case SDL_MOUSEWHEEL: // wherever the pointer is: a step of the selected row
+        if (overlay_is_open() && event->wheel.y != 0)
+            overlay_menu_action(event->wheel.y > 0 ? MenuRight : MenuLeft);
         break;
     case SDL_WINDOWEVENT: input_handle_window(&event->window); break;
     case SDL_CONTROLLERDEVICEADDED: input_controller_added(event->cdevice.which); break;

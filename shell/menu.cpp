@@ -1,8 +1,9 @@
 // The settings menu's model: which tab and row are selected, what each row
 // shows, how each row changes its setting, the navigation actions that keys,
-// controller buttons and the wheel trigger, the clickable regions that the
-// drawing registers, and the mapping of window mouse positions onto the
-// 1280 x 720 overlay canvas.
+// controller buttons and the wheel trigger, what a mouse motion or click on
+// the menu does (hovering, tabs, arrows, rows and the volume slider), the
+// clickable regions that the drawing registers, and the mapping of window
+// mouse positions onto the 1280 x 720 overlay canvas.
 //
 // The menu owns no settings of its own: every change is made to the one
 // Settings record and goes through video_apply_settings and settings_save at
@@ -158,6 +159,29 @@ int menu_add_hit_region(int32_t x, int32_t y, int32_t w, int32_t h, int kind, in
 
 // ---- actions ----
 
+// A tab chosen (by its key, a shoulder button or a click) opens on its first
+// row.
+static void menu_select_tab(int tab)
+{
+    menu_tab = tab;
+    menu_selection = 0;
+}
+
+// Activating a row (Enter, a pad's A, a click on the row): Resume closes the
+// menu, Quit asks the program to end and closes it, every other row steps
+// its value up.
+static void menu_activate_row(int item)
+{
+    if (item == ItemResume) {
+        menu_open = 0;
+    } else if (item == ItemQuit) {
+        quit_requested = 1;
+        menu_open = 0;
+    } else if (item >= 0) {
+        overlay_change_value(+1);
+    }
+}
+
 void overlay_menu_action(int action)
 {
     int n = menu_row_count();
@@ -177,18 +201,19 @@ void overlay_menu_action(int action)
         else if (item != ItemQuit && item >= 0)
             overlay_change_value(+1);
         break;
-    case MenuActivate:
-        if (item == ItemResume) {
-            menu_open = 0;
-        } else if (item == ItemQuit) {
-            quit_requested = 1;
-            menu_open = 0;
-        } else if (item >= 0) {
-            overlay_change_value(+1);
-        }
+    case MenuActivate: menu_activate_row(item); break;
+    case MenuNextTab: menu_select_tab((menu_tab + 1) % MENU_TAB_COUNT); break;
+    case MenuPreviousTab:
+        menu_select_tab((menu_tab + MENU_TAB_COUNT - 1) % MENU_TAB_COUNT);
         break;
+    case MenuClose: menu_open = 0; break;
     default: break;
     }
+}
+
+void overlay_set_open(int open)
+{
+    menu_open = open ? 1 : 0;
 }
 
 // Index of a size in a list of pairs, 0 when it is not there.
@@ -288,6 +313,96 @@ int overlay_map_mouse(int wx, int wy, int* ox, int* oy)
     *ox = (int)(((float)wx * sx - (float)overlay_rect.x) * 1280.0f / (float)overlay_rect.w);
     *oy = (int)(((float)wy * sy - (float)overlay_rect.y) * 720.0f / (float)overlay_rect.h);
     return 1;
+}
+
+// ---- the mouse on the menu ----
+
+// The volume a point of the slider region stands for: the track begins 12
+// pixels inside each end, and the value is rounded to the nearest step of 5.
+// Applied and saved at once, on every click and every motion of a drag.
+static void menu_volume_from_slider(int x, const MenuHitRegion* slider)
+{
+    int32_t track = slider->w - 24;
+    if (track <= 0)
+        return;
+    int32_t v = (150 * (x - slider->x) - 1800) / track;
+    if (v < 0)
+        settings.volume = 0;
+    else if (v > 150)
+        settings.volume = 150;
+    else
+        settings.volume = ((v + 2) / 5) * 5;
+    video_apply_settings();
+    settings_save();
+}
+
+// Before the first overlay is shown no point of the window lies on the
+// menu: motions and clicks are ignored then.
+static int menu_overlay_shown()
+{
+    return overlay_rect.w != 0 && overlay_rect.h != 0;
+}
+
+void overlay_mouse_motion(int wx, int wy, uint32_t buttons, int moved)
+{
+    if (!menu_overlay_shown())
+        return;
+    int x = 0, y = 0;
+    overlay_map_mouse(wx, wy, &x, &y);
+    const MenuHitRegion* row = moved ? overlay_hit_test(x, y, HitRow) : nullptr;
+    if (row)
+        menu_selection = row->value;
+    if (buttons & SDL_BUTTON_LMASK) {
+        const MenuHitRegion* slider = overlay_hit_test(x, y, HitVolumeSlider);
+        if (slider)
+            menu_volume_from_slider(x, slider);
+    }
+}
+
+// The left button acts on the first region under the point, in this order:
+// a tab, the volume slider, a left arrow, a right arrow, a row or button.
+static void menu_left_click(int x, int y)
+{
+    const MenuHitRegion* region = overlay_hit_test(x, y, HitTab);
+    if (region) {
+        menu_select_tab(region->value);
+        return;
+    }
+    region = overlay_hit_test(x, y, HitVolumeSlider);
+    if (region) {
+        menu_selection = region->value;
+        menu_volume_from_slider(x, region);
+        return;
+    }
+    region = overlay_hit_test(x, y, HitLeftArrow);
+    if (region) {
+        menu_selection = region->value;
+        overlay_change_value(-1);
+        return;
+    }
+    region = overlay_hit_test(x, y, HitRightArrow);
+    if (region) {
+        menu_selection = region->value;
+        overlay_change_value(+1);
+        return;
+    }
+    region = overlay_hit_test(x, y, HitRow);
+    if (region) {
+        menu_selection = region->value;
+        menu_activate_row(menu_row_item(menu_selection));
+    }
+}
+
+void overlay_mouse_button(int wx, int wy, int button)
+{
+    if (!menu_overlay_shown())
+        return;
+    int x = 0, y = 0;
+    overlay_map_mouse(wx, wy, &x, &y);
+    if (button == SDL_BUTTON_RIGHT)
+        menu_open = 0;
+    else if (button == SDL_BUTTON_LEFT)
+        menu_left_click(x, y);
 }
 
 int overlay_is_open()

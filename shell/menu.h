@@ -1,10 +1,13 @@
 // The settings menu's model: open/closed, selected tab and row, the rows of
 // each tab, what each row shows and how it changes the settings, navigation
-// actions, the clickable regions the drawing registers, and the mapping of
-// window mouse positions onto the overlay canvas.
+// actions, what the mouse does on the menu, the clickable regions the
+// drawing registers, and the mapping of window mouse positions onto the
+// overlay canvas.
 //
-// Every change goes straight through video_apply_settings and settings_save;
-// there is no apply step and no cancel.
+// The input unit decodes keys, pads and the mouse and calls in here; every
+// rule of the menu lives here. Every change goes straight through
+// video_apply_settings and settings_save; there is no apply step and no
+// cancel.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -22,7 +25,17 @@ enum MenuItemId {
     ItemQuit = 9
 };
 
-enum MenuAction { MenuUp = 0, MenuDown = 1, MenuLeft = 2, MenuRight = 3, MenuActivate = 4 };
+// What a key, a controller button, a stick push or the wheel asks of the menu.
+enum MenuAction {
+    MenuUp = 0,          // previous row, from the first to the last
+    MenuDown = 1,        // next row, from the last to the first
+    MenuLeft = 2,        // step the row's value down; on Quit select Resume
+    MenuRight = 3,       // step the row's value up; on Resume select Quit
+    MenuActivate = 4,    // Resume closes, Quit ends the program, others step up
+    MenuNextTab = 5,     // next tab, first row
+    MenuPreviousTab = 6, // previous tab, first row
+    MenuClose = 7        // close the menu
+};
 
 enum MenuHitKind {
     HitRow = 0, // a whole row, or a button
@@ -80,8 +93,25 @@ void menu_item_value_text(int item, char* text, size_t size);
 // index, or -1 when it was dropped.
 int menu_add_hit_region(int32_t x, int32_t y, int32_t w, int32_t h, int kind, int value);
 
+// One MenuAction on the current tab and row; other values do nothing.
 void overlay_menu_action(int action);
+
+// Steps the selected row's setting by delta (-1 or +1), then applies and
+// saves it; the buttons and a row the tab does not have change nothing.
 void overlay_change_value(int delta);
+
+// Opens (nonzero) or closes the menu.
+void overlay_set_open(int open);
+
+// A motion of the mouse over the open menu, in window coordinates: a real
+// move (moved nonzero) selects the row under the pointer; with the left
+// button held (buttons as SDL's motion state) the volume slider follows it.
+void overlay_mouse_motion(int wx, int wy, uint32_t buttons, int moved);
+
+// A mouse button pressed over the open menu, in window coordinates: the
+// right button closes the menu, the left one acts on the tab, slider, arrow
+// or row under the pointer; others do nothing.
+void overlay_mouse_button(int wx, int wy, int button);
 
 // Topmost (last registered) region of that kind containing the point, or null.
 const MenuHitRegion* overlay_hit_test(int x, int y, int kind);
