@@ -6,7 +6,10 @@
 // paces emulation by the sound still queued (or by a timer without a sound
 // device), runs one console frame, queues its sound at the master volume,
 // presents its picture and applies the automation variables (frame limit and
-// key script). The loop allocates nothing.
+// key script). Before every present the loop has the overlay drawn (the menu,
+// or the start hint of the first seconds) and tells the drawing what it
+// needs to know of the input: whether a game controller is open. The loop
+// allocates nothing.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,6 +21,7 @@
 #include "input.h"
 #include "keyscript.h"
 #include "menu.h"
+#include "menu_draw.h"
 #include "settings.h"
 #include "shell.h"
 #include "video.h"
@@ -65,6 +69,13 @@ static void shell_run_key_script()
     while (keyscript_next(&cursor, &entry))
         if (entry.frame == run.frame_count)
             input_handle_key(entry.scancode, keyscript_keycode(entry.scancode), 0, entry.value);
+}
+
+// Shows frame (null: the last one again) under this present's overlay.
+static void shell_present(const uint32_t* frame)
+{
+    int overlay = overlay_draw(SDL_GetTicks(), input_controller_open());
+    video_present(frame, overlay);
 }
 
 // One frame of the core with its sound taken; queued on the device if any.
@@ -117,7 +128,7 @@ int main(int argc, char* argv[])
         if (overlay_is_open()) {
             if (run.audio_device)
                 SDL_ClearQueuedAudio(run.audio_device);
-            video_present(nullptr);
+            shell_present(nullptr);
             SDL_Delay(15);
             run.frame_deadline = (double)SDL_GetTicks();
             continue;
@@ -143,7 +154,7 @@ int main(int argc, char* argv[])
         }
 
         shell_convert_frame(frame_buffer, run.frame_argb);
-        video_present(run.frame_argb);
+        shell_present(run.frame_argb);
 
         if (run.quit_after != 0 && run.frame_count >= run.quit_after)
             keep = 0;

@@ -3,10 +3,13 @@
 // drawing toolkit, which video_present then uploads and scales onto the
 // centred 16:9 overlay_rect.
 //
-// The menu is redrawn from scratch on every present while it is open (the
-// canvas is filled by the menu itself) and registers its clickable regions as
-// it goes, in drawing order, so the mouse always acts on the picture last
-// shown. The hint is drawn on a canvas that the presenter has cleared.
+// The main loop asks overlay_draw for this present's overlay just before it
+// presents, and tells it whether a game controller is open. The menu is
+// redrawn from scratch on every present while it is open (the canvas is
+// filled by the menu itself) and registers its clickable regions as it goes,
+// in drawing order, so the mouse always acts on the picture last shown. The
+// hint is drawn on a canvas cleared to transparent, during the first 5.5 s
+// after the first present.
 //
 // All coordinates are overlay-canvas pixels; shape colours are 0xAARRGGBB,
 // text colours 0x00RRGGBB with the opacity passed separately.
@@ -14,16 +17,17 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <SDL.h>
 
 #include "draw.h"
-#include "input.h"
 #include "menu.h"
 #include "settings.h"
 #include "video.h"
 
 int64_t overlay_pulse_ticks = -1;
+uint32_t overlay_hint_start_ticks = 0;
 
 // ---- texts ----
 
@@ -332,13 +336,12 @@ static void overlay_draw_legend(int controller)
     }
 }
 
-void overlay_draw_menu()
+void overlay_draw_menu(int controller)
 {
     Canvas* c = overlay_menu_canvas();
     menu_hit_count = 0;
     for (int i = 0; i < c->width * c->height; i++)
         c->pixels[i] = 0xB0000000;
-    int controller = input_controller_open();
 
     overlay_draw_panel();
     overlay_draw_icon();
@@ -371,7 +374,7 @@ void overlay_draw_menu()
 
 // ---- start hint ----
 
-void overlay_draw_hint(uint32_t elapsed)
+void overlay_draw_hint(uint32_t elapsed, int controller)
 {
     uint32_t f = 255, background = 200;
     if (elapsed >= 4000) {
@@ -379,10 +382,30 @@ void overlay_draw_hint(uint32_t elapsed)
         f = 255 - (fade > 255 ? 255 : fade);
         background = f * 200 / 255;
     }
-    const char* message = input_controller_open() ? hint_controller : hint_keyboard;
+    const char* message = controller ? hint_controller : hint_keyboard;
     int u = draw_text_width(&font_small, message) + 36;
     overlay_fill(HINT_RIGHT - u, 24, u, 40, 10, background << 24 | 0x0A1430);
     overlay_fill(HINT_RIGHT - u, 24, 4, 40, 2, f << 24 | 0xD4A020);
     draw_text(overlay_menu_canvas(), &font_small, HINT_RIGHT + 20 - u, 32, message, 0xF0E0C0,
               (int)f);
+}
+
+// ---- this present's overlay ----
+
+int overlay_draw(uint32_t now, int controller)
+{
+    // The hint's time runs from the first present, menu open or not.
+    if (overlay_hint_start_ticks == 0)
+        overlay_hint_start_ticks = now;
+    if (menu_open) {
+        overlay_draw_menu(controller);
+        return OverlayMenu;
+    }
+    uint32_t elapsed = now - overlay_hint_start_ticks;
+    if (elapsed > 5499)
+        return OverlayNone;
+    Canvas* c = overlay_menu_canvas();
+    memset(c->pixels, 0, (size_t)c->width * (size_t)c->height * sizeof c->pixels[0]);
+    overlay_draw_hint(elapsed, controller);
+    return OverlayHint;
 }

@@ -4,9 +4,9 @@
 // by video_apply_settings, which every later change goes through as well.
 // Each present uploads the whole 256 x 224 picture, places it by the aspect
 // setting (optionally with whole-multiple heights), lays the overlay canvas
-// over it while the menu or the start hint is visible, and every 35th present
-// writes a screenshot when QLBK_WINSHOT asks for it. Nothing here is
-// destroyed before SDL shuts down at exit.
+// over it when the caller has drawn something there (the menu dims the game
+// first), and every 35th present writes a screenshot when QLBK_WINSHOT asks
+// for it. Nothing here is destroyed before SDL shuts down at exit.
 #include "video.h"
 
 #include <stdio.h>
@@ -15,8 +15,6 @@
 
 #include "assets.h"
 #include "audio.h"
-#include "menu.h"
-#include "menu_draw.h"
 #include "platform.h"
 #include "settings.h"
 #include "shell.h"
@@ -44,7 +42,6 @@ struct VideoState {
     SDL_Texture* picture_texture; // 256 x 224 ARGB8888, streaming
     SDL_Texture* overlay_texture; // 1280 x 720 ARGB8888, streaming, blended
     uint32_t last_frame_argb[PICTURE_WIDTH * PICTURE_HEIGHT]; // last picture given
-    uint32_t hint_start_ticks;    // SDL ticks at the first present; 0 not yet
     int winshot_read;             // QLBK_WINSHOT has been looked at
     int winshot_set;              // ... and is set
     char winshot_dir[600];        // its value
@@ -264,7 +261,7 @@ static void video_write_screenshot(int ow, int oh)
     free(pixels);
 }
 
-void video_present(const uint32_t* frame)
+void video_present(const uint32_t* frame, int overlay)
 {
     if (frame)
         memcpy(video.last_frame_argb, frame, sizeof video.last_frame_argb);
@@ -280,26 +277,10 @@ void video_present(const uint32_t* frame)
     SDL_Rect place = video_picture_rect(ow, oh, settings.aspect, settings.integer);
     SDL_RenderCopy(game_renderer, video.picture_texture, nullptr, &place);
 
-    if (video.hint_start_ticks == 0)
-        video.hint_start_ticks = SDL_GetTicks();
-    uint32_t now = SDL_GetTicks();
-
-    int show_overlay = 1;
-    if (menu_open) {
-        overlay_draw_menu();
-    } else {
-        uint32_t elapsed = now - video.hint_start_ticks;
-        if (elapsed > 5499) {
-            show_overlay = 0;
-        } else {
-            memset(overlay_pixels, 0, sizeof overlay_pixels);
-            overlay_draw_hint(elapsed);
-        }
-    }
-    if (show_overlay) {
+    if (overlay != OverlayNone) {
         SDL_UpdateTexture(video.overlay_texture, nullptr, overlay_pixels, OVERLAY_WIDTH * 4);
         overlay_rect = video_overlay_fit(ow, oh);
-        if (menu_open) {
+        if (overlay == OverlayMenu) {
             SDL_SetRenderDrawBlendMode(game_renderer, SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(game_renderer, 0, 0, 0, 120);
             SDL_RenderFillRect(game_renderer, nullptr);

@@ -1,7 +1,9 @@
 // Window, renderer and presentation: the game window in its three display
 // modes, the 256 x 224 picture placed with the chosen aspect ratio and
-// pixel-perfect scaling, the 1280 x 720 overlay (settings menu or start hint)
-// fitted over it, and window screenshots for automated runs.
+// pixel-perfect scaling, the 1280 x 720 overlay canvas fitted over it, and
+// window screenshots for automated runs. What the canvas holds (the settings
+// menu or the start hint) is drawn before the present by the main loop
+// (menu_draw.h); this unit only shows it.
 #pragma once
 #include <stdint.h>
 
@@ -39,6 +41,13 @@ extern SDL_Rect overlay_rect;
 extern DisplaySize mode_list[MODE_LIST_MAX];
 extern int32_t mode_count;
 
+// What overlay_canvas holds at a present.
+enum VideoOverlay {
+    OverlayNone = 0, // nothing: the canvas is neither uploaded nor shown
+    OverlayHint = 1, // the start hint
+    OverlayMenu = 2  // the settings menu, shown over a dimmed game
+};
+
 // Chooses the settings path from dir and loads the settings, then creates the
 // window, renderer and textures and applies the settings. A window that
 // cannot be made at the saved windowed size is made at 960 x 720, which then
@@ -49,8 +58,9 @@ int video_init(const char* dir);
 void video_apply_settings();
 
 // Shows one 256 x 224 ARGB picture, or the last one again when frame is null,
-// with the overlay over it; writes QLBK_WINSHOT screenshots.
-void video_present(const uint32_t* frame);
+// with overlay_canvas over it unless overlay is OverlayNone (a VideoOverlay);
+// writes QLBK_WINSHOT screenshots.
+void video_present(const uint32_t* frame, int overlay);
 
 // Makes the 64 x 64 game icon the window's icon.
 void video_set_window_icon(SDL_Window* window);

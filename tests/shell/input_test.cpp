@@ -404,10 +404,10 @@ protected:
         MenuStateTest::SetUp();
         menu_open = 1;
         overlay_rect = SDL_Rect{0, 0, 1280, 720}; // window, output and overlay agree
-        overlay_draw_menu();
+        menu_tests_draw_menu();
         forget_save();
     }
-    void redraw() { overlay_draw_menu(); }
+    void redraw() { menu_tests_draw_menu(); }
     void click(int x, int y, uint8_t button = SDL_BUTTON_LEFT)
     {
         SDL_Event e = menu_tests_mouse_button(SDL_MOUSEBUTTONDOWN, x, y, button);

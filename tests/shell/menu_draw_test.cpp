@@ -106,7 +106,7 @@ protected:
         menu_tab = tab;
         menu_selection = selection;
         menu_open = 1;
-        overlay_draw_menu();
+        menu_tests_draw_menu();
     }
 
     std::vector<MenuHitRegion> regions() const
@@ -133,13 +133,13 @@ TEST_F(MenuDrawTest, PicturesMatchTheirGoldenHashes)
             change(settings);
             menu_tab = tab;
             menu_selection = selection;
-            overlay_draw_menu();
+            menu_tests_draw_menu();
         };
     };
     auto hint = [](uint32_t elapsed) {
         return [=]() {
             clear_canvas();
-            overlay_draw_hint(elapsed);
+            menu_tests_draw_hint(elapsed);
         };
     };
     auto same = [](Settings&) {};
@@ -564,7 +564,7 @@ TEST_F(MenuDrawTest, HintBoxAndFade)
         uint32_t accent = c.background; // the accent bar blended over the box
         draw_blend_pixel(&accent, 0xD4A020, c.f);
         clear_canvas();
-        overlay_draw_hint(c.elapsed);
+        menu_tests_draw_hint(c.elapsed);
         // "Press F12 for Settings": a 256-wide box at x 1000, y 24..63.
         EXPECT_EQ(draw_text_width(&font_small, "Press F12 for Settings") + 36, 256);
         EXPECT_EQ(px(1100, 60), c.background);
@@ -582,11 +582,11 @@ TEST_F(MenuDrawTest, HintBoxAndFade)
 TEST_F(MenuDrawTest, HintTextFollowsTheController)
 {
     clear_canvas();
-    overlay_draw_hint(0);
+    menu_tests_draw_hint(0);
     uint64_t keyboard = canvas_hash();
     connect_controller();
     clear_canvas();
-    overlay_draw_hint(0);
+    menu_tests_draw_hint(0);
     int u = draw_text_width(&font_small, "F12 or PS button:  Settings") + 36;
     EXPECT_EQ(px(1256 - u + 1, 44), 0xFFD4A020u);
     EXPECT_EQ(px(1256 - u - 1, 44), 0u);
@@ -601,7 +601,7 @@ TEST_F(MenuDrawTest, HintTextOpacityFollowsTheFade)
     } cases[] = {{0, 255}, {4000, 255}, {4750, 128}, {5499, 1}};
     for (const auto& c : cases) {
         clear_canvas();
-        overlay_draw_hint(c.elapsed);
+        menu_tests_draw_hint(c.elapsed);
         uint32_t top = 0;
         for (int y = 32; y < 55; y++)
             for (int x = 1000 + 20; x < 1250; x++) {
@@ -610,6 +610,62 @@ TEST_F(MenuDrawTest, HintTextOpacityFollowsTheFade)
             }
         // Text over the box: at least as opaque as the text itself.
         EXPECT_GE(top, c.alpha) << c.elapsed;
+    }
+}
+
+// ---- this present's overlay ----
+
+// A run's presents, in order: the tick count, whether the menu is open and a
+// controller connected, and what overlay_draw answers. The hint's 5.5 s run
+// from the first present, even when the menu is open there; the canvas is
+// cleared for the hint and left alone when nothing is shown.
+TEST_F(MenuDrawTest, EachPresentDrawsTheMenuOrTheHintOrNothing)
+{
+    struct Step {
+        const char* name;
+        uint32_t now;
+        int menu, controller;
+        int overlay;       // VideoOverlay
+        uint32_t corner;   // the canvas at (0, 0) afterwards
+        uint32_t hint_box; // at (1100, 60): inside the hint's box, outside the panel
+    };
+    const uint32_t mark = 0x12345678u;
+    const Step runs[2][5] = {
+        {
+            {"first present", 1000, 0, 0, OverlayHint, 0u, 0xC80A1430u},
+            {"menu opened", 2000, 1, 0, OverlayMenu, 0xB0000000u, 0xB0000000u},
+            {"closed again, last hint present", 6499, 0, 0, OverlayHint, 0u, 0u},
+            {"hint over", 6500, 0, 0, OverlayNone, mark, mark},
+            {"menu after the hint", 90000, 1, 0, OverlayMenu, 0xB0000000u, 0xB0000000u},
+        },
+        {
+            {"menu open at the first present", 500, 1, 0, OverlayMenu, 0xB0000000u, 0xB0000000u},
+            {"closed, hint still running", 3000, 0, 0, OverlayHint, 0u, 0xC80A1430u},
+            {"controller's hint", 3000, 0, 1, OverlayHint, 0u, 0xC80A1430u},
+            {"hint over", 6000, 0, 0, OverlayNone, mark, mark},
+            {"never again", 6001, 0, 0, OverlayNone, mark, mark},
+        },
+    };
+    for (const auto& run : runs) {
+        overlay_hint_start_ticks = 0; // a new run
+        for (const Step& step : run) {
+            SCOPED_TRACE(step.name);
+            menu_open = step.menu;
+            for (int i = 0; i < W * H; i++) overlay_canvas.pixels[i] = mark;
+            menu_hit_count = 0;
+            EXPECT_EQ(overlay_draw(step.now, step.controller), step.overlay);
+            EXPECT_EQ(px(0, 0), step.corner);
+            EXPECT_EQ(px(1100, 60), step.hint_box);
+            EXPECT_EQ(menu_hit_count, step.menu ? 22 : 0);
+            if (step.overlay == OverlayHint) {
+                // The box's left edge shows which text it holds.
+                int u = draw_text_width(&font_small, step.controller ? "F12 or PS button:  Settings"
+                                                                     : "Press F12 for Settings") +
+                        36;
+                EXPECT_NE(px(1256 - u, 44), 0u);
+                EXPECT_EQ(px(1256 - u - 1, 44), 0u);
+            }
+        }
     }
 }
 

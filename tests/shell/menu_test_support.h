@@ -82,6 +82,7 @@ protected:
         menu_hit_count = 0;
         overlay_rect = SDL_Rect{0, 0, 0, 0};
         overlay_pulse_ticks = 0;
+        overlay_hint_start_ticks = 0;
         settings = settings_defaults();
         settings.fullscreen_w = 1920;
         settings.fullscreen_h = 1080;
@@ -105,6 +106,7 @@ protected:
         menu_open = menu_tab = menu_selection = quit_requested = 0;
         menu_hit_count = 0;
         overlay_pulse_ticks = -1;
+        overlay_hint_start_ticks = 0;
         mode_count = 0;
     }
 
@@ -118,6 +120,18 @@ protected:
         return text;
     }
 };
+
+// The menu and the hint drawn as the main loop has them drawn: told whether
+// the input unit has a game controller open.
+inline void menu_tests_draw_menu()
+{
+    overlay_draw_menu(input_controller_open());
+}
+
+inline void menu_tests_draw_hint(uint32_t elapsed)
+{
+    overlay_draw_hint(elapsed, input_controller_open());
+}
 
 // Feeds events as the main loop would: keys to input_handle_key, everything
 // else to input_handle_event.

@@ -13,7 +13,9 @@
 
 #include "audio.h"
 #include "contract.h"
+#include "input.h"
 #include "menu.h"
+#include "menu_draw.h"
 #include "settings.h"
 #include "shell.h"
 #include "shell_test_util.h"
@@ -122,6 +124,13 @@ uint32_t test_picture_pixel(int x, int y)
            (uint32_t)(((x / 16) + (y / 16)) % 2 ? 0xC0 : 0x20);
 }
 
+// One present as the main loop makes it: this present's overlay drawn, then
+// the frame shown under it.
+void present(const uint32_t* frame)
+{
+    video_present(frame, overlay_draw(SDL_GetTicks(), input_controller_open()));
+}
+
 TEST(Presentation, DummyDriverWindowedPresentAndScreenshots)
 {
     ScratchDir dir;
@@ -135,6 +144,7 @@ TEST(Presentation, DummyDriverWindowedPresentAndScreenshots)
     ASSERT_EQ(video_init(cart.c_str()), 1) << SDL_GetError();
     ASSERT_NE(game_window, nullptr);
     ASSERT_NE(game_renderer, nullptr);
+    overlay_hint_start_ticks = 0; // a new run: the hint starts at the first present
     EXPECT_EQ(settings.display, 0);
     EXPECT_EQ(volume_factor, 1.5f);
     EXPECT_GE(mode_count, 1);
@@ -152,7 +162,7 @@ TEST(Presentation, DummyDriverWindowedPresentAndScreenshots)
         for (int x = 0; x < PICTURE_WIDTH; x++)
             picture[(size_t)y * PICTURE_WIDTH + x] = test_picture_pixel(x, y);
     for (int i = 1; i <= 34; i++)
-        video_present(i == 1 ? nullptr : picture.data());
+        present(i == 1 ? nullptr : picture.data());
     EXPECT_FALSE(file_exists(shots.file("win_00034.ppm")));
     // The hint was shown, so the overlay sits on the centred 16:9 rectangle.
     EXPECT_EQ(overlay_rect.x, 0);
@@ -160,7 +170,7 @@ TEST(Presentation, DummyDriverWindowedPresentAndScreenshots)
     EXPECT_EQ(overlay_rect.w, 512);
     EXPECT_EQ(overlay_rect.h, 288);
 
-    video_present(nullptr); // the 35th present re-shows the last picture
+    present(nullptr); // the 35th present re-shows the last picture
     int w = 0, h = 0;
     std::string rgb;
     ASSERT_TRUE(read_ppm(shots.file("win_00035.ppm"), &w, &h, &rgb));
@@ -185,7 +195,7 @@ TEST(Presentation, DummyDriverWindowedPresentAndScreenshots)
     settings.aspect = 0;
     video_apply_settings();
     for (int i = 36; i <= 70; i++)
-        video_present(picture.data());
+        present(picture.data());
     SDL_GetRendererOutputSize(game_renderer, &ow, &oh);
     ASSERT_TRUE(read_ppm(shots.file("win_00070.ppm"), &w, &h, &rgb));
     EXPECT_EQ(w, ow);
