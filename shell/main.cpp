@@ -123,7 +123,7 @@ int main(int argc, char* argv[])
             else
                 input_handle_event(&event);
         }
-        keep = shell_quit_requested() ? 0 : running;
+        keep = overlay_quit_requested() ? 0 : running;
 
         if (overlay_is_open()) {
             if (run.audio_device)

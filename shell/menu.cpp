@@ -409,3 +409,8 @@ int overlay_is_open()
 {
     return menu_open;
 }
+
+int overlay_quit_requested()
+{
+    return quit_requested;
+}

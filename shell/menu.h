@@ -119,4 +119,6 @@ const MenuHitRegion* overlay_hit_test(int x, int y, int kind);
 // Window coordinates to overlay-canvas coordinates through overlay_rect.
 int overlay_map_mouse(int wx, int wy, int* ox, int* oy);
 
+// For the main loop: menu_open and quit_requested, as ints.
 int overlay_is_open();
+int overlay_quit_requested();

@@ -20,7 +20,6 @@
 
 #include "contract.h"
 #include "core.h"
-#include "menu.h"
 #include "palette.h"
 #include "platform.h"
 #include "settings.h"
@@ -207,11 +206,6 @@ void shell_convert_frame(const uint8_t* frame, uint32_t* argb)
     const uint8_t* src = frame + 8 * 256;
     for (int i = 0; i < 224 * 256; i++)
         argb[i] = nes_palette[src[i] & 0x3F] | 0xFF000000u;
-}
-
-int shell_quit_requested()
-{
-    return quit_requested;
 }
 
 void settings_save_on_exit()

@@ -77,8 +77,5 @@ uint8_t* shell_find_cartridge(int* size);
 // nes_palette into a 256 x 224 picture of opaque 0xAARRGGBB pixels.
 void shell_convert_frame(const uint8_t* frame, uint32_t* argb);
 
-// quit_requested of the settings menu, as an int.
-int shell_quit_requested();
-
 // The settings save at the normal end of a run.
 void settings_save_on_exit();

@@ -297,6 +297,7 @@ TEST_F(MenuTest, QuitIsNeverCleared)
     select_item(ItemResume);
     overlay_menu_action(MenuActivate);
     EXPECT_EQ(quit_requested, 1);
+    EXPECT_EQ(overlay_quit_requested(), 1); // what the main loop reads
     EXPECT_EQ(overlay_is_open(), 0);
 }
 
