@@ -202,7 +202,8 @@ int input_handle_key(uint32_t scancode, int32_t keycode, uint16_t mod, int press
 {
     // Alt+Enter toggles windowed and fullscreen, menu open or not, repeats too.
     if (pressed && keycode == SDLK_RETURN && (mod & KMOD_ALT)) {
-        settings.display = settings.display == 0 ? 1 : 0;
+        settings.display =
+            settings.display == DisplayWindowed ? DisplayBorderless : DisplayWindowed;
         video_apply_settings();
         settings_save();
         return 1;
@@ -247,7 +248,7 @@ static void input_handle_window(const SDL_WindowEvent* window)
         input_update_pad_byte(1);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        if (settings.display == 0 && game_window) {
+        if (settings.display == DisplayWindowed && game_window) {
             int w = 0, h = 0;
             SDL_GetWindowSize(game_window, &w, &h);
             settings.window_w = w;

@@ -64,11 +64,19 @@ const char* const menu_item_descriptions[MENU_ITEM_COUNT] = {
     "Close the game.",
 };
 
-const char* const display_mode_names[3] = {"Windowed", "Fullscreen (borderless)",
-                                           "Fullscreen (exclusive)"};
+const char* const display_mode_names[DISPLAY_MODE_COUNT] = {
+    "Windowed",                // DisplayWindowed
+    "Fullscreen (borderless)", // DisplayBorderless
+    "Fullscreen (exclusive)",  // DisplayExclusive
+};
 
-const char* const aspect_names[5] = {"4:3 original", "16:9 widescreen", "16:10 widescreen",
-                                     "Fill screen", "Square pixels"};
+const char* const aspect_names[ASPECT_RATIO_COUNT] = {
+    "4:3 original",     // Aspect4x3
+    "16:9 widescreen",  // Aspect16x9
+    "16:10 widescreen", // Aspect16x10
+    "Fill screen",      // AspectFill
+    "Square pixels",    // AspectSquarePixels
+};
 
 // Window sizes in the order "Window size" cycles through them.
 const int32_t window_sizes[WINDOW_SIZE_COUNT][2] = {
@@ -100,9 +108,9 @@ int menu_row_item(int row)
 int menu_item_dimmed(int item)
 {
     switch (item) {
-    case ItemWindowSize: return settings.display != 0;
-    case ItemFullscreenResolution: return settings.display != 2;
-    case ItemPixelPerfect: return settings.aspect != 0 && settings.aspect != 4;
+    case ItemWindowSize: return settings.display != DisplayWindowed;
+    case ItemFullscreenResolution: return settings.display != DisplayExclusive;
+    case ItemPixelPerfect: return !settings_pixel_perfect_applies(settings.aspect);
     default: return 0;
     }
 }
@@ -119,7 +127,8 @@ void menu_item_value_text(int item, char* text, size_t size)
     text[0] = 0;
     switch (item) {
     case ItemDisplayMode:
-        snprintf(text, size, "%s", menu_name_or_empty(display_mode_names, 3, settings.display));
+        snprintf(text, size, "%s",
+                 menu_name_or_empty(display_mode_names, DISPLAY_MODE_COUNT, settings.display));
         break;
     case ItemWindowSize:
         snprintf(text, size, "%d x %d", (int)settings.window_w, (int)settings.window_h);
@@ -128,7 +137,8 @@ void menu_item_value_text(int item, char* text, size_t size)
         snprintf(text, size, "%d x %d", (int)settings.fullscreen_w, (int)settings.fullscreen_h);
         break;
     case ItemAspectRatio:
-        snprintf(text, size, "%s", menu_name_or_empty(aspect_names, 5, settings.aspect));
+        snprintf(text, size, "%s",
+                 menu_name_or_empty(aspect_names, ASPECT_RATIO_COUNT, settings.aspect));
         break;
     case ItemScalingFilter:
         snprintf(text, size, "%s", settings.smooth == 0 ? "Sharp pixels" : "Smooth");
@@ -241,17 +251,20 @@ static int32_t menu_flip(int32_t flag)
 void overlay_change_value(int delta)
 {
     switch (menu_row_item(menu_selection)) {
-    case ItemDisplayMode: settings.display = ((settings.display % 3) + delta + 3) % 3; break;
+    case ItemDisplayMode:
+        settings.display = ((settings.display % DISPLAY_MODE_COUNT) + delta + DISPLAY_MODE_COUNT) %
+                           DISPLAY_MODE_COUNT;
+        break;
     case ItemWindowSize: {
         int index = menu_find_window_size(settings.window_w, settings.window_h);
         int next = (index + delta + WINDOW_SIZE_COUNT) % WINDOW_SIZE_COUNT;
-        settings.display = 0;
+        settings.display = DisplayWindowed;
         settings.window_w = window_sizes[next][0];
         settings.window_h = window_sizes[next][1];
         break;
     }
     case ItemFullscreenResolution: {
-        settings.display = 2;
+        settings.display = DisplayExclusive;
         int count = mode_count < MODE_LIST_MAX ? mode_count : MODE_LIST_MAX;
         if (count > 0) { // the list is never empty once the window exists
             int index = menu_find_mode(settings.fullscreen_w, settings.fullscreen_h);
@@ -261,16 +274,19 @@ void overlay_change_value(int delta)
         }
         break;
     }
-    case ItemAspectRatio: settings.aspect = ((settings.aspect % 5) + delta + 5) % 5; break;
+    case ItemAspectRatio:
+        settings.aspect = ((settings.aspect % ASPECT_RATIO_COUNT) + delta + ASPECT_RATIO_COUNT) %
+                          ASPECT_RATIO_COUNT;
+        break;
     case ItemScalingFilter: settings.smooth = menu_flip(settings.smooth); break;
     case ItemPixelPerfect:
-        if (settings.aspect == 0 || settings.aspect == 4)
+        if (settings_pixel_perfect_applies(settings.aspect))
             settings.integer = menu_flip(settings.integer);
         break;
     case ItemVSync: settings.vsync = menu_flip(settings.vsync); break;
     case ItemMasterVolume: {
-        int32_t volume = settings.volume + 5 * delta;
-        settings.volume = volume < 0 ? 0 : (volume > 150 ? 150 : volume);
+        int32_t volume = settings.volume + VOLUME_STEP * delta;
+        settings.volume = volume < 0 ? 0 : (volume > VOLUME_MAX ? VOLUME_MAX : volume);
         break;
     }
     default: // the buttons, or no row: nothing to change, apply or save
@@ -317,21 +333,24 @@ int overlay_map_mouse(int wx, int wy, int* ox, int* oy)
 
 // ---- the mouse on the menu ----
 
-// The volume a point of the slider region stands for: the track begins 12
-// pixels inside each end, and the value is rounded to the nearest step of 5.
-// Applied and saved at once, on every click and every motion of a drag.
+// The volume a point of the slider region stands for: the track begins
+// SLIDER_INSET pixels inside each end and spans 0..VOLUME_MAX, and the value
+// is rounded to the nearest step. Applied and saved at once, on every click
+// and every motion of a drag.
+enum { SLIDER_INSET = 12 };
+
 static void menu_volume_from_slider(int x, const MenuHitRegion* slider)
 {
-    int32_t track = slider->w - 24;
+    int32_t track = slider->w - 2 * SLIDER_INSET;
     if (track <= 0)
         return;
-    int32_t v = (150 * (x - slider->x) - 1800) / track;
+    int32_t v = VOLUME_MAX * (x - slider->x - SLIDER_INSET) / track;
     if (v < 0)
         settings.volume = 0;
-    else if (v > 150)
-        settings.volume = 150;
+    else if (v > VOLUME_MAX)
+        settings.volume = VOLUME_MAX;
     else
-        settings.volume = ((v + 2) / 5) * 5;
+        settings.volume = ((v + VOLUME_STEP / 2) / VOLUME_STEP) * VOLUME_STEP;
     video_apply_settings();
     settings_save();
 }

@@ -12,6 +12,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "settings.h" // DISPLAY_MODE_COUNT, ASPECT_RATIO_COUNT
+
 enum MenuItemId {
     ItemDisplayMode = 0,
     ItemWindowSize = 1,
@@ -75,8 +77,8 @@ extern const int menu_tab_items[MENU_TAB_COUNT][MENU_MAX_ROWS];
 extern const int menu_tab_item_counts[MENU_TAB_COUNT];
 extern const char* const menu_item_labels[MENU_ITEM_COUNT];
 extern const char* const menu_item_descriptions[MENU_ITEM_COUNT];
-extern const char* const display_mode_names[3];
-extern const char* const aspect_names[5];
+extern const char* const display_mode_names[DISPLAY_MODE_COUNT]; // by DisplayMode
+extern const char* const aspect_names[ASPECT_RATIO_COUNT];        // by AspectRatio
 extern const int32_t window_sizes[WINDOW_SIZE_COUNT][2];
 
 // Number of rows of the current tab, and the MenuItemId of one of its rows.

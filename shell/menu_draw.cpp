@@ -92,7 +92,7 @@ enum {
     RESUME_X = 256,
     QUIT_X = 648,
     VALUE_RIGHT = 976, // cycle values end here
-    SLIDER_X = 702,    // volume track, 2 pixels per percent
+    SLIDER_X = 702,    // volume track, 2 pixels per percent up to VOLUME_MAX
     HINT_RIGHT = 1256  // the hint box ends 24 pixels from the right edge
 };
 
@@ -204,10 +204,10 @@ static void overlay_draw_toggle(int item, int y, int dimmed)
 
 static void overlay_draw_volume(int y, int selected, int row)
 {
-    int v = settings.volume < 0 ? 0 : (settings.volume > 150 ? 150 : settings.volume);
-    overlay_fill(SLIDER_X, y + 18, 300, 8, 4, 0xFF2A3450);
+    int v = settings.volume < 0 ? 0 : (settings.volume > VOLUME_MAX ? VOLUME_MAX : settings.volume);
+    overlay_fill(SLIDER_X, y + 18, 2 * VOLUME_MAX, 8, 4, 0xFF2A3450);
     overlay_fill(SLIDER_X, y + 18, 2 * v, 8, 4, 0xFFE0A830);
-    overlay_fill(SLIDER_X + 200, y + 12, 2, 20, 0, 0x80FFFFFF); // 100 %
+    overlay_fill(SLIDER_X + 2 * 100, y + 12, 2, 20, 0, 0x80FFFFFF); // 100 %
     overlay_fill(SLIDER_X - 11 + 2 * v, y + 11, 22, 22, 11, selected ? 0xFFFFFFFF : 0xFFE8E0D0);
     char value[MENU_VALUE_TEXT_SIZE];
     snprintf(value, sizeof value, "%d%%", v);

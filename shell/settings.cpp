@@ -16,8 +16,16 @@
 #include "contract.h"
 #include "platform.h"
 
-//                                         display window     fullscreen aspect smooth integer vsync volume
-static const Settings settings_default_values = {1, 960, 720, 0, 0, 3, 0, 0, 0, 100};
+static const Settings settings_default_values = {
+    DisplayBorderless, // display
+    960, 720,          // window
+    0, 0,              // fullscreen size: not chosen yet
+    AspectFill,        // aspect
+    0,                 // smooth
+    0,                 // integer
+    0,                 // vsync
+    100,               // volume
+};
 
 Settings settings = settings_default_values;
 char settings_path[1024];
@@ -25,6 +33,11 @@ char settings_path[1024];
 Settings settings_defaults()
 {
     return settings_default_values;
+}
+
+int settings_pixel_perfect_applies(int32_t aspect)
+{
+    return aspect == Aspect4x3 || aspect == AspectSquarePixels;
 }
 
 void settings_choose_path(const char* cartridge_dir)
@@ -127,12 +140,13 @@ void settings_load()
         settings_apply_line(line);
     fclose(f);
 
-    if ((uint32_t)settings.display > 2)
-        settings.display = 0;
-    if ((uint32_t)settings.aspect > 4)
-        settings.aspect = 0;
-    if ((uint32_t)settings.volume > 150)
-        settings.volume = 100;
+    // Compared unsigned, so negative values are out of range too.
+    if ((uint32_t)settings.display >= DISPLAY_MODE_COUNT)
+        settings.display = DisplayWindowed;
+    if ((uint32_t)settings.aspect >= ASPECT_RATIO_COUNT)
+        settings.aspect = Aspect4x3;
+    if ((uint32_t)settings.volume > VOLUME_MAX)
+        settings.volume = settings_default_values.volume;
     if (settings.window_w <= 319 || settings.window_h <= 199) {
         settings.window_w = 960;
         settings.window_h = 720;

@@ -5,18 +5,45 @@
 #pragma once
 #include <stdint.h>
 
+// The display modes, Settings.display.
+enum DisplayMode {
+    DisplayWindowed = 0,   // a window of window_w x window_h, centred
+    DisplayBorderless = 1, // borderless fullscreen at the desktop's size
+    DisplayExclusive = 2   // exclusive fullscreen at fullscreen_w x fullscreen_h
+};
+
+// The picture's aspect ratios, Settings.aspect.
+enum AspectRatio {
+    Aspect4x3 = 0,         // the original television shape
+    Aspect16x9 = 1,
+    Aspect16x10 = 2,
+    AspectFill = 3,        // the picture fills the whole output
+    AspectSquarePixels = 4 // 8:7, the picture's own 256 : 224 shape
+};
+
+enum {
+    DISPLAY_MODE_COUNT = 3,
+    ASPECT_RATIO_COUNT = 5,
+    VOLUME_MAX = 150, // master volume, percent
+    VOLUME_STEP = 5   // the menu's step, and what the slider rounds to
+};
+
 struct Settings {
-    int32_t display;      // 0 windowed, 1 borderless fullscreen, 2 exclusive fullscreen
+    int32_t display;      // DisplayMode
     int32_t window_w;     // window width in windowed mode, pixels
     int32_t window_h;     // window height in windowed mode, pixels
     int32_t fullscreen_w; // exclusive fullscreen width; 0 = not chosen yet
     int32_t fullscreen_h; // exclusive fullscreen height
-    int32_t aspect;       // 0 4:3, 1 16:9, 2 16:10, 3 fill the output, 4 square pixels
+    int32_t aspect;       // AspectRatio
     int32_t smooth;       // 0 nearest-pixel scaling, nonzero linear
-    int32_t integer;      // nonzero: whole-multiple heights (aspect 0 or 4 only)
+    int32_t integer;      // nonzero: whole-multiple heights, where settings_pixel_perfect_applies
     int32_t vsync;        // nonzero: wait for the display's vertical sync
-    int32_t volume;       // master volume in percent, 0..150
+    int32_t volume;       // master volume in percent, 0..VOLUME_MAX
 };
+
+// 1 when pixel-perfect (whole-multiple) scaling applies to an aspect ratio:
+// only to 4:3 and square pixels; 0 for every other value.
+int settings_pixel_perfect_applies(int32_t aspect);
 
 // The one settings record of the program, starting with the defaults.
 extern Settings settings;

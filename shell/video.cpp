@@ -29,13 +29,13 @@ SDL_Rect overlay_rect = {0, 0, 0, 0};
 DisplaySize mode_list[MODE_LIST_MAX];
 int32_t mode_count = 0;
 
-// Picture aspect ratio by the aspect setting; 0 fills the whole output.
-static const double aspect_ratios[5] = {
-    4.0 / 3.0, // 0: 4:3, the original television shape
-    16.0 / 9.0,
-    1.6,       // 2: 16:10
-    0.0,       // 3: fill the output
-    8.0 / 7.0  // 4: 256 : 224, square pixels
+// Picture width over height by AspectRatio; 0 fills the whole output.
+static const double aspect_ratios[ASPECT_RATIO_COUNT] = {
+    4.0 / 3.0,  // Aspect4x3, the original television shape
+    16.0 / 9.0, // Aspect16x9
+    1.6,        // Aspect16x10
+    0.0,        // AspectFill
+    8.0 / 7.0   // AspectSquarePixels: 256 : 224
 };
 
 struct VideoState {
@@ -58,7 +58,7 @@ const uint8_t* overlay_icon_pixels()
 SDL_Rect video_picture_rect(int ow, int oh, int aspect, int integer)
 {
     SDL_Rect r = {0, 0, ow, oh};
-    double ar = (aspect >= 0 && aspect <= 4) ? aspect_ratios[aspect] : 0.0;
+    double ar = (aspect >= 0 && aspect < ASPECT_RATIO_COUNT) ? aspect_ratios[aspect] : 0.0;
     if (ar == 0.0)
         return r;
     int h = (int)(ow / ar + 0.5);
@@ -67,7 +67,7 @@ SDL_Rect video_picture_rect(int ow, int oh, int aspect, int integer)
         h = oh;
         w = (int)(oh * ar + 0.5);
     }
-    if (integer && (aspect == 0 || aspect == 4) && h > 223) {
+    if (integer && settings_pixel_perfect_applies(aspect) && h > 223) {
         h = (h / 224) * 224;
         w = (int)(h * ar + 0.5);
     }
@@ -202,12 +202,12 @@ void video_apply_settings()
     if (!game_window)
         return;
     SDL_SetWindowFullscreen(game_window, 0);
-    if (settings.display == 0) {
+    if (settings.display == DisplayWindowed) {
         SDL_SetWindowSize(game_window, settings.window_w, settings.window_h);
         SDL_SetWindowPosition(game_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    } else if (settings.display == 1) {
+    } else if (settings.display == DisplayBorderless) {
         SDL_SetWindowFullscreen(game_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    } else {
+    } else { // DisplayExclusive
         SDL_DisplayMode wanted = {0, settings.fullscreen_w, settings.fullscreen_h, 0, nullptr};
         SDL_DisplayMode closest;
         if (SDL_GetClosestDisplayMode(0, &wanted, &closest))

@@ -68,8 +68,8 @@ void video_set_window_icon(SDL_Window* window);
 // The 64 x 64 game icon, R, G, B, A bytes per pixel, rows top-down.
 const uint8_t* overlay_icon_pixels();
 
-// Where the picture goes in an ow x oh output for an aspect setting (0..4)
-// and the pixel-perfect flag.
+// Where the picture goes in an ow x oh output for an aspect setting (an
+// AspectRatio) and the pixel-perfect flag.
 SDL_Rect video_picture_rect(int ow, int oh, int aspect, int integer);
 
 // The 16:9 overlay fitted and centred in an ow x oh output.

@@ -173,8 +173,11 @@ TEST_F(InputTest, AltEnterTogglesWindowedAndFullscreen)
         int display_after;
     };
     const Case cases[] = {
-        {1, KMOD_LALT, 0}, {0, KMOD_LALT, 1}, {2, KMOD_RALT, 0}, {0, KMOD_ALT, 1},
-        {1, (uint16_t)(KMOD_LALT | KMOD_LSHIFT), 0},
+        {DisplayBorderless, KMOD_LALT, DisplayWindowed},
+        {DisplayWindowed, KMOD_LALT, DisplayBorderless},
+        {DisplayExclusive, KMOD_RALT, DisplayWindowed},
+        {DisplayWindowed, KMOD_ALT, DisplayBorderless},
+        {DisplayBorderless, (uint16_t)(KMOD_LALT | KMOD_LSHIFT), DisplayWindowed},
     };
     for (int open = 0; open < 2; open++)
         for (const Case& c : cases) {
@@ -193,11 +196,11 @@ TEST_F(InputTest, AltEnterTogglesWindowedAndFullscreen)
 
 TEST_F(InputTest, AltEnterRepeatsToggleAndTheReleaseIsFiltered)
 {
-    settings.display = 1;
+    settings.display = DisplayBorderless;
     key(SDL_SCANCODE_RETURN, 1, KMOD_LALT, SDLK_RETURN);
     key(SDL_SCANCODE_RETURN, 1, KMOD_LALT, SDLK_RETURN);
     key(SDL_SCANCODE_RETURN, 1, KMOD_LALT, SDLK_RETURN);
-    EXPECT_EQ(settings.display, 0);
+    EXPECT_EQ(settings.display, DisplayWindowed);
     EXPECT_EQ(key(SDL_SCANCODE_RETURN, 0, KMOD_LALT, SDLK_RETURN), 1);
     EXPECT_EQ(input_state.key_state[SDL_SCANCODE_RETURN], 0);
     EXPECT_EQ(pad_state[0], 0);
@@ -207,17 +210,17 @@ TEST_F(InputTest, ReturnWithoutAltOrKeypadEnterWithAltIsAKey)
 {
     EXPECT_EQ(key(SDL_SCANCODE_KP_ENTER, 1, KMOD_LALT, SDLK_KP_ENTER), 1);
     EXPECT_EQ(pad_state[1], bit(PadStart));
-    EXPECT_EQ(settings.display, 1);
+    EXPECT_EQ(settings.display, DisplayBorderless);
     EXPECT_EQ(key(SDL_SCANCODE_RETURN, 1, KMOD_CTRL, SDLK_RETURN), 1);
     EXPECT_EQ(pad_state[0], bit(PadStart));
-    EXPECT_EQ(settings.display, 1);
+    EXPECT_EQ(settings.display, DisplayBorderless);
     EXPECT_FALSE(saved());
     // With the menu open, keypad Enter with Alt activates the selected row.
     menu_open = 1;
     menu_selection = 7; // Resume on DISPLAY
     key(SDL_SCANCODE_KP_ENTER, 1, KMOD_LALT, SDLK_KP_ENTER);
     EXPECT_EQ(menu_open, 0);
-    EXPECT_EQ(settings.display, 1);
+    EXPECT_EQ(settings.display, DisplayBorderless);
 }
 
 TEST_F(InputTest, F12TogglesOnEveryPressIncludingRepeats)
@@ -278,14 +281,14 @@ TEST_F(InputTest, MenuKeyTable)
 TEST_F(InputTest, MenuKeysChangeTheSelectedRowsValue)
 {
     menu_open = 1;
-    settings.display = 1;
+    settings.display = DisplayBorderless;
     key(SDL_SCANCODE_D, 1); // row 0, Display mode +1
-    EXPECT_EQ(settings.display, 2);
+    EXPECT_EQ(settings.display, DisplayExclusive);
     key(SDL_SCANCODE_LEFT, 1);
     key(SDL_SCANCODE_A, 1);
-    EXPECT_EQ(settings.display, 0);
+    EXPECT_EQ(settings.display, DisplayWindowed);
     key(SDL_SCANCODE_SPACE, 1);
-    EXPECT_EQ(settings.display, 1);
+    EXPECT_EQ(settings.display, DisplayBorderless);
     EXPECT_TRUE(saved());
     menu_selection = 8;
     key(SDL_SCANCODE_RETURN, 1);
@@ -369,10 +372,10 @@ TEST_F(InputTest, SizeChangeIsSavedOnlyWhenWindowed)
         bool save;
     };
     const Case cases[] = {
-        {0, 1000, 700, true},
-        {0, 300, 150, true}, // saved as it is; the next start's range check replaces it
-        {1, 1100, 800, false},
-        {2, 1100, 800, false},
+        {DisplayWindowed, 1000, 700, true},
+        {DisplayWindowed, 300, 150, true}, // saved as it is; the next start's check replaces it
+        {DisplayBorderless, 1100, 800, false},
+        {DisplayExclusive, 1100, 800, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "display " << c.display << " " << c.w << "x" << c.h);
@@ -471,7 +474,7 @@ TEST_F(InputMouseTest, MotionsAtAnUnmovedPointerKeepTheKeyboardsRow)
     for (const auto& c : cases) {
         input_reset();
         settings = settings_defaults();
-        settings.display = 0; // windowed, so that applying moves the window
+        settings.display = DisplayWindowed; // so that applying moves the window
         settings.window_w = 1280;
         settings.window_h = 720;
         settings.fullscreen_w = 1920;
@@ -481,7 +484,7 @@ TEST_F(InputMouseTest, MotionsAtAnUnmovedPointerKeepTheKeyboardsRow)
         ASSERT_EQ(menu_selection, 2) << c.name;
         key(SDL_SCANCODE_DOWN, 1); // row 3, Aspect ratio
         key(SDL_SCANCODE_RIGHT, 1); // applied: the window is centred again
-        EXPECT_EQ(settings.aspect, 4) << c.name;
+        EXPECT_EQ(settings.aspect, AspectSquarePixels) << c.name;
         int wx = 0, wy = 0;
         SDL_GetWindowPosition(game_window, &wx, &wy);
         if (c.follows) {
@@ -493,8 +496,8 @@ TEST_F(InputMouseTest, MotionsAtAnUnmovedPointerKeepTheKeyboardsRow)
         }
         EXPECT_EQ(menu_selection, 3) << c.name;
         key(SDL_SCANCODE_RIGHT, 1);
-        EXPECT_EQ(settings.aspect, 0) << c.name;
-        EXPECT_EQ(settings.display, 0) << c.name; // nothing else was stepped
+        EXPECT_EQ(settings.aspect, Aspect4x3) << c.name;
+        EXPECT_EQ(settings.display, DisplayWindowed) << c.name; // nothing else was stepped
         EXPECT_EQ(settings.fullscreen_w, 1920) << c.name;
         move(600, 250); // a real move, over row 1
         EXPECT_EQ(menu_selection, 1) << c.name;
@@ -526,17 +529,17 @@ TEST_F(InputMouseTest, ClicksOnTabsArrowsRowsAndButtons)
     EXPECT_EQ(menu_tab, 0);
     redraw();
 
-    settings.display = 1;
+    settings.display = DisplayBorderless;
     const MenuHitRegion* left = nullptr;
     for (int i = 0; i < menu_hit_count; i++)
         if (menu_hit_regions[i].kind == HitLeftArrow && menu_hit_regions[i].value == 0)
             left = &menu_hit_regions[i];
     ASSERT_NE(left, nullptr);
     click(left->x + 5, left->y + 20);
-    EXPECT_EQ(settings.display, 0);
+    EXPECT_EQ(settings.display, DisplayWindowed);
     EXPECT_TRUE(saved());
     click(990, 210); // right arrow of row 0
-    EXPECT_EQ(settings.display, 1);
+    EXPECT_EQ(settings.display, DisplayBorderless);
     redraw();
 
     click(990, 400); // right arrow of row 4 (Scaling filter)
@@ -546,7 +549,7 @@ TEST_F(InputMouseTest, ClicksOnTabsArrowsRowsAndButtons)
     EXPECT_EQ(menu_selection, 6);
     EXPECT_EQ(settings.vsync, 1);
     click(400, 300); // row 2: Fullscreen resolution +1 switches to exclusive
-    EXPECT_EQ(settings.display, 2);
+    EXPECT_EQ(settings.display, DisplayExclusive);
     EXPECT_EQ(settings.fullscreen_w, 1280);
     redraw();
 
@@ -578,30 +581,30 @@ TEST_F(InputMouseTest, RightButtonClosesAnywhereAndReleasesAreIgnored)
 TEST_F(InputMouseTest, NothingBeforeTheFirstPresentButTheWheel)
 {
     overlay_rect = SDL_Rect{0, 0, 0, 0};
-    settings.display = 1;
+    settings.display = DisplayBorderless;
     move(600, 300);
     click(990, 210);
     click(5, 5, SDL_BUTTON_RIGHT);
     EXPECT_EQ(menu_selection, 0);
-    EXPECT_EQ(settings.display, 1);
+    EXPECT_EQ(settings.display, DisplayBorderless);
     EXPECT_EQ(menu_open, 1);
     wheel(0, 1);
-    EXPECT_EQ(settings.display, 2);
+    EXPECT_EQ(settings.display, DisplayExclusive);
     overlay_rect = SDL_Rect{0, 0, 1280, 0};
     click(990, 210);
-    EXPECT_EQ(settings.display, 2);
+    EXPECT_EQ(settings.display, DisplayExclusive);
 }
 
 TEST_F(InputMouseTest, WheelStepsTheSelectedRow)
 {
-    settings.aspect = 3;
+    settings.aspect = AspectFill;
     menu_selection = 3; // Aspect ratio
     wheel(0, 1);
-    EXPECT_EQ(settings.aspect, 4);
+    EXPECT_EQ(settings.aspect, AspectSquarePixels);
     wheel(5, -3); // only the vertical amount's sign counts
-    EXPECT_EQ(settings.aspect, 3);
+    EXPECT_EQ(settings.aspect, AspectFill);
     wheel(7, 0);
-    EXPECT_EQ(settings.aspect, 3);
+    EXPECT_EQ(settings.aspect, AspectFill);
     menu_selection = 7; // Resume: right selects Quit
     wheel(0, 2);
     EXPECT_EQ(menu_selection, 8);
@@ -610,12 +613,12 @@ TEST_F(InputMouseTest, WheelStepsTheSelectedRow)
 TEST_F(InputMouseTest, MouseIsIgnoredWhileTheMenuIsClosed)
 {
     menu_open = 0;
-    settings.display = 1;
+    settings.display = DisplayBorderless;
     move(600, 300, SDL_BUTTON_LMASK);
     click(990, 210);
     wheel(0, 1);
     EXPECT_EQ(menu_selection, 0);
-    EXPECT_EQ(settings.display, 1);
+    EXPECT_EQ(settings.display, DisplayBorderless);
     EXPECT_FALSE(saved());
 }
 
@@ -628,9 +631,10 @@ TEST_F(InputMouseTest, SliderVolumeArithmetic)
     const struct {
         int x, volume;
     } cases[] = {
-        {690, 0},   {695, 0},   {701, 0},   {702, 0},   {703, 0},   {707, 0},   {708, 5},
-        {852, 75},  {857, 75},  {858, 80},  {902, 100}, {1001, 150}, {1002, 150}, {1003, 150},
-        {1008, 150}, {1013, 150},
+        {690, 0},  {695, 0},  {701, 0},  {702, 0},   {703, 0}, {707, 0}, {708, 5},
+        {852, 75}, {857, 75}, {858, 80}, {902, 100},
+        {1001, VOLUME_MAX}, {1002, VOLUME_MAX}, {1003, VOLUME_MAX}, {1008, VOLUME_MAX},
+        {1013, VOLUME_MAX},
     };
     for (const auto& c : cases) {
         settings.volume = 42;
@@ -661,10 +665,10 @@ TEST_F(InputMouseTest, SliderDragNeedsTheLeftButton)
     EXPECT_EQ(settings.volume, 0);
     EXPECT_NE(saved_text().find("volume=0\n"), std::string::npos);
     move(1002, 220, SDL_BUTTON_LMASK);
-    EXPECT_EQ(settings.volume, 150);
+    EXPECT_EQ(settings.volume, VOLUME_MAX);
     EXPECT_NE(saved_text().find("volume=150\n"), std::string::npos);
     move(1002, 260, SDL_BUTTON_LMASK); // off the slider
-    EXPECT_EQ(settings.volume, 150);
+    EXPECT_EQ(settings.volume, VOLUME_MAX);
 }
 
 TEST_F(InputMouseTest, MouseGoesThroughTheOverlayRectangle)

@@ -149,15 +149,17 @@ TEST_F(MenuDrawTest, PicturesMatchTheirGoldenHashes)
         {"menu_display_quit_selected", false, menu(0, 8, same)},
         {"menu_display_resume_selected", false, menu(0, 7, same)},
         {"menu_display_windowed_toggles_on", false, menu(0, 5, [](Settings& s) {
-             s.display = 0; s.aspect = 0; s.integer = 1; s.vsync = 1; s.smooth = 1;
+             s.display = DisplayWindowed; s.aspect = Aspect4x3;
+             s.integer = 1; s.vsync = 1; s.smooth = 1;
          })},
         {"menu_display_exclusive_wide_value", false, menu(0, 2, [](Settings& s) {
-             s.display = 2; s.fullscreen_w = 2560; s.fullscreen_h = 1440; s.aspect = 4;
+             s.display = DisplayExclusive; s.fullscreen_w = 2560; s.fullscreen_h = 1440;
+             s.aspect = AspectSquarePixels;
          })},
         {"menu_sound", false, menu(1, 0, same)},
         {"menu_sound_controller", true, menu(1, 0, same)},
         {"menu_sound_volume_0", false, menu(1, 0, [](Settings& s) { s.volume = 0; })},
-        {"menu_sound_volume_150", false, menu(1, 1, [](Settings& s) { s.volume = 150; })},
+        {"menu_sound_volume_150", false, menu(1, 1, [](Settings& s) { s.volume = VOLUME_MAX; })},
         {"menu_controls", false, menu(2, 0, same)},
         {"menu_controls_controller", true, menu(2, 1, same)},
         {"hint_0", false, hint(0)},
@@ -374,14 +376,14 @@ TEST_F(MenuDrawTest, DefaultsDimTheirRowsAndThePixelPerfectKnob)
 
 TEST_F(MenuDrawTest, TogglesOnPutTheKnobRight)
 {
-    settings.aspect = 0;
+    settings.aspect = Aspect4x3;
     settings.integer = 1;
     settings.vsync = 1;
     draw(0, 0);
     EXPECT_EQ(px(987, 464), 0xFFF8F0E0u); // pixel-perfect knob at 976
     EXPECT_EQ(px(955, 464), 0xFFE0A830u); // on track
     EXPECT_EQ(px(987, 512), 0xFFF8F0E0u); // vsync
-    settings.aspect = 3;                  // on but dimmed
+    settings.aspect = AspectFill; // on but dimmed
     draw(0, 0);
     EXPECT_EQ(px(987, 464), 0xFF8A8078u);
     EXPECT_EQ(px(955, 464), 0xFF6A5020u);
@@ -429,7 +431,7 @@ TEST_F(MenuDrawTest, VolumeKnobAndFillAtBothEnds)
     EXPECT_EQ(px(702, 224), 0xFFFFFFFFu); // knob at 691, selected
     EXPECT_EQ(px(720, 222), 0xFF2A3450u); // no fill: track only
     EXPECT_EQ(px(990, 222), 0xFF2A3450u);
-    settings.volume = 150;
+    settings.volume = VOLUME_MAX;
     draw(1, 1);
     EXPECT_EQ(px(1002, 224), 0xFFE8E0D0u); // knob at 991, not selected
     EXPECT_EQ(px(720, 222), 0xFFE0A830u);

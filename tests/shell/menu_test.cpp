@@ -20,6 +20,21 @@ void select_item(int item)
     FAIL() << "no row shows item " << item;
 }
 
+// A record with one field set, or the two fields of a size.
+Settings with(Settings s, int32_t Settings::*field, int32_t value)
+{
+    s.*field = value;
+    return s;
+}
+
+Settings with_size(Settings s, int32_t Settings::*w, int32_t Settings::*h, int32_t width,
+                   int32_t height)
+{
+    s.*w = width;
+    s.*h = height;
+    return s;
+}
+
 TEST_F(MenuTest, TabsListTheirRowsAndEndWithResumeAndQuit)
 {
     const std::vector<int> expected[3] = {{0, 1, 2, 3, 4, 5, 6, 8, 9}, {7, 8, 9}, {8, 9}};
@@ -179,15 +194,16 @@ TEST_F(MenuTest, EveryRowsChangeRule)
 TEST_F(MenuTest, DisplayModeAndAspectCycleAllTheWayRound)
 {
     select_item(ItemDisplayMode);
-    settings.display = 0;
-    const int forward[] = {1, 2, 0, 1};
+    settings.display = DisplayWindowed;
+    const int forward[] = {DisplayBorderless, DisplayExclusive, DisplayWindowed, DisplayBorderless};
     for (int d : forward) {
         overlay_change_value(+1);
         EXPECT_EQ(settings.display, d);
     }
     select_item(ItemAspectRatio);
-    settings.aspect = 0;
-    const int backward[] = {4, 3, 2, 1, 0, 4};
+    settings.aspect = Aspect4x3;
+    const int backward[] = {AspectSquarePixels, AspectFill, Aspect16x10, Aspect16x9, Aspect4x3,
+                            AspectSquarePixels};
     for (int a : backward) {
         overlay_change_value(-1);
         EXPECT_EQ(settings.aspect, a);
@@ -226,35 +242,56 @@ TEST_F(MenuTest, FullscreenResolutionWithOneMode)
     overlay_change_value(-1);
     EXPECT_EQ(settings.fullscreen_w, 1024);
     EXPECT_EQ(settings.fullscreen_h, 768);
-    EXPECT_EQ(settings.display, 2);
+    EXPECT_EQ(settings.display, DisplayExclusive);
     menu_tests_flush_events();
 }
 
-// One action on one row: selection, open and quit afterwards, and the
+// One action on one row: tab, selection, open and quit afterwards, and the
 // setting it changes (display for the DISPLAY tab's first row, volume on
 // SOUND).
 struct ActionCase {
     int tab, selection, action;
-    int selection_after, open_after, quit_after;
+    int tab_after, selection_after, open_after, quit_after;
     int display_after, volume_after;
 };
 
 TEST_F(MenuTest, ActionsOnEveryKindOfRow)
 {
     const ActionCase cases[] = {
-        {0, 0, MenuUp, 8, 1, 0, 1, 100},        {0, 8, MenuDown, 0, 1, 0, 1, 100},
-        {0, 3, MenuUp, 2, 1, 0, 1, 100},        {0, 3, MenuDown, 4, 1, 0, 1, 100},
-        {1, 0, MenuUp, 2, 1, 0, 1, 100},        {2, 1, MenuDown, 0, 1, 0, 1, 100},
-        {2, 0, MenuUp, 1, 1, 0, 1, 100},
-        {0, 8, MenuLeft, 7, 1, 0, 1, 100},      {0, 7, MenuRight, 8, 1, 0, 1, 100},
-        {0, 7, MenuLeft, 7, 1, 0, 1, 100},      {0, 8, MenuRight, 8, 1, 0, 1, 100},
-        {2, 1, MenuLeft, 0, 1, 0, 1, 100},      {2, 0, MenuRight, 1, 1, 0, 1, 100},
-        {0, 0, MenuLeft, 0, 1, 0, 0, 100},      {0, 0, MenuRight, 0, 1, 0, 2, 100},
-        {0, 0, MenuActivate, 0, 1, 0, 2, 100},  {1, 0, MenuActivate, 0, 1, 0, 1, 105},
-        {1, 0, MenuLeft, 0, 1, 0, 1, 95},       {1, 0, MenuRight, 0, 1, 0, 1, 105},
-        {0, 7, MenuActivate, 7, 0, 0, 1, 100},  {1, 2, MenuActivate, 2, 0, 1, 1, 100},
-        {2, 0, MenuActivate, 0, 0, 0, 1, 100},  {2, 1, MenuActivate, 1, 0, 1, 1, 100},
-        {0, 0, 99, 0, 1, 0, 1, 100},
+        {0, 0, MenuUp, 0, 8, 1, 0, DisplayBorderless, 100},
+        {0, 8, MenuDown, 0, 0, 1, 0, DisplayBorderless, 100},
+        {0, 3, MenuUp, 0, 2, 1, 0, DisplayBorderless, 100},
+        {0, 3, MenuDown, 0, 4, 1, 0, DisplayBorderless, 100},
+        {1, 0, MenuUp, 1, 2, 1, 0, DisplayBorderless, 100},
+        {2, 1, MenuDown, 2, 0, 1, 0, DisplayBorderless, 100},
+        {2, 0, MenuUp, 2, 1, 1, 0, DisplayBorderless, 100},
+        {0, 8, MenuLeft, 0, 7, 1, 0, DisplayBorderless, 100},
+        {0, 7, MenuRight, 0, 8, 1, 0, DisplayBorderless, 100},
+        {0, 7, MenuLeft, 0, 7, 1, 0, DisplayBorderless, 100},
+        {0, 8, MenuRight, 0, 8, 1, 0, DisplayBorderless, 100},
+        {2, 1, MenuLeft, 2, 0, 1, 0, DisplayBorderless, 100},
+        {2, 0, MenuRight, 2, 1, 1, 0, DisplayBorderless, 100},
+        {0, 0, MenuLeft, 0, 0, 1, 0, DisplayWindowed, 100},
+        {0, 0, MenuRight, 0, 0, 1, 0, DisplayExclusive, 100},
+        {0, 0, MenuActivate, 0, 0, 1, 0, DisplayExclusive, 100},
+        {1, 0, MenuActivate, 1, 0, 1, 0, DisplayBorderless, 105},
+        {1, 0, MenuLeft, 1, 0, 1, 0, DisplayBorderless, 95},
+        {1, 0, MenuRight, 1, 0, 1, 0, DisplayBorderless, 105},
+        {0, 7, MenuActivate, 0, 7, 0, 0, DisplayBorderless, 100},
+        {1, 2, MenuActivate, 1, 2, 0, 1, DisplayBorderless, 100},
+        {2, 0, MenuActivate, 2, 0, 0, 0, DisplayBorderless, 100},
+        {2, 1, MenuActivate, 2, 1, 0, 1, DisplayBorderless, 100},
+        // Tab switches open the new tab on its first row and wrap both ways.
+        {0, 4, MenuNextTab, 1, 0, 1, 0, DisplayBorderless, 100},
+        {1, 2, MenuNextTab, 2, 0, 1, 0, DisplayBorderless, 100},
+        {2, 1, MenuNextTab, 0, 0, 1, 0, DisplayBorderless, 100},
+        {0, 5, MenuPreviousTab, 2, 0, 1, 0, DisplayBorderless, 100},
+        {1, 2, MenuPreviousTab, 0, 0, 1, 0, DisplayBorderless, 100},
+        {2, 1, MenuPreviousTab, 1, 0, 1, 0, DisplayBorderless, 100},
+        // Close closes where it stands.
+        {1, 2, MenuClose, 1, 2, 0, 0, DisplayBorderless, 100},
+        // Any other value does nothing.
+        {0, 0, 99, 0, 0, 1, 0, DisplayBorderless, 100},
     };
     for (const ActionCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "tab " << c.tab << " row " << c.selection << " action "
@@ -270,7 +307,7 @@ TEST_F(MenuTest, ActionsOnEveryKindOfRow)
         EXPECT_EQ(quit_requested, c.quit_after);
         EXPECT_EQ(settings.display, c.display_after);
         EXPECT_EQ(settings.volume, c.volume_after);
-        EXPECT_EQ(menu_tab, c.tab);
+        EXPECT_EQ(menu_tab, c.tab_after);
         menu_tests_flush_events();
     }
 }
@@ -280,7 +317,7 @@ TEST_F(MenuTest, ActivateOnRowsStepsLikeRight)
     select_item(ItemWindowSize);
     overlay_menu_action(MenuActivate);
     EXPECT_EQ(settings.window_w, 1280);
-    EXPECT_EQ(settings.display, 0);
+    EXPECT_EQ(settings.display, DisplayWindowed);
     select_item(ItemVSync);
     overlay_menu_action(MenuActivate);
     EXPECT_EQ(settings.vsync, 1);
@@ -325,9 +362,12 @@ TEST_F(MenuTest, DimmedRows)
         int window, fullscreen, pixel_perfect;
     };
     const Case cases[] = {
-        {1, 3, 1, 1, 1}, // the defaults
-        {0, 3, 0, 1, 1}, {2, 0, 1, 0, 0}, {2, 4, 1, 0, 0},
-        {0, 1, 0, 1, 1}, {0, 2, 0, 1, 1},
+        {DisplayBorderless, AspectFill, 1, 1, 1}, // the defaults
+        {DisplayWindowed, AspectFill, 0, 1, 1},
+        {DisplayExclusive, Aspect4x3, 1, 0, 0},
+        {DisplayExclusive, AspectSquarePixels, 1, 0, 0},
+        {DisplayWindowed, Aspect16x9, 0, 1, 1},
+        {DisplayWindowed, Aspect16x10, 0, 1, 1},
     };
     for (const Case& c : cases) {
         settings.display = c.display;
@@ -343,33 +383,39 @@ TEST_F(MenuTest, DimmedRows)
 
 TEST_F(MenuTest, ValueTexts)
 {
+    // Each row sets the field its text shows; the toggles' rows also set the
+    // other toggle the other way, which the text must not follow.
+    const Settings b = settings; // the fixture's: borderless, 960 x 720, 1920 x 1080, fill
+    int32_t Settings::*const integer = &Settings::integer;
+    int32_t Settings::*const vsync = &Settings::vsync;
     struct Case {
         int item;
         Settings s;
         const char* text;
     };
     const Case cases[] = {
-        {ItemDisplayMode, {0, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, "Windowed"},
-        {ItemDisplayMode, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, "Fullscreen (borderless)"},
-        {ItemDisplayMode, {2, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, "Fullscreen (exclusive)"},
-        {ItemWindowSize, {0, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, "960 x 720"},
-        {ItemWindowSize, {0, 319, 5, 1920, 1080, 3, 0, 0, 0, 100}, "319 x 5"},
-        {ItemFullscreenResolution, {0, 960, 720, 2560, 1440, 3, 0, 0, 0, 100}, "2560 x 1440"},
-        {ItemAspectRatio, {0, 960, 720, 0, 0, 0, 0, 0, 0, 100}, "4:3 original"},
-        {ItemAspectRatio, {0, 960, 720, 0, 0, 1, 0, 0, 0, 100}, "16:9 widescreen"},
-        {ItemAspectRatio, {0, 960, 720, 0, 0, 2, 0, 0, 0, 100}, "16:10 widescreen"},
-        {ItemAspectRatio, {0, 960, 720, 0, 0, 3, 0, 0, 0, 100}, "Fill screen"},
-        {ItemAspectRatio, {0, 960, 720, 0, 0, 4, 0, 0, 0, 100}, "Square pixels"},
-        {ItemScalingFilter, {0, 960, 720, 0, 0, 4, 0, 0, 0, 100}, "Sharp pixels"},
-        {ItemScalingFilter, {0, 960, 720, 0, 0, 4, 3, 0, 0, 100}, "Smooth"},
-        {ItemPixelPerfect, {0, 960, 720, 0, 0, 4, 0, 1, 0, 100}, "On"},
-        {ItemPixelPerfect, {0, 960, 720, 0, 0, 4, 0, 0, 1, 100}, "Off"},
-        {ItemVSync, {0, 960, 720, 0, 0, 4, 0, 0, 1, 100}, "On"},
-        {ItemVSync, {0, 960, 720, 0, 0, 4, 0, 1, 0, 100}, "Off"},
-        {ItemMasterVolume, {0, 960, 720, 0, 0, 4, 0, 1, 0, 0}, "0%"},
-        {ItemMasterVolume, {0, 960, 720, 0, 0, 4, 0, 1, 0, 150}, "150%"},
-        {ItemResume, {0, 960, 720, 0, 0, 4, 0, 1, 0, 150}, ""},
-        {ItemQuit, {0, 960, 720, 0, 0, 4, 0, 1, 0, 150}, ""},
+        {ItemDisplayMode, with(b, &Settings::display, DisplayWindowed), "Windowed"},
+        {ItemDisplayMode, with(b, &Settings::display, DisplayBorderless), "Fullscreen (borderless)"},
+        {ItemDisplayMode, with(b, &Settings::display, DisplayExclusive), "Fullscreen (exclusive)"},
+        {ItemWindowSize, b, "960 x 720"},
+        {ItemWindowSize, with_size(b, &Settings::window_w, &Settings::window_h, 319, 5), "319 x 5"},
+        {ItemFullscreenResolution,
+         with_size(b, &Settings::fullscreen_w, &Settings::fullscreen_h, 2560, 1440), "2560 x 1440"},
+        {ItemAspectRatio, with(b, &Settings::aspect, Aspect4x3), "4:3 original"},
+        {ItemAspectRatio, with(b, &Settings::aspect, Aspect16x9), "16:9 widescreen"},
+        {ItemAspectRatio, with(b, &Settings::aspect, Aspect16x10), "16:10 widescreen"},
+        {ItemAspectRatio, with(b, &Settings::aspect, AspectFill), "Fill screen"},
+        {ItemAspectRatio, with(b, &Settings::aspect, AspectSquarePixels), "Square pixels"},
+        {ItemScalingFilter, with(b, &Settings::smooth, 0), "Sharp pixels"},
+        {ItemScalingFilter, with(b, &Settings::smooth, 3), "Smooth"},
+        {ItemPixelPerfect, with(with(b, integer, 1), vsync, 0), "On"},
+        {ItemPixelPerfect, with(with(b, integer, 0), vsync, 1), "Off"},
+        {ItemVSync, with(with(b, vsync, 1), integer, 0), "On"},
+        {ItemVSync, with(with(b, vsync, 0), integer, 1), "Off"},
+        {ItemMasterVolume, with(b, &Settings::volume, 0), "0%"},
+        {ItemMasterVolume, with(b, &Settings::volume, VOLUME_MAX), "150%"},
+        {ItemResume, b, ""},
+        {ItemQuit, b, ""},
     };
     for (const Case& c : cases) {
         settings = c.s;

@@ -85,23 +85,23 @@ TEST_F(SettingsFile, ReaderEdgeCases)
          "vsync=1\nvolume=55\n",
          [&] {
              Settings s = with_fullscreen(with_window(d, 1280, 960), 2560, 1440);
-             s.display = 2;
-             s.aspect = 4;
+             s.display = DisplayExclusive;
+             s.aspect = AspectSquarePixels;
              s.smooth = 1;
              s.integer = 1;
              s.vsync = 1;
              s.volume = 55;
              return s;
          }()},
-        {"display=3 out of range", "display=3\n", with(d, &Settings::display, 0)},
-        {"display=-1 out of range", "display=-1\n", with(d, &Settings::display, 0)},
-        {"display=0 kept", "display=0\n", with(d, &Settings::display, 0)},
-        {"aspect=5 out of range", "aspect=5\n", with(d, &Settings::aspect, 0)},
-        {"aspect=-1 out of range", "aspect=-1\n", with(d, &Settings::aspect, 0)},
-        {"aspect=4 kept", "aspect=4\n", with(d, &Settings::aspect, 4)},
+        {"display=3 out of range", "display=3\n", with(d, &Settings::display, DisplayWindowed)},
+        {"display=-1 out of range", "display=-1\n", with(d, &Settings::display, DisplayWindowed)},
+        {"display=0 kept", "display=0\n", with(d, &Settings::display, DisplayWindowed)},
+        {"aspect=5 out of range", "aspect=5\n", with(d, &Settings::aspect, Aspect4x3)},
+        {"aspect=-1 out of range", "aspect=-1\n", with(d, &Settings::aspect, Aspect4x3)},
+        {"aspect=4 kept", "aspect=4\n", with(d, &Settings::aspect, AspectSquarePixels)},
         {"volume=151 out of range", "volume=151\n", d},
         {"volume=-5 out of range", "volume=-5\n", d},
-        {"volume=150 kept", "volume=150\n", with(d, &Settings::volume, 150)},
+        {"volume=150 kept", "volume=150\n", with(d, &Settings::volume, VOLUME_MAX)},
         {"volume=73 not a multiple of 5", "volume=73\n", with(d, &Settings::volume, 73)},
         {"volume=0 kept", "volume=0\n", with(d, &Settings::volume, 0)},
         {"window=319x720 too narrow", "window=319x720\n", d},
@@ -117,15 +117,15 @@ TEST_F(SettingsFile, ReaderEdgeCases)
          "volume=35\r\n",
          [&] {
              Settings s = with_fullscreen(with_window(d, 800, 600), 1024, 768);
-             s.display = 0;
-             s.aspect = 1;
+             s.display = DisplayWindowed;
+             s.aspect = Aspect16x9;
              s.volume = 35;
              return s;
          }()},
         {"capital key ignored", "Display=0\nVOLUME=5\n", d},
         {"blank before key ignored", " display=0\n", d},
         {"blank before = ignored", "display =0\n", d},
-        {"blank after = allowed", "display= 0\n", with(d, &Settings::display, 0)},
+        {"blank after = allowed", "display= 0\n", with(d, &Settings::display, DisplayWindowed)},
         {"sign allowed", "volume=+45\n", with(d, &Settings::volume, 45)},
         {"text after number ignored", "volume=45 percent\n", with(d, &Settings::volume, 45)},
         {"no number", "volume=\nvolume=loud\n", d},
@@ -143,7 +143,7 @@ TEST_F(SettingsFile, ReaderEdgeCases)
         {"line split at 255 characters",
          std::string(255, ';') + "volume=40\n", with(d, &Settings::volume, 40)},
         {"garbage bytes", std::string("\x01\xff\xfe=\x80\n\0\0display=0\n", 18) + "aspect=2\n",
-         with(d, &Settings::aspect, 2)},
+         with(d, &Settings::aspect, Aspect16x10)},
         {"no final line end", "volume=25", with(d, &Settings::volume, 25)},
         // Numbers outside int32 read the same on every system: as a value
         // that fails the range check, or not at all where there is none.
@@ -151,8 +151,9 @@ TEST_F(SettingsFile, ReaderEdgeCases)
         {"window height far beyond int64", "window=800x99999999999999999999\n", d},
         {"window at the top of int32 kept", "window=2147483647x720\n",
          with_window(d, 2147483647, 720)},
-        {"display beyond int32", "display=4294967298\n", with(d, &Settings::display, 0)},
-        {"aspect below int32", "aspect=-2147483649\n", with(d, &Settings::aspect, 0)},
+        {"display beyond int32", "display=4294967298\n",
+         with(d, &Settings::display, DisplayWindowed)},
+        {"aspect below int32", "aspect=-2147483649\n", with(d, &Settings::aspect, Aspect4x3)},
         {"volume beyond int32", "volume=4294967345\n", d},
         {"smooth beyond int32 ignored", "smooth=1\nsmooth=99999999999\n",
          with(d, &Settings::smooth, 1)},
@@ -162,7 +163,7 @@ TEST_F(SettingsFile, ReaderEdgeCases)
         {"int32 extremes taken as read", "integer=-2147483648\nvsync=2147483647\n",
          with(with(d, &Settings::integer, INT32_MIN), &Settings::vsync, INT32_MAX)},
         {"x after the first number only", "window=800x\ndisplay=0x\n",
-         with(d, &Settings::display, 0)},
+         with(d, &Settings::display, DisplayWindowed)},
     };
     for (const ReadCase& c : cases) {
         settings = settings_defaults();
@@ -172,6 +173,21 @@ TEST_F(SettingsFile, ReaderEdgeCases)
             << c.name << "\n  got      " << describe(settings) << "\n  expected "
             << describe(c.expected);
     }
+}
+
+// Pixel-perfect scaling applies to 4:3 and square pixels only; the menu dims
+// its row and the presenter ignores it for every other aspect.
+TEST(SettingsValues, PixelPerfectAppliesOnlyToFourByThreeAndSquarePixels)
+{
+    const struct {
+        int32_t aspect;
+        int applies;
+    } cases[] = {
+        {Aspect4x3, 1}, {Aspect16x9, 0}, {Aspect16x10, 0}, {AspectFill, 0},
+        {AspectSquarePixels, 1}, {-1, 0}, {ASPECT_RATIO_COUNT, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(settings_pixel_perfect_applies(c.aspect), c.applies) << "aspect " << c.aspect;
 }
 
 TEST_F(SettingsFile, MissingFileLeavesSettingsUntouchedWithoutRangeChecks)
@@ -185,12 +201,12 @@ TEST_F(SettingsFile, MissingFileLeavesSettingsUntouchedWithoutRangeChecks)
 
 TEST_F(SettingsFile, WriterProducesTheCommentAndEightKeyLines)
 {
-    settings.display = 0;
+    settings.display = DisplayWindowed;
     settings.window_w = 1280;
     settings.window_h = 960;
     settings.fullscreen_w = 1920;
     settings.fullscreen_h = 1080;
-    settings.aspect = 4;
+    settings.aspect = AspectSquarePixels;
     settings.smooth = 1;
     settings.integer = 1;
     settings.vsync = 1;

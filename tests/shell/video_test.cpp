@@ -38,22 +38,22 @@ TEST(PresentationRect, WorkedPicturePlacements)
 {
     const PictureCase cases[] = {
         // 1920 x 1080 output
-        {1920, 1080, 0, 0, {240, 0, 1440, 1080}},  // 4:3
-        {1920, 1080, 0, 1, {362, 92, 1195, 896}},  // 4:3, pixel-perfect (4 x 224 rows)
-        {1920, 1080, 1, 0, {0, 0, 1920, 1080}},    // 16:9 fills it
-        {1920, 1080, 1, 1, {0, 0, 1920, 1080}},    // pixel-perfect ignored for 16:9
-        {1920, 1080, 4, 0, {343, 0, 1234, 1080}},  // square pixels
-        {1920, 1080, 4, 1, {448, 92, 1024, 896}},  // square pixels, pixel-perfect
-        {1920, 1080, 3, 0, {0, 0, 1920, 1080}},    // fill screen
-        {1920, 1080, 3, 1, {0, 0, 1920, 1080}},    // pixel-perfect ignored for fill
+        {1920, 1080, Aspect4x3, 0, {240, 0, 1440, 1080}},
+        {1920, 1080, Aspect4x3, 1, {362, 92, 1195, 896}}, // pixel-perfect (4 x 224 rows)
+        {1920, 1080, Aspect16x9, 0, {0, 0, 1920, 1080}},  // fills it
+        {1920, 1080, Aspect16x9, 1, {0, 0, 1920, 1080}},  // pixel-perfect ignored
+        {1920, 1080, AspectSquarePixels, 0, {343, 0, 1234, 1080}},
+        {1920, 1080, AspectSquarePixels, 1, {448, 92, 1024, 896}}, // pixel-perfect
+        {1920, 1080, AspectFill, 0, {0, 0, 1920, 1080}},
+        {1920, 1080, AspectFill, 1, {0, 0, 1920, 1080}}, // pixel-perfect ignored
         // other outputs
-        {800, 600, 1, 0, {0, 75, 800, 450}},       // 16:9
-        {1280, 720, 2, 0, {64, 0, 1152, 720}},     // 16:10
-        {1280, 720, 2, 1, {64, 0, 1152, 720}},     // pixel-perfect ignored for 16:10
-        {960, 720, 0, 1, {32, 24, 896, 672}},      // 4:3, pixel-perfect
-        {300, 200, 0, 0, {16, 0, 267, 200}},       // 4:3
-        {300, 200, 0, 1, {16, 0, 267, 200}},       // fitted height 200 <= 223: unchanged
-        {512, 448, 3, 0, {0, 0, 512, 448}},
+        {800, 600, Aspect16x9, 0, {0, 75, 800, 450}},
+        {1280, 720, Aspect16x10, 0, {64, 0, 1152, 720}},
+        {1280, 720, Aspect16x10, 1, {64, 0, 1152, 720}}, // pixel-perfect ignored
+        {960, 720, Aspect4x3, 1, {32, 24, 896, 672}},    // pixel-perfect
+        {300, 200, Aspect4x3, 0, {16, 0, 267, 200}},
+        {300, 200, Aspect4x3, 1, {16, 0, 267, 200}}, // fitted height 200 <= 223: unchanged
+        {512, 448, AspectFill, 0, {0, 0, 512, 448}},
     };
     for (const PictureCase& c : cases) {
         SDL_Rect got = video_picture_rect(c.ow, c.oh, c.aspect, c.integer);
@@ -145,7 +145,7 @@ TEST(Presentation, DummyDriverWindowedPresentAndScreenshots)
     ASSERT_NE(game_window, nullptr);
     ASSERT_NE(game_renderer, nullptr);
     overlay_hint_start_ticks = 0; // a new run: the hint starts at the first present
-    EXPECT_EQ(settings.display, 0);
+    EXPECT_EQ(settings.display, DisplayWindowed);
     EXPECT_EQ(volume_factor, 1.5f);
     EXPECT_GE(mode_count, 1);
     EXPECT_GT(settings.fullscreen_w, 0); // replaced by the desktop mode
@@ -191,8 +191,8 @@ TEST(Presentation, DummyDriverWindowedPresentAndScreenshots)
 
     // Borderless fullscreen takes the desktop size; the picture keeps its
     // aspect placement there.
-    settings.display = 1;
-    settings.aspect = 0;
+    settings.display = DisplayBorderless;
+    settings.aspect = Aspect4x3;
     video_apply_settings();
     for (int i = 36; i <= 70; i++)
         present(picture.data());
@@ -200,7 +200,7 @@ TEST(Presentation, DummyDriverWindowedPresentAndScreenshots)
     ASSERT_TRUE(read_ppm(shots.file("win_00070.ppm"), &w, &h, &rgb));
     EXPECT_EQ(w, ow);
     EXPECT_EQ(h, oh);
-    SDL_Rect place = video_picture_rect(ow, oh, 0, 0);
+    SDL_Rect place = video_picture_rect(ow, oh, Aspect4x3, 0);
     EXPECT_EQ(ppm_pixel(rgb, w, place.x + place.w / 4, place.y + place.h / 2),
               test_picture_pixel(64, 112) & 0xFFFFFF);
     if (place.x > 0) {
