@@ -20,21 +20,6 @@ void select_item(int item)
     FAIL() << "no row shows item " << item;
 }
 
-// A record with one field set, or the two fields of a size.
-Settings with(Settings s, int32_t Settings::*field, int32_t value)
-{
-    s.*field = value;
-    return s;
-}
-
-Settings with_size(Settings s, int32_t Settings::*w, int32_t Settings::*h, int32_t width,
-                   int32_t height)
-{
-    s.*w = width;
-    s.*h = height;
-    return s;
-}
-
 TEST_F(MenuTest, TabsListTheirRowsAndEndWithResumeAndQuit)
 {
     const std::vector<int> expected[3] = {{0, 1, 2, 3, 4, 5, 6, 8, 9}, {7, 8, 9}, {8, 9}};
@@ -50,17 +35,36 @@ TEST_F(MenuTest, TabsListTheirRowsAndEndWithResumeAndQuit)
     EXPECT_STREQ(menu_tab_names[2], "CONTROLS");
 }
 
-// One change of one row: the delta, whether the change is applied and saved
-// (every row from Display mode to Master volume is, changed or not), and the
-// settings before and after.
-struct ChangeCase {
-    const char* name;
-    int item;
-    int delta;
-    bool save;
-    Settings before;
-    Settings after;
+// The setting a row of the change table is about: one field, or the two
+// fields of a size.
+struct Field {
+    int32_t Settings::*first;
+    int32_t Settings::*second; // a size's height; null for one number
 };
+
+const Field display_field = {&Settings::display, nullptr};
+const Field window_field = {&Settings::window_w, &Settings::window_h};
+const Field fullscreen_field = {&Settings::fullscreen_w, &Settings::fullscreen_h};
+const Field aspect_field = {&Settings::aspect, nullptr};
+const Field smooth_field = {&Settings::smooth, nullptr};
+const Field integer_field = {&Settings::integer, nullptr};
+const Field vsync_field = {&Settings::vsync, nullptr};
+const Field volume_field = {&Settings::volume, nullptr};
+
+// A value of a Field: the number, or a size's width and height.
+struct Value {
+    int32_t a;
+    int32_t b = 0;
+};
+
+// A record with one field (or a size) set.
+Settings with(Settings s, const Field& field, Value value)
+{
+    s.*field.first = value.a;
+    if (field.second)
+        s.*field.second = value.b;
+    return s;
+}
 
 void expect_settings(const Settings& a, const Settings& b)
 {
@@ -76,111 +80,99 @@ void expect_settings(const Settings& a, const Settings& b)
     EXPECT_EQ(a.volume, b.volume);
 }
 
-// mode_list is 1920 x 1080, 1280 x 720, 800 x 600 (fixture). Settings fields:
-// display, window w/h, fullscreen w/h, aspect, smooth, integer, vsync, volume.
-const ChangeCase change_cases[] = {
-    // Display mode cycles both ways.
-    {"display 0 +1", ItemDisplayMode, +1, true,
-     {0, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
-    {"display 1 +1", ItemDisplayMode, +1, true,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {2, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
-    {"display 2 +1", ItemDisplayMode, +1, true,
-     {2, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {0, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
-    {"display 0 -1", ItemDisplayMode, -1, true,
-     {0, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {2, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
-    {"display 2 -1", ItemDisplayMode, -1, true,
-     {2, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
-    // Window size: the next size of the list, and always windowed.
-    {"window +1 from borderless", ItemWindowSize, +1, true,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {0, 1280, 960, 1920, 1080, 3, 0, 0, 0, 100}},
-    {"window -1", ItemWindowSize, -1, true,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {0, 800, 600, 1920, 1080, 3, 0, 0, 0, 100}},
-    {"window wraps forward", ItemWindowSize, +1, true,
-     {1, 2560, 1440, 1920, 1080, 3, 0, 0, 0, 100}, {0, 640, 480, 1920, 1080, 3, 0, 0, 0, 100}},
-    {"window wraps back from exclusive", ItemWindowSize, -1, true,
-     {2, 640, 480, 1920, 1080, 3, 0, 0, 0, 100}, {0, 2560, 1440, 1920, 1080, 3, 0, 0, 0, 100}},
-    {"custom window +1", ItemWindowSize, +1, true,
-     {1, 1000, 700, 1920, 1080, 3, 0, 0, 0, 100}, {0, 800, 600, 1920, 1080, 3, 0, 0, 0, 100}},
-    {"custom window -1", ItemWindowSize, -1, true,
-     {0, 1000, 700, 1920, 1080, 3, 0, 0, 0, 100}, {0, 2560, 1440, 1920, 1080, 3, 0, 0, 0, 100}},
-    {"window 1280 x 720 +1", ItemWindowSize, +1, true,
-     {0, 1280, 720, 1920, 1080, 3, 0, 0, 0, 100}, {0, 1600, 900, 1920, 1080, 3, 0, 0, 0, 100}},
-    // Fullscreen resolution: the next mode, and always exclusive.
-    {"fullscreen +1", ItemFullscreenResolution, +1, true,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {2, 960, 720, 1280, 720, 3, 0, 0, 0, 100}},
-    {"fullscreen -1 wraps", ItemFullscreenResolution, -1, true,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {2, 960, 720, 800, 600, 3, 0, 0, 0, 100}},
-    {"fullscreen last +1 wraps", ItemFullscreenResolution, +1, true,
-     {0, 960, 720, 800, 600, 3, 0, 0, 0, 100}, {2, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
-    {"fullscreen not listed +1", ItemFullscreenResolution, +1, true,
-     {1, 960, 720, 1234, 567, 3, 0, 0, 0, 100}, {2, 960, 720, 1280, 720, 3, 0, 0, 0, 100}},
-    {"fullscreen not listed -1", ItemFullscreenResolution, -1, true,
-     {1, 960, 720, 1920, 1200, 3, 0, 0, 0, 100}, {2, 960, 720, 800, 600, 3, 0, 0, 0, 100}},
-    // Aspect ratio cycles through five.
-    {"aspect 3 +1", ItemAspectRatio, +1, true,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 4, 0, 0, 0, 100}},
-    {"aspect 4 +1", ItemAspectRatio, +1, true,
-     {1, 960, 720, 1920, 1080, 4, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 0, 0, 0, 0, 100}},
-    {"aspect 0 -1", ItemAspectRatio, -1, true,
-     {1, 960, 720, 1920, 1080, 0, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 4, 0, 0, 0, 100}},
-    {"aspect 1 -1", ItemAspectRatio, -1, true,
-     {1, 960, 720, 1920, 1080, 1, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 0, 0, 0, 0, 100}},
-    // Toggles ignore the delta; pixel-perfect only flips with 4:3 or square pixels.
-    {"smooth on with -1", ItemScalingFilter, -1, true,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 1, 0, 0, 100}},
-    {"smooth 7 off", ItemScalingFilter, +1, true,
-     {1, 960, 720, 1920, 1080, 3, 7, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
-    {"pixel-perfect on with 4:3", ItemPixelPerfect, +1, true,
-     {1, 960, 720, 1920, 1080, 0, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 0, 0, 1, 0, 100}},
-    {"pixel-perfect off with square", ItemPixelPerfect, -1, true,
-     {1, 960, 720, 1920, 1080, 4, 0, 1, 0, 100}, {1, 960, 720, 1920, 1080, 4, 0, 0, 0, 100}},
-    {"pixel-perfect with fill: kept, saved", ItemPixelPerfect, +1, true,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
-    {"pixel-perfect with 16:9: kept, saved", ItemPixelPerfect, -1, true,
-     {1, 960, 720, 1920, 1080, 1, 0, 1, 0, 100}, {1, 960, 720, 1920, 1080, 1, 0, 1, 0, 100}},
-    {"vsync on", ItemVSync, +1, true,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 1, 100}},
-    {"vsync off", ItemVSync, -1, true,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 1, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
-    // Volume in steps of 5 within 0..150.
-    {"volume 100 -5", ItemMasterVolume, -1, true,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 95}},
-    {"volume 100 +5", ItemMasterVolume, +1, true,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 105}},
-    {"volume 150 +5", ItemMasterVolume, +1, true,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 150}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 150}},
-    {"volume 148 +5", ItemMasterVolume, +1, true,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 148}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 150}},
-    {"volume 0 -5", ItemMasterVolume, -1, true,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 0}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 0}},
-    {"volume 3 -5", ItemMasterVolume, -1, true,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 3}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 0}},
-    {"volume 73 +5", ItemMasterVolume, +1, true,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 73}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 78}},
-    // The buttons change, apply and save nothing.
-    {"resume", ItemResume, +1, false,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
-    {"quit", ItemQuit, -1, false,
-     {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}, {1, 960, 720, 1920, 1080, 3, 0, 0, 0, 100}},
+// One change of one row: the delta, the field it is about with its value
+// before and after, and whether the change is applied and saved (every row
+// from Display mode to Master volume is, changed or not). Every other field
+// starts as the fixture has it (borderless, 960 x 720, 1920 x 1080, fill,
+// sharp, both toggles off, volume 100) and keeps its value, but for the
+// display mode that Window size and Fullscreen resolution switch to (the
+// next table starts them from every mode). mode_list is 1920 x 1080,
+// 1280 x 720, 800 x 600 (fixture).
+struct ChangeCase {
+    const char* name;
+    int item;
+    int delta;
+    const Field* field;
+    Value before;
+    Value after;
+    bool save;
 };
 
-TEST_F(MenuTest, EveryRowsChangeRule)
-{
-    for (const ChangeCase& c : change_cases) {
-        SCOPED_TRACE(c.name);
-        settings = c.before;
-        select_item(c.item);
+const ChangeCase change_cases[] = {
+    // Display mode cycles both ways.
+    {"windowed +1", ItemDisplayMode, +1, &display_field, {DisplayWindowed}, {DisplayBorderless},
+     true},
+    {"borderless +1", ItemDisplayMode, +1, &display_field, {DisplayBorderless}, {DisplayExclusive},
+     true},
+    {"exclusive +1", ItemDisplayMode, +1, &display_field, {DisplayExclusive}, {DisplayWindowed},
+     true},
+    {"windowed -1", ItemDisplayMode, -1, &display_field, {DisplayWindowed}, {DisplayExclusive},
+     true},
+    {"exclusive -1", ItemDisplayMode, -1, &display_field, {DisplayExclusive}, {DisplayBorderless},
+     true},
+    // Window size: the next size of the list.
+    {"window +1", ItemWindowSize, +1, &window_field, {960, 720}, {1280, 960}, true},
+    {"window -1", ItemWindowSize, -1, &window_field, {960, 720}, {800, 600}, true},
+    {"window wraps forward", ItemWindowSize, +1, &window_field, {2560, 1440}, {640, 480}, true},
+    {"window wraps back", ItemWindowSize, -1, &window_field, {640, 480}, {2560, 1440}, true},
+    {"custom window +1", ItemWindowSize, +1, &window_field, {1000, 700}, {800, 600}, true},
+    {"custom window -1", ItemWindowSize, -1, &window_field, {1000, 700}, {2560, 1440}, true},
+    {"window 1280 x 720 +1", ItemWindowSize, +1, &window_field, {1280, 720}, {1600, 900}, true},
+    // Fullscreen resolution: the next mode of mode_list.
+    {"fullscreen +1", ItemFullscreenResolution, +1, &fullscreen_field, {1920, 1080}, {1280, 720},
+     true},
+    {"fullscreen -1 wraps", ItemFullscreenResolution, -1, &fullscreen_field, {1920, 1080},
+     {800, 600}, true},
+    {"fullscreen last +1 wraps", ItemFullscreenResolution, +1, &fullscreen_field, {800, 600},
+     {1920, 1080}, true},
+    {"fullscreen not listed +1", ItemFullscreenResolution, +1, &fullscreen_field, {1234, 567},
+     {1280, 720}, true},
+    {"fullscreen not listed -1", ItemFullscreenResolution, -1, &fullscreen_field, {1920, 1200},
+     {800, 600}, true},
+    // Aspect ratio cycles through five.
+    {"fill +1", ItemAspectRatio, +1, &aspect_field, {AspectFill}, {AspectSquarePixels}, true},
+    {"square +1", ItemAspectRatio, +1, &aspect_field, {AspectSquarePixels}, {Aspect4x3}, true},
+    {"4:3 -1", ItemAspectRatio, -1, &aspect_field, {Aspect4x3}, {AspectSquarePixels}, true},
+    {"16:9 -1", ItemAspectRatio, -1, &aspect_field, {Aspect16x9}, {Aspect4x3}, true},
+    // Toggles ignore the delta (pixel-perfect: its own table below).
+    {"smooth on with -1", ItemScalingFilter, -1, &smooth_field, {0}, {1}, true},
+    {"smooth 7 off", ItemScalingFilter, +1, &smooth_field, {7}, {0}, true},
+    {"vsync on", ItemVSync, +1, &vsync_field, {0}, {1}, true},
+    {"vsync off", ItemVSync, -1, &vsync_field, {1}, {0}, true},
+    // Volume in steps of 5 within 0..VOLUME_MAX.
+    {"volume 100 -5", ItemMasterVolume, -1, &volume_field, {100}, {95}, true},
+    {"volume 100 +5", ItemMasterVolume, +1, &volume_field, {100}, {105}, true},
+    {"volume at the top +5", ItemMasterVolume, +1, &volume_field, {VOLUME_MAX}, {VOLUME_MAX},
+     true},
+    {"volume 148 +5", ItemMasterVolume, +1, &volume_field, {148}, {VOLUME_MAX}, true},
+    {"volume 0 -5", ItemMasterVolume, -1, &volume_field, {0}, {0}, true},
+    {"volume 3 -5", ItemMasterVolume, -1, &volume_field, {3}, {0}, true},
+    {"volume 73 +5", ItemMasterVolume, +1, &volume_field, {73}, {78}, true},
+    // The buttons change, apply and save nothing.
+    {"resume", ItemResume, +1, &display_field, {DisplayBorderless}, {DisplayBorderless}, false},
+    {"quit", ItemQuit, -1, &display_field, {DisplayBorderless}, {DisplayBorderless}, false},
+};
+
+class MenuChangeTest : public MenuStateTest {
+protected:
+    // Selects item, changes it by delta from the record start and expects
+    // the record expected, saved (and applied) or not.
+    void expect_change(int item, int delta, const Settings& start, const Settings& expected,
+                       bool save)
+    {
+        settings = start;
+        select_item(item);
         forget_save();
         volume_factor = -1.0f; // set again by video_apply_settings
-        overlay_change_value(c.delta);
-        expect_settings(settings, c.after);
-        EXPECT_EQ(saved(), c.save);
-        if (c.save) {
-            EXPECT_FLOAT_EQ(volume_factor, (float)c.after.volume / 100.0f);
+        overlay_change_value(delta);
+        expect_settings(settings, expected);
+        EXPECT_EQ(saved(), save);
+        if (save) {
+            EXPECT_FLOAT_EQ(volume_factor, (float)expected.volume / 100.0f);
             char lines[96];
             snprintf(lines, sizeof lines, "display=%d\nwindow=%dx%d\nfullscreen_res=%dx%d\n",
-                     c.after.display, c.after.window_w, c.after.window_h, c.after.fullscreen_w,
-                     c.after.fullscreen_h);
+                     expected.display, expected.window_w, expected.window_h,
+                     expected.fullscreen_w, expected.fullscreen_h);
             EXPECT_NE(saved_text().find(lines), std::string::npos) << saved_text();
         } else {
             EXPECT_EQ(volume_factor, -1.0f);
@@ -188,6 +180,79 @@ TEST_F(MenuTest, EveryRowsChangeRule)
         EXPECT_EQ(menu_open, 0);
         EXPECT_EQ(quit_requested, 0);
         menu_tests_flush_events();
+    }
+};
+
+TEST_F(MenuChangeTest, EveryRowsChangeRule)
+{
+    const Settings base = settings;
+    for (const ChangeCase& c : change_cases) {
+        SCOPED_TRACE(c.name);
+        Settings start = with(base, *c.field, c.before);
+        Settings expected = with(start, *c.field, c.after);
+        if (c.item == ItemWindowSize)
+            expected.display = DisplayWindowed;
+        else if (c.item == ItemFullscreenResolution)
+            expected.display = DisplayExclusive;
+        expect_change(c.item, c.delta, start, expected, c.save);
+    }
+}
+
+// Window size always switches to windowed and Fullscreen resolution to
+// exclusive fullscreen, whatever the mode before; the size steps as above.
+TEST_F(MenuChangeTest, SizeRowsChooseTheirDisplayMode)
+{
+    const struct {
+        const char* name;
+        int item, delta;
+        Value size_before, size_after;
+        int display_before, display_after;
+    } cases[] = {
+        {"custom window from windowed", ItemWindowSize, -1, {1000, 700}, {2560, 1440},
+         DisplayWindowed, DisplayWindowed},
+        {"window from borderless", ItemWindowSize, +1, {960, 720}, {1280, 960}, DisplayBorderless,
+         DisplayWindowed},
+        {"window from exclusive", ItemWindowSize, -1, {640, 480}, {2560, 1440}, DisplayExclusive,
+         DisplayWindowed},
+        {"fullscreen from windowed", ItemFullscreenResolution, +1, {800, 600}, {1920, 1080},
+         DisplayWindowed, DisplayExclusive},
+        {"fullscreen from borderless", ItemFullscreenResolution, +1, {1920, 1080}, {1280, 720},
+         DisplayBorderless, DisplayExclusive},
+        {"fullscreen from exclusive", ItemFullscreenResolution, -1, {1920, 1080}, {800, 600},
+         DisplayExclusive, DisplayExclusive},
+    };
+    const Settings base = settings;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Field& size = c.item == ItemWindowSize ? window_field : fullscreen_field;
+        Settings start = with(with(base, size, c.size_before), display_field, {c.display_before});
+        Settings expected = with(with(start, size, c.size_after), display_field, {c.display_after});
+        expect_change(c.item, c.delta, start, expected, true);
+    }
+}
+
+// Pixel-perfect flips only where it applies (4:3, square pixels); with any
+// other aspect it keeps its value, but the row is still applied and saved.
+TEST_F(MenuChangeTest, PixelPerfectFlipsOnlyWhereItApplies)
+{
+    const struct {
+        const char* name;
+        int delta;
+        int32_t aspect;
+        int32_t before, after;
+    } cases[] = {
+        {"on with 4:3", +1, Aspect4x3, 0, 1},
+        {"off with square pixels", -1, AspectSquarePixels, 1, 0},
+        {"kept with fill", +1, AspectFill, 0, 0},
+        {"kept with 16:9", -1, Aspect16x9, 1, 1},
+        {"kept with 16:10", +1, Aspect16x10, 0, 0},
+    };
+    const Settings base = settings;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings start = with(with(base, aspect_field, {c.aspect}), integer_field, {c.before});
+        Settings expected = with(start, integer_field, {c.after});
+        expect_change(ItemPixelPerfect, c.delta, start, expected, true);
     }
 }
 
@@ -386,34 +451,31 @@ TEST_F(MenuTest, ValueTexts)
     // Each row sets the field its text shows; the toggles' rows also set the
     // other toggle the other way, which the text must not follow.
     const Settings b = settings; // the fixture's: borderless, 960 x 720, 1920 x 1080, fill
-    int32_t Settings::*const integer = &Settings::integer;
-    int32_t Settings::*const vsync = &Settings::vsync;
     struct Case {
         int item;
         Settings s;
         const char* text;
     };
     const Case cases[] = {
-        {ItemDisplayMode, with(b, &Settings::display, DisplayWindowed), "Windowed"},
-        {ItemDisplayMode, with(b, &Settings::display, DisplayBorderless), "Fullscreen (borderless)"},
-        {ItemDisplayMode, with(b, &Settings::display, DisplayExclusive), "Fullscreen (exclusive)"},
+        {ItemDisplayMode, with(b, display_field, {DisplayWindowed}), "Windowed"},
+        {ItemDisplayMode, with(b, display_field, {DisplayBorderless}), "Fullscreen (borderless)"},
+        {ItemDisplayMode, with(b, display_field, {DisplayExclusive}), "Fullscreen (exclusive)"},
         {ItemWindowSize, b, "960 x 720"},
-        {ItemWindowSize, with_size(b, &Settings::window_w, &Settings::window_h, 319, 5), "319 x 5"},
-        {ItemFullscreenResolution,
-         with_size(b, &Settings::fullscreen_w, &Settings::fullscreen_h, 2560, 1440), "2560 x 1440"},
-        {ItemAspectRatio, with(b, &Settings::aspect, Aspect4x3), "4:3 original"},
-        {ItemAspectRatio, with(b, &Settings::aspect, Aspect16x9), "16:9 widescreen"},
-        {ItemAspectRatio, with(b, &Settings::aspect, Aspect16x10), "16:10 widescreen"},
-        {ItemAspectRatio, with(b, &Settings::aspect, AspectFill), "Fill screen"},
-        {ItemAspectRatio, with(b, &Settings::aspect, AspectSquarePixels), "Square pixels"},
-        {ItemScalingFilter, with(b, &Settings::smooth, 0), "Sharp pixels"},
-        {ItemScalingFilter, with(b, &Settings::smooth, 3), "Smooth"},
-        {ItemPixelPerfect, with(with(b, integer, 1), vsync, 0), "On"},
-        {ItemPixelPerfect, with(with(b, integer, 0), vsync, 1), "Off"},
-        {ItemVSync, with(with(b, vsync, 1), integer, 0), "On"},
-        {ItemVSync, with(with(b, vsync, 0), integer, 1), "Off"},
-        {ItemMasterVolume, with(b, &Settings::volume, 0), "0%"},
-        {ItemMasterVolume, with(b, &Settings::volume, VOLUME_MAX), "150%"},
+        {ItemWindowSize, with(b, window_field, {319, 5}), "319 x 5"},
+        {ItemFullscreenResolution, with(b, fullscreen_field, {2560, 1440}), "2560 x 1440"},
+        {ItemAspectRatio, with(b, aspect_field, {Aspect4x3}), "4:3 original"},
+        {ItemAspectRatio, with(b, aspect_field, {Aspect16x9}), "16:9 widescreen"},
+        {ItemAspectRatio, with(b, aspect_field, {Aspect16x10}), "16:10 widescreen"},
+        {ItemAspectRatio, with(b, aspect_field, {AspectFill}), "Fill screen"},
+        {ItemAspectRatio, with(b, aspect_field, {AspectSquarePixels}), "Square pixels"},
+        {ItemScalingFilter, with(b, smooth_field, {0}), "Sharp pixels"},
+        {ItemScalingFilter, with(b, smooth_field, {3}), "Smooth"},
+        {ItemPixelPerfect, with(with(b, integer_field, {1}), vsync_field, {0}), "On"},
+        {ItemPixelPerfect, with(with(b, integer_field, {0}), vsync_field, {1}), "Off"},
+        {ItemVSync, with(with(b, vsync_field, {1}), integer_field, {0}), "On"},
+        {ItemVSync, with(with(b, vsync_field, {0}), integer_field, {1}), "Off"},
+        {ItemMasterVolume, with(b, volume_field, {0}), "0%"},
+        {ItemMasterVolume, with(b, volume_field, {VOLUME_MAX}), "150%"},
         {ItemResume, b, ""},
         {ItemQuit, b, ""},
     };
