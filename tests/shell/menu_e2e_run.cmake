@@ -12,9 +12,10 @@
 #           further at 70 than at 35, in the moved run
 #   menu    a key script presses F12 (scancode 69) after frame 10: the
 #           emulation stops there, the shots show the menu over the game;
-#           the run waits in the menu until SIGTERM, which ends it normally:
-#           exit status 0, 10 frames in the statistics line, and the
-#           settings file rewritten with every setting kept
+#           the run waits in the menu until SIGTERM, sent once two shots
+#           exist (however slowly a loaded machine presents), which ends it
+#           normally: exit status 0, 10 frames in the statistics line, and
+#           the settings file rewritten with every setting kept
 cmake_minimum_required(VERSION 3.20)
 
 include(${CMAKE_CURRENT_LIST_DIR}/e2e_common.cmake)
@@ -62,8 +63,30 @@ elseif(CASE STREQUAL "menu")
     message(FATAL_ERROR "the menu case sends SIGTERM: POSIX host and coreutils' timeout only")
   endif()
   prepare(menu "display=1\nwindow=800x600\nfullscreen_res=1024x768\naspect=3\nvolume=55\n")
-  # SIGTERM after 6 s; --preserve-status hands on the program's own status.
-  set(WRAPPER ${TIMEOUT} --preserve-status -s TERM 6)
+  # SIGTERM once the second shot (the 70th present) has appeared, or after
+  # 120 s at the latest; the program finishes that present before it reads
+  # the quit event. The wrapper hands on the program's own exit status. (No
+  # ";" in the script: it would split the CMake list.)
+  set(term_after_shots [=[
+shots=$1
+cap=$2
+shift 2
+"$@" &
+pid=$!
+tenths=0
+while kill -0 "$pid" 2>/dev/null
+do
+  if [ "$(find "$shots" -name '*.ppm' | wc -l)" -ge 2 ] || [ "$tenths" -ge $((cap * 10)) ]
+  then
+    kill -TERM "$pid"
+    break
+  fi
+  sleep 0.1
+  tenths=$((tenths + 1))
+done
+wait "$pid"
+]=])
+  set(WRAPPER sh -c "${term_after_shots}" term_after_shots "${work}/menu/shots" 120)
   run_qlbk("${work}/menu" QLBK_WINSHOT=${work}/menu/shots QLBK_KEYS=10:69:1 QLBK_STATS=1)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "exit status ${rc}, expected 0 (SIGTERM is a normal quit)")
