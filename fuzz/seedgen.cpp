@@ -2,15 +2,22 @@
 //
 //   build/fuzz/fuzz_seedgen fuzz/corpus
 //
-// fills fuzz/corpus/<target>/ for fuzz_cart, fuzz_program, fuzz_settings and
-// fuzz_keyscript. The output is the same on every run; run it again after
-// changing it and commit the result. Cartridge seeds are images made here
-// (boundary headers, trainers, odd bank counts, CHR RAM, the program image
-// with small 6502 routines); settings seeds are written by settings_save
-// itself, plus hand-made hostile files; key-script seeds are texts.
+// fills fuzz/corpus/<target>/ for fuzz_cart, fuzz_program, fuzz_settings,
+// fuzz_keyscript and fuzz_zip. The output is the same
+// on every run; run it again after changing it and commit the result.
+// Cartridge seeds are images made here (boundary headers, trainers, odd bank
+// counts, CHR RAM, the program image with small 6502 routines); settings
+// seeds are written by settings_save itself, plus hand-made hostile files;
+// key-script seeds are texts. Archive seeds are built by the cartridge-check
+// tests' own archive writer around images made here, and each is checked by
+// rom_verify as it is written: a seed that no longer reaches the verdict it
+// was made for fails the run.
 #include "core.h"
 #include "program_image.h"
 #include "settings.h"
+#include "pick.h"
+#include "verify.h"
+#include "zip_util.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -19,8 +26,6 @@
 
 #include <string>
 #include <vector>
-
-typedef std::vector<uint8_t> Bytes;
 
 static std::string seed_root;
 static int seed_failures;
@@ -223,6 +228,357 @@ static void seed_cartridges()
     seed_write(t, "mirroring-battery-bits", runnable(2, 2, 0x4B, 0x0C, p, ps, 64));
 }
 
+// ---------------------------------------------------------------- archives
+
+// An iNES image whose PRG and CHR bytes follow a short pattern (so that a
+// deflated member stays small), salt varying it.
+static Bytes pattern_image(uint8_t prg_units, uint8_t chr_units, int mapper, uint8_t salt)
+{
+    Bytes image = header(prg_units, chr_units, (uint8_t)((mapper & 0x0F) << 4), (uint8_t)(mapper & 0xF0));
+    size_t data = (size_t)prg_units * 16384 + (size_t)chr_units * 8192;
+    for (size_t i = 0; i < data; i++)
+        image.push_back((uint8_t)((i * 7 + (i >> 10)) ^ salt));
+    return image;
+}
+
+static ZipMember zip_member(const std::string& name, const Bytes& content, int method)
+{
+    ZipMember m;
+    m.name = name;
+    m.content = content;
+    m.method = method;
+    return m;
+}
+
+static void put16(Bytes& out, uint32_t v)
+{
+    out.push_back((uint8_t)v);
+    out.push_back((uint8_t)(v >> 8));
+}
+
+static void put32(Bytes& out, uint32_t v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+static void set32(Bytes& out, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        out[at + (size_t)i] = (uint8_t)(v >> (8 * i));
+}
+
+// Writes an archive seed and checks that rom_verify gives it the headline
+// (and, when given, the line 1) that it was made for.
+static void seed_zip(const char* name, const Bytes& archive, const char* headline, const char* line1 = nullptr)
+{
+    seed_write("fuzz_zip", name, archive);
+    std::string path = seed_root + "/.seed-check.zip";
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f || (!archive.empty() && fwrite(archive.data(), 1, archive.size(), f) != archive.size())) {
+        fprintf(stderr, "cannot write %s\n", path.c_str());
+        seed_failures++;
+        if (f)
+            fclose(f);
+        return;
+    }
+    fclose(f);
+    rom_verify(path.c_str());
+    if (strcmp(rom_verdict.lines[0], headline) != 0 || (line1 && strcmp(rom_verdict.lines[1], line1) != 0)) {
+        fprintf(stderr, "fuzz_zip/%s: \"%s\" / \"%s\", made for \"%s\" / \"%s\"\n", name, rom_verdict.lines[0],
+                rom_verdict.lines[1], headline, line1 ? line1 : "");
+        seed_failures++;
+    }
+    rom_free_candidates();
+    remove(path.c_str());
+}
+
+// An archive of records naming one deflated member of 8 MiB (the supported
+// image, then zeros), which a check must read once: the first record is the
+// member's own, the others only name its local header.
+static Bytes zip_shared_member(int records)
+{
+    Bytes image = pattern_image(16, 16, 4, 0);
+    ines_forge_crc(image, expected_cart_crc);
+    image.resize(8388608, 0);
+    const Bytes packed = zip_deflate_raw(image);
+    std::vector<ZipMember> members;
+    members.push_back(zip_member("a.nes", image, 8));
+    for (int i = 1; i < records; i++) {
+        ZipMember m;
+        char name[32];
+        snprintf(name, sizeof name, "b%05d.nes", i);
+        m.name = name;
+        m.central_only = true;
+        m.method = 8;
+        m.central_offset = 0;
+        m.central_size = (int64_t)image.size();
+        m.central_compressed = (int64_t)packed.size();
+        members.push_back(m);
+    }
+    return zip_build(members);
+}
+
+// headers local headers laid one over the next, each with a different
+// offset and each (through its extra field's length) putting its data at
+// the same deflated 8 MiB of zeros, and one central record for each: every
+// member is another offset, so only the budget of bytes bounds the check.
+static Bytes zip_overlapping_local_headers(int headers)
+{
+    const Bytes zeros(8388608, 0);
+    const Bytes packed = zip_deflate_raw(zeros);
+    const uint32_t crc = ziptest_crc32(zeros.data(), zeros.size());
+    Bytes archive;
+    for (int i = 0; i < headers; i++) {
+        put32(archive, 0x04034B50u);
+        put16(archive, 20);
+        put16(archive, 0);
+        put16(archive, 8);
+        put16(archive, 0);
+        put16(archive, 0x21);
+        put32(archive, crc);
+        put32(archive, (uint32_t)packed.size());
+        put32(archive, (uint32_t)zeros.size());
+        put16(archive, 0);                                // no name
+        put16(archive, (uint32_t)(30 * (headers - 1 - i))); // the later headers as extra field
+    }
+    archive.insert(archive.end(), packed.begin(), packed.end());
+    const uint32_t dir_offset = (uint32_t)archive.size();
+    for (int i = 0; i < headers; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "z%04d.nes", i);
+        put32(archive, 0x02014B50u);
+        put16(archive, 20);
+        put16(archive, 20);
+        put16(archive, 0);
+        put16(archive, 8);
+        put16(archive, 0);
+        put16(archive, 0x21);
+        put32(archive, crc);
+        put32(archive, (uint32_t)packed.size());
+        put32(archive, (uint32_t)zeros.size());
+        put16(archive, (uint32_t)strlen(name));
+        put16(archive, 0);
+        put16(archive, 0);
+        put16(archive, 0);
+        put16(archive, 0);
+        put32(archive, 0);
+        put32(archive, (uint32_t)(30 * i));
+        archive.insert(archive.end(), name, name + strlen(name));
+    }
+    const uint32_t dir_size = (uint32_t)archive.size() - dir_offset;
+    put32(archive, 0x06054B50u);
+    put16(archive, 0);
+    put16(archive, 0);
+    put16(archive, (uint32_t)headers);
+    put16(archive, (uint32_t)headers);
+    put32(archive, dir_size);
+    put32(archive, dir_offset);
+    put16(archive, 0);
+    return archive;
+}
+
+static void seed_archives()
+{
+    seed_folder("fuzz_zip");
+    const char* verified_headline = "Quillbrook  -  NES  -  USA  -  Rev 1";
+    const char* recognised_headline = "Quillbrook  -  other revision or region";
+    const char* other_headline = "This isn't Quillbrook";
+    const char* no_rom = "No NES ROM found";
+    const char* cannot_open = "Couldn't open that";
+    const char* damaged = "That .zip is incomplete or damaged";
+    const char* unreadable = "The .nes file couldn't be read (damaged or not a real ROM).";
+    const char* pick = "Pick a .nes file, or a .zip with the .nes inside.";
+    const char* sibling = "This is Grendor for DOS. Use the Grendor setup instead.";
+
+    Bytes verified = pattern_image(16, 16, 4, 0);
+    ines_forge_crc(verified, expected_cart_crc);
+    const Bytes recognised = pattern_image(16, 16, 4, 0x5A);
+    const Bytes small = pattern_image(1, 1, 0, 3);
+    const Bytes sizes_zero = header(0, 0, 0x00, 0x00);
+    Bytes junk(4000);
+    for (size_t i = 0; i < junk.size(); i++)
+        junk[i] = (uint8_t)(i * 31 + 7);
+
+    // The verdicts, from stored and deflated members.
+    seed_zip("verified-deflated", zip_build({zip_member("Quillbrook (USA) (Rev 1).nes", verified, 8)}),
+             verified_headline);
+    seed_zip("verified-stored", zip_build({zip_member("Q.nes", verified, 0)}), verified_headline);
+    seed_zip("recognised-deflated", zip_build({zip_member("Quillbrook (Europe).NES", recognised, 8)}),
+             recognised_headline);
+    seed_zip("other-mapper-stored", zip_build({zip_member("other.nes", small, 0)}), other_headline);
+    seed_zip("other-mapper-deflated", zip_build({zip_member("other.nes", small, 8)}), other_headline);
+    seed_zip("sizes-zero", zip_build({zip_member("zero.nes", sizes_zero, 0)}), other_headline);
+    Bytes trainer = pattern_image(1, 1, 4, 9);
+    trainer[6] |= 0x04;
+    trainer.insert(trainer.begin() + 16, 512, 0xEE);
+    trainer.resize(trainer.size() + 100, 0x11);
+    seed_zip("trainer-and-tail", zip_build({zip_member("t.nes", trainer, 8)}), other_headline);
+    seed_zip("best-of-several",
+             zip_build({zip_member("junk.nes", junk, 0), zip_member("small.nes", small, 8),
+                        zip_member("recognised.nes", recognised, 8), zip_member("game.nes", verified, 8),
+                        zip_member("again.nes", verified, 8)}),
+             verified_headline, "game.nes");
+
+    // Folders inside the archive.
+    std::vector<ZipMember> nested = {zip_member("roms/", Bytes(), 0), zip_member("roms/usa/", Bytes(), 0),
+                                     zip_member("roms/usa/readme.txt", Bytes(100, 'r'), 0),
+                                     zip_member("roms\\eu\\old.nes", small, 8),
+                                     zip_member("roms/usa/deep/er/Quillbrook.NES", verified, 8),
+                                     zip_member("GRN/GRN.EXE", junk, 8)};
+    seed_zip("nested-folders", zip_build(nested), verified_headline, "Quillbrook.NES");
+    seed_zip("sibling", zip_build({zip_member("grendor/grn.exe", junk, 0), zip_member("broken.nes", junk, 8)}),
+             no_rom, sibling);
+    seed_zip("no-nes-member", zip_build({zip_member("readme.txt", Bytes(50, 't'), 0)}), no_rom, pick);
+    seed_zip("damaged-member", zip_build({zip_member("broken.nes", junk, 8)}), no_rom, unreadable);
+    std::string long_name = "n/" + std::string(252, 'x') + ".nes";
+    seed_zip("names-258-and-259",
+             zip_build({zip_member(long_name, small, 0), zip_member(long_name + "x", small, 0),
+                        zip_member(long_name.substr(1), small, 0)}),
+             other_headline);
+
+    // Comments and extra fields.
+    ZipEnd comment;
+    comment.comment = std::string(300, 'c');
+    seed_zip("comment", zip_build({zip_member("g.nes", verified, 8)}, comment), verified_headline);
+    ZipEnd long_comment;
+    long_comment.comment = std::string(65535, 'L');
+    seed_zip("comment-65535", zip_build({zip_member("g.nes", recognised, 8)}, long_comment), recognised_headline);
+    ZipEnd signature_comment;
+    signature_comment.comment = std::string("PK\x05\x06", 4) + std::string(18, '\0') + "after";
+    seed_zip("comment-with-end-signature", zip_build({zip_member("g.nes", verified, 8)}, signature_comment),
+             no_rom, pick);
+    ZipMember extras = zip_member("extras.nes", recognised, 8);
+    extras.local_extra = 100;
+    extras.central_extra = 36;
+    extras.central_comment = 20;
+    seed_zip("extra-fields-and-member-comment", zip_build({extras}), recognised_headline);
+
+    // zip64 records: a member whose central sizes and offset are 0xFFFFFFFF
+    // with the real ones in a zip64 extra field, and the zip64 end record
+    // and locator before the end record.
+    {
+        ZipMember m = zip_member("big.nes", small, 0);
+        m.central_extra = 28;
+        m.central_size = 0xFFFFFFFF;
+        m.central_compressed = 0xFFFFFFFF;
+        m.central_offset = 0xFFFFFFFF;
+        ZipLayout layout;
+        Bytes archive = zip_build({zip_member("ok.nes", small, 8), m}, ZipEnd(), &layout);
+        size_t extra = layout.dir_offset + layout.record_offsets[1] + 46 + m.name.size();
+        Bytes field;
+        put16(field, 0x0001);
+        put16(field, 24);
+        put32(field, (uint32_t)small.size());
+        put32(field, 0);
+        put32(field, (uint32_t)small.size());
+        put32(field, 0);
+        put32(field, 0);
+        put32(field, 0);
+        std::copy(field.begin(), field.end(), archive.begin() + (long)extra);
+        // zip64 end record and locator between the directory and the end record.
+        size_t end_at = archive.size() - 22;
+        Bytes zip64;
+        put32(zip64, 0x06064B50u);
+        put32(zip64, 44);
+        put32(zip64, 0);
+        put32(zip64, 45 | (45u << 16));
+        put32(zip64, 0);
+        put32(zip64, 0);
+        put32(zip64, 2);
+        put32(zip64, 0);
+        put32(zip64, 2);
+        put32(zip64, 0);
+        put32(zip64, layout.dir_size);
+        put32(zip64, 0);
+        put32(zip64, layout.dir_offset);
+        put32(zip64, 0);
+        put32(zip64, 0x07064B50u);
+        put32(zip64, 0);
+        put32(zip64, (uint32_t)end_at);
+        put32(zip64, 0);
+        put32(zip64, 1);
+        archive.insert(archive.begin() + (long)end_at, zip64.begin(), zip64.end());
+        seed_zip("zip64-records", archive, other_headline, "ok.nes");
+        // The end record as a zip64 archive leaves it: every count and
+        // place 0xFFFF... (its directory then lies outside the archive).
+        size_t end = archive.size() - 22;
+        archive[end + 8] = archive[end + 9] = archive[end + 10] = archive[end + 11] = 0xFF;
+        set32(archive, end + 12, 0xFFFFFFFF);
+        set32(archive, end + 16, 0xFFFFFFFF);
+        seed_zip("zip64-end-record", archive, cannot_open);
+    }
+
+    // Damaged archives and directories.
+    seed_zip("empty", Bytes(), damaged);
+    Bytes end_alone = zip_build({});
+    seed_zip("end-record-alone", end_alone, no_rom, pick);
+    seed_zip("short-21", Bytes(end_alone.begin(), end_alone.begin() + 21), damaged);
+    Bytes whole = zip_build({zip_member("g.nes", verified, 8)});
+    seed_zip("no-end-record", Bytes(whole.begin(), whole.end() - 22), damaged);
+    seed_zip("cut-in-the-directory", Bytes(whole.begin(), whole.end() - 30), damaged);
+    std::vector<ZipMember> three = {zip_member("a.nes", small, 0), zip_member("b.nes", recognised, 8),
+                                    zip_member("c.nes", verified, 8)};
+    three[2].broken_signature = true;
+    seed_zip("third-record-damaged", zip_build(three), recognised_headline, "b.nes");
+    ZipEnd outside;
+    outside.dir_offset = 0x7FFFFFF0;
+    seed_zip("directory-outside", zip_build({zip_member("g.nes", small, 0)}, outside), cannot_open);
+    ZipEnd zero_records;
+    zero_records.records = 0;
+    seed_zip("zero-records", zip_build({zip_member("g.nes", small, 0)}, zero_records), no_rom, pick);
+    ZipEnd tiny_directory;
+    tiny_directory.dir_size = 45;
+    seed_zip("directory-of-45-bytes", zip_build({zip_member("g.nes", small, 0)}, tiny_directory), no_rom, pick);
+    ZipMember overrun = zip_member("g.nes", small, 0);
+    overrun.central_comment = 10;
+    ZipLayout overrun_layout;
+    Bytes overrun_archive = zip_build({zip_member("first.nes", small, 8), overrun}, ZipEnd(), &overrun_layout);
+    // The second record's comment length runs past the directory.
+    overrun_archive[overrun_layout.dir_offset + overrun_layout.record_offsets[1] + 32] = 0xFF;
+    seed_zip("record-runs-past-directory", overrun_archive, other_headline, "first.nes");
+
+    // Members that cannot be loaded.
+    ZipMember stored_short = zip_member("s.nes", small, 0);
+    stored_short.central_size = (int64_t)small.size() + 5000;
+    seed_zip("stored-size-beyond-data", zip_build({stored_short}), no_rom, unreadable);
+    ZipMember method12 = zip_member("m.nes", small, 12);
+    seed_zip("method-12", zip_build({method12}), no_rom, unreadable);
+    ZipMember cut = zip_member("c.nes", verified, 8);
+    cut.drop_data = 40;
+    seed_zip("deflate-stream-cut", zip_build({cut}), no_rom, unreadable);
+    ZipMember longer = zip_member("l.nes", small, 8);
+    longer.central_size = (int64_t)small.size() + 1;
+    seed_zip("deflated-shorter-than-listed", zip_build({longer}), no_rom, unreadable);
+    ZipMember local_broken = zip_member("b.nes", small, 0);
+    local_broken.broken_local = true;
+    seed_zip("local-signature-damaged", zip_build({local_broken}), no_rom, unreadable);
+    ZipMember over_limit = zip_member("big.nes", small, 8);
+    over_limit.central_size = 8388609;
+    seed_zip("size-8-mib-plus-one", zip_build({over_limit}), no_rom, pick);
+    ZipMember at_limit = zip_member("limit.nes", small, 8);
+    at_limit.central_size = 8388608;
+    seed_zip("size-8-mib", zip_build({at_limit}), no_rom, unreadable);
+    ZipMember huge = zip_member("huge.nes", small, 8);
+    huge.central_size = 0x80000000LL;
+    huge.central_compressed = 0xFFFFFFF0LL;
+    seed_zip("size-2-gib", zip_build({huge}), no_rom, unreadable);
+    ZipMember beyond = zip_member("far.nes", small, 0);
+    beyond.central_offset = 0x7FFFFFFF;
+    seed_zip("local-header-beyond-end", zip_build({beyond}), no_rom, unreadable);
+
+    // The cases that froze the check before it read each member once within
+    // a budget of bytes, at a size a fuzzer can work on.
+    seed_zip("freeze-records-sharing-a-member", zip_shared_member(1000), verified_headline, "a.nes");
+    seed_zip("freeze-overlapping-local-headers", zip_overlapping_local_headers(400), no_rom, unreadable);
+    std::vector<ZipMember> budget;
+    const Bytes zeros(8388608, 0);
+    for (int i = 0; i < 9; i++)
+        budget.push_back(zip_member("zero" + std::to_string(i) + ".nes", zeros, 8));
+    budget.push_back(zip_member("game.nes", verified, 8));
+    seed_zip("budget-of-decoded-bytes", zip_build(budget), no_rom, unreadable);
+}
+
 // ---------------------------------------------------------------- settings
 
 static void seed_saved(const char* name, const Settings& s)
@@ -288,6 +644,7 @@ int main(int argc, char** argv)
     seed_cartridges();
     seed_settings();
     seed_key_scripts();
+    seed_archives();
     if (seed_failures) {
         fprintf(stderr, "%d seeds could not be written\n", seed_failures);
         return 1;
