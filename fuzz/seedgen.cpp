@@ -3,7 +3,7 @@
 //   build/fuzz/fuzz_seedgen fuzz/corpus
 //
 // fills fuzz/corpus/<target>/ for fuzz_cart, fuzz_program, fuzz_settings,
-// fuzz_keyscript and fuzz_zip. The output is the same
+// fuzz_keyscript, fuzz_zip and fuzz_uninstall_paths. The output is the same
 // on every run; run it again after changing it and commit the result.
 // Cartridge seeds are images made here (boundary headers, trainers, odd bank
 // counts, CHR RAM, the program image with small 6502 routines); settings
@@ -11,7 +11,9 @@
 // key-script seeds are texts. Archive seeds are built by the cartridge-check
 // tests' own archive writer around images made here, and each is checked by
 // rom_verify as it is written: a seed that no longer reaches the verdict it
-// was made for fails the run.
+// was made for fails the run. Uninstall seeds are the install folders,
+// shortcut paths and log lines of an install and of the removal tests'
+// hostile cases.
 #include "core.h"
 #include "program_image.h"
 #include "settings.h"
@@ -579,6 +581,80 @@ static void seed_archives()
     seed_zip("budget-of-decoded-bytes", zip_build(budget), no_rom, unreadable);
 }
 
+// ---------------------------------------------------------------- uninstall paths
+
+// One input: the style byte, the folder, the two shortcut paths, the log.
+static void seed_uninstall(const char* name, int windows, const std::string& folder, const std::string& desktop,
+                           const std::string& programs, const std::vector<std::string>& log,
+                           const char* line_end = "\n")
+{
+    std::string text(1, windows ? '\x01' : '\x00');
+    text += folder + "\n" + desktop + "\n" + programs + "\n";
+    for (const std::string& line : log)
+        text += line + line_end;
+    seed_write("fuzz_uninstall_paths", name, Bytes(text.begin(), text.end()));
+}
+
+static void seed_uninstall_paths()
+{
+    seed_folder("fuzz_uninstall_paths");
+    const std::string pf = "/home/zoe/Games/Quillbrook";
+    const std::string pd = "/home/zoe/Desktop/Quillbrook.desktop";
+    const std::string pp = "/home/zoe/.local/share/applications/Quillbrook.desktop";
+    const std::string wf = "C:\\Games\\Quillbrook";
+    const std::string wd = "C:\\Users\\Zo\xC3\xAB\\Desktop\\Quillbrook.lnk";
+    const std::string wp = "C:\\Users\\Zo\xC3\xAB\\Start Menu\\Programs\\Quillbrook.lnk";
+
+    // What an install writes.
+    seed_uninstall("posix-install", 0, pf, pd, pp,
+                   {pf + "/QLBK", pf + "/README.txt", pf + "/Quillbrook.nes", pf + "/Uninstall", pd, pp});
+    seed_uninstall("windows-install-crlf", 1, wf, wd, wp,
+                   {wf + "\\QLBK.exe", wf + "\\README.txt", wf + "\\Quillbrook.nes", wf + "\\Uninstall.exe", wd, wp},
+                   "\r\n");
+    seed_uninstall("windows-share-install", 1, "\\\\nas\\games\\Quillbrook", "", "",
+                   {"\\\\NAS\\Games\\Quillbrook\\QLBK.exe", "\\\\nas\\games\\quillbrook\\README.txt"});
+    seed_uninstall("no-shortcuts", 0, pf + "/", "", "", {pf + "/QLBK", pd});
+
+    // Lines that name something else.
+    seed_uninstall("posix-hostile-lines", 0, pf, pd, pp,
+                   {"/etc/passwd", pf, pf + "/", pf + "/../../.bashrc", pf + "/./QLBK", pf + "/sub/..",
+                    "/home/zoe/Games/QuillbrookOld/QLBK", "/home/zoe/Games/Quill", "/home/zoe/Games/quillbrook/QLBK",
+                    pf + "\\..\\..\\x", "QLBK", "Games/Quillbrook/QLBK", "../x", "",
+                    "/home/zoe/Desktop/Other.desktop", "/home/zoe/Desktop/./Quillbrook.desktop", pd + "/",
+                    pf + "//sub/file", "/" + pf + "/QLBK", std::string(1600, 'a')});
+    seed_uninstall("windows-hostile-lines", 1, wf, wd, wp,
+                   {"C:\\Windows\\win.ini", "D:\\Games\\Quillbrook\\QLBK.exe", wf + "\\..\\..\\Windows\\win.ini",
+                    wf + "/..\\x", wf + "\\.. \\x", wf + "\\...\\x", wf + "\\QLBK.exe.", wf + "\\QLBK.exe:stream",
+                    wf + "\\*", "C:\\Games\\QuillbrookOld\\QLBK.exe", "C:Games\\Quillbrook\\QLBK.exe",
+                    "\\Games\\Quillbrook\\QLBK.exe", "Quillbrook\\QLBK.exe", "\\\\?\\C:\\Games\\Quillbrook\\QLBK.exe",
+                    "\\\\.\\C:\\Games\\Quillbrook\\QLBK.exe", "\\\\server\\share\\Games\\Quillbrook\\QLBK.exe",
+                    "C:\\Users\\Zo\xC3\xAB\\Desktop\\Other.lnk", "c:\\users\\zo\xC3\xAB\\desktop\\quillbrook.lnk",
+                    "c:/games/QUILLBROOK/Uninstall.exe", wf + "\\\\README.txt"});
+
+    // Install folders that are no install: nothing may go for them.
+    const char* const posix_folders[] = {"", "/", "//", "///", ".", "..", "Games/Quillbrook", "~/Quillbrook",
+                                         "/home/zoe/../../etc", "/home/zoe/./Quillbrook", "C:\\Games\\Quillbrook"};
+    int n = 0;
+    for (const char* folder : posix_folders) {
+        char name[48];
+        snprintf(name, sizeof name, "posix-folder-%02d", n++);
+        seed_uninstall(name, 0, folder, pd, pp,
+                       {std::string(folder) + "/QLBK", "/etc/passwd", "QLBK", "./QLBK", pd});
+    }
+    const char* const windows_folders[] = {"C:", "C:\\", "C:/", "C:\\\\", "C:Games", "\\Games\\Quillbrook",
+                                           "\\\\server\\share", "\\\\server\\share\\", "\\\\server",
+                                           "\\\\?\\C:\\Games", "\\\\.\\C:\\Games", "/", ".", "Quillbrook",
+                                           "C:\\Games\\..\\Windows", "C:\\Games\\.. \\Windows", "C:\\Games\\...",
+                                           "C:\\Games:stream", "/home/zoe/Quillbrook"};
+    n = 0;
+    for (const char* folder : windows_folders) {
+        char name[48];
+        snprintf(name, sizeof name, "windows-folder-%02d", n++);
+        seed_uninstall(name, 1, folder, wd, wp,
+                       {std::string(folder) + "\\QLBK.exe", "C:\\Windows\\win.ini", "QLBK.exe", ".\\QLBK.exe", wd});
+    }
+}
+
 // ---------------------------------------------------------------- settings
 
 static void seed_saved(const char* name, const Settings& s)
@@ -645,6 +721,7 @@ int main(int argc, char** argv)
     seed_settings();
     seed_key_scripts();
     seed_archives();
+    seed_uninstall_paths();
     if (seed_failures) {
         fprintf(stderr, "%d seeds could not be written\n", seed_failures);
         return 1;
