@@ -133,7 +133,7 @@ for name in "${names[@]}"; do
   elif [ -z "$runs" ]; then
     result="failed (no statistics)"
   fi
-  printf 'fuzz: %-16s runs %9s  cov %5s  ft %6s  corpus %5s  %s\n' \
+  printf 'fuzz: %-20s runs %9s  cov %5s  ft %6s  corpus %5s  %s\n' \
     "$name" "${runs:-0}" "${cov:--}" "${ft:--}" "${corp:--}" "$result"
   if [ "$result" != ok ]; then
     failed=1
