@@ -1,0 +1,86 @@
+// What the POSIX files of the platform layer share: the path limit, the
+// small text helpers (here, as inline functions), writing and making folders
+// (posix_files.cpp), and the home and XDG base folders (posix_env.cpp).
+// Private to platform/: the programs include platform.h only.
+#pragma once
+
+#include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+
+#include "platform.h"
+
+// Path buffers of these files: longer paths are refused rather than cut.
+enum { PLATFORM_PATH_MAX = 4096 };
+
+// ---- text ----
+
+inline int platform_ascii_lower(int c)
+{
+    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+}
+
+// Copies text into out (size bytes); 1 when it fitted, else 0 with out empty.
+inline int platform_copy_text(char* out, int size, const char* text)
+{
+    if (size <= 0)
+        return 0;
+    size_t n = strlen(text);
+    if (n >= (size_t)size) {
+        out[0] = 0;
+        return 0;
+    }
+    memcpy(out, text, n + 1);
+    return 1;
+}
+
+// Joins folder and name with a separator into out; 1 when it fitted.
+inline int platform_join(char* out, size_t size, const char* folder, const char* name)
+{
+    int n = snprintf(out, size, "%s/%s", folder, name);
+    if (n < 0 || (size_t)n >= size) {
+        out[0] = 0;
+        return 0;
+    }
+    return 1;
+}
+
+// Appends text to the growing buffer (*buffer, *length, *capacity); 1 on success.
+inline int platform_append(char** buffer, size_t* length, size_t* capacity,
+                           const char* text, size_t n)
+{
+    if (*length + n + 1 > *capacity) {
+        size_t grown = *capacity ? *capacity : 256;
+        while (*length + n + 1 > grown)
+            grown *= 2;
+        char* bigger = (char*)realloc(*buffer, grown);
+        if (!bigger)
+            return 0;
+        *buffer = bigger;
+        *capacity = grown;
+    }
+    memcpy(*buffer + *length, text, n);
+    *length += n;
+    (*buffer)[*length] = 0;
+    return 1;
+}
+
+// ---- files and folders (posix_files.cpp) ----
+
+// Writes all of length bytes; 1 on success.
+int platform_write_all(int fd, const char* data, size_t length);
+
+// Creates every missing folder of path (mode for the new ones); 1 when path
+// is a folder afterwards.
+int platform_make_folders(const char* path, mode_t mode);
+
+// ---- the home and XDG base folders (posix_env.cpp) ----
+
+// The home folder: $HOME when it holds an absolute path; 1 when known.
+int platform_home(char* out, size_t size);
+
+// An XDG base folder: the variable when it holds an absolute path, else
+// $HOME followed by fallback.
+int platform_xdg_base(const char* variable, const char* fallback, char* out, size_t size);

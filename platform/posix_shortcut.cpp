@@ -1,0 +1,95 @@
+// POSIX shortcuts: a freedesktop desktop entry (.desktop) stands for the
+// Windows shell link.
+//
+// The entry's values are strings, whose escapes (\\, \n, \t, \r, \s for a
+// leading space) come first; the Exec value also quotes the program as one
+// argument, with ", `, $ and \ escaped by a backslash and % doubled. A line
+// end or other control character cannot be expressed inside an Exec
+// argument, so a target or folder holding one is refused. The file is made
+// executable, as launchers want of entries on the desktop.
+#include "posix_shared.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The first lines of every desktop entry.
+static const char platform_entry_head[] = "[Desktop Entry]\nType=Application\n";
+
+// Appends a string value with the desktop entry's string escapes.
+static int platform_append_entry_string(char** buffer, size_t* length, size_t* capacity,
+                                        const char* text)
+{
+    for (const char* p = text; *p; p++) {
+        char piece[3] = {*p, 0, 0};
+        if (*p == '\\' || *p == '\n' || *p == '\t' || *p == '\r' || (*p == ' ' && p == text)) {
+            piece[0] = '\\';
+            piece[1] = *p == '\\' ? '\\' : *p == '\n' ? 'n' : *p == '\t' ? 't' : *p == '\r' ? 'r' : 's';
+        }
+        if (!platform_append(buffer, length, capacity, piece, strlen(piece)))
+            return 0;
+    }
+    return 1;
+}
+
+// Whether text holds a control character (a line end, a tab, ...).
+static int platform_has_control(const char* text)
+{
+    for (const char* p = text; *p; p++)
+        if ((unsigned char)*p < 0x20 || *p == 0x7F)
+            return 1;
+    return 0;
+}
+
+int platform_make_shortcut(const char* link_path, const char* target,
+                           const char* working_folder, const char* description)
+{
+    if (!link_path || !link_path[0] || !target || !target[0] || platform_has_control(target) ||
+        (working_folder && platform_has_control(working_folder)))
+        return 0;
+    // The program as one quoted Exec argument.
+    char* quoted = nullptr;
+    size_t quoted_length = 0;
+    size_t quoted_capacity = 0;
+    int ok = platform_append(&quoted, &quoted_length, &quoted_capacity, "\"", 1);
+    for (const char* p = target; ok && *p; p++) {
+        if (*p == '"' || *p == '`' || *p == '$' || *p == '\\')
+            ok = platform_append(&quoted, &quoted_length, &quoted_capacity, "\\", 1);
+        if (ok && *p == '%')
+            ok = platform_append(&quoted, &quoted_length, &quoted_capacity, "%", 1);
+        if (ok)
+            ok = platform_append(&quoted, &quoted_length, &quoted_capacity, p, 1);
+    }
+    ok = ok && platform_append(&quoted, &quoted_length, &quoted_capacity, "\"", 1);
+
+    char* text = nullptr;
+    size_t length = 0;
+    size_t capacity = 0;
+    ok = ok && platform_append(&text, &length, &capacity, platform_entry_head,
+                               strlen(platform_entry_head)) &&
+         platform_append(&text, &length, &capacity, "Name=", 5) &&
+         platform_append_entry_string(&text, &length, &capacity, description ? description : "") &&
+         platform_append(&text, &length, &capacity, "\nExec=", 6) &&
+         platform_append_entry_string(&text, &length, &capacity, quoted) &&
+         platform_append(&text, &length, &capacity, "\n", 1);
+    if (ok && working_folder && working_folder[0])
+        ok = platform_append(&text, &length, &capacity, "Path=", 5) &&
+             platform_append_entry_string(&text, &length, &capacity, working_folder) &&
+             platform_append(&text, &length, &capacity, "\n", 1);
+    ok = ok && platform_append(&text, &length, &capacity, "Terminal=false\n", 15);
+    free(quoted);
+    if (ok) {
+        // Launchers want desktop entries on the desktop to be executable.
+        int fd = open(link_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+        ok = fd >= 0;
+        if (ok) {
+            ok = fchmod(fd, 0755) == 0 && platform_write_all(fd, text, length);
+            if (close(fd) != 0)
+                ok = 0;
+        }
+    }
+    free(text);
+    return ok;
+}
