@@ -15,6 +15,9 @@
 #include <stdint.h>
 #include <stdio.h>
 
+// SDL's window, which owns the dialogs; only the Win32 side looks inside it.
+struct SDL_Window;
+
 // ---- folder listing with a wildcard ----
 
 // One listing in progress. name holds the file name (no folder) of the
@@ -161,13 +164,15 @@ int platform_make_shortcut(const char* link_path, const char* target,
                            const char* working_folder, const char* description);
 
 // The system's open-file dialog for cartridge images (filters "NES ROM
-// (.nes, .zip)" and "All files"), owned by the native window (may be null):
-// 1 with the chosen file in out, 0 when cancelled or unavailable.
-// POSIX: zenity or kdialog when installed.
-int platform_pick_file(void* owner, const char* title, char* out, int size);
+// (.nes, .zip)" and "All files"), owned by the program's SDL window (may be
+// null): 1 with the chosen file in out, 0 when cancelled or unavailable.
+// Windows asks SDL for the window's native handle, which owns the dialog;
+// POSIX: zenity or kdialog when installed, which take no owner.
+int platform_pick_file(SDL_Window* owner, const char* title, char* out, int size);
 
-// The system's folder picker: 1 with the chosen folder in out, 0 otherwise.
-int platform_pick_folder(void* owner, const char* title, char* out, int size);
+// The system's folder picker, owned likewise: 1 with the chosen folder in
+// out, 0 otherwise.
+int platform_pick_folder(SDL_Window* owner, const char* title, char* out, int size);
 
 // Opens a file or folder with its associated program (starts a program),
 // with working_folder (may be null) as its working folder; returns at once.

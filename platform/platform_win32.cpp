@@ -4,7 +4,8 @@
 // wide Windows calls (setup_utf8_to_wide), and the results back to UTF-8;
 // no ANSI call is made, so the ANSI code page never matters. The shell link
 // and the folder picker are COM objects; each call enters and leaves its own
-// single-threaded apartment.
+// single-threaded apartment. The dialogs are owned by the native window that
+// SDL gives for the SDL window passed in, the one use of SDL here.
 #include "platform.h"
 
 #include <stdio.h>
@@ -20,6 +21,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+
+#include <SDL_syswm.h>
 
 #ifdef _WIN64
 static_assert(sizeof(OPENFILENAMEW) == 152, "OPENFILENAMEW is 152 bytes on x86-64");
@@ -466,7 +469,18 @@ int platform_make_shortcut(const char* link_path, const char* target,
     return saved;
 }
 
-int platform_pick_file(void* owner, const char* title, char* out, int size)
+// The native window of the SDL window that owns a dialog; null when there
+// is none or SDL cannot tell.
+static HWND platform_owner_window(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info))
+        return info.info.win.window;
+    return nullptr;
+}
+
+int platform_pick_file(SDL_Window* owner, const char* title, char* out, int size)
 {
     if (size > 0)
         out[0] = 0;
@@ -477,7 +491,7 @@ int platform_pick_file(void* owner, const char* title, char* out, int size)
         OPENFILENAMEW dialog;
         memset(&dialog, 0, sizeof dialog);
         dialog.lStructSize = sizeof dialog;
-        dialog.hwndOwner = (HWND)owner;
+        dialog.hwndOwner = platform_owner_window(owner);
         dialog.lpstrFilter = L"NES ROM (.nes, .zip)\0*.nes;*.zip\0All files\0*.*\0";
         dialog.nFilterIndex = 0;
         dialog.lpstrFile = name;
@@ -496,7 +510,7 @@ int platform_pick_file(void* owner, const char* title, char* out, int size)
     return ok;
 }
 
-int platform_pick_folder(void* owner, const char* title, char* out, int size)
+int platform_pick_folder(SDL_Window* owner, const char* title, char* out, int size)
 {
     if (size > 0)
         out[0] = 0;
@@ -513,7 +527,7 @@ int platform_pick_folder(void* owner, const char* title, char* out, int size)
         dialog->GetOptions(&options);
         dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
         dialog->SetTitle(wtitle);
-        if (SUCCEEDED(dialog->Show((HWND)owner))) {
+        if (SUCCEEDED(dialog->Show(platform_owner_window(owner)))) {
             IShellItem* item = nullptr;
             if (SUCCEEDED(dialog->GetResult(&item)) && item) {
                 wchar_t* path = nullptr;

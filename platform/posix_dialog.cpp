@@ -122,13 +122,13 @@ static int platform_pick(const char* title, int pick_folder, char* out, int size
     return result;
 }
 
-int platform_pick_file(void* owner, const char* title, char* out, int size)
+int platform_pick_file(SDL_Window* owner, const char* title, char* out, int size)
 {
     (void)owner; // the dialog programs take no window handle
     return platform_pick(title, 0, out, size);
 }
 
-int platform_pick_folder(void* owner, const char* title, char* out, int size)
+int platform_pick_folder(SDL_Window* owner, const char* title, char* out, int size)
 {
     (void)owner;
     return platform_pick(title, 1, out, size);

@@ -13,22 +13,6 @@
 #include "uninstall.h"
 #include "verify.h"
 
-#ifdef _WIN32
-#include <SDL_syswm.h>
-#endif
-
-// The native window that owns the dialogs, or null.
-static void* setup_dialog_owner()
-{
-#ifdef _WIN32
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (setup_window && SDL_GetWindowWMInfo(setup_window, &info))
-        return (void*)info.info.win.window;
-#endif
-    return nullptr;
-}
-
 void setup_install_folder_from_pick(const char* picked, char* out, int size)
 {
     char path[2048];
@@ -87,15 +71,14 @@ void setup_do_action(int32_t action)
     char path[2048];
     switch (action) {
     case ActionPickRomFile:
-        if (platform_pick_file(setup_dialog_owner(), "Select your Quillbrook ROM", path,
-                               sizeof path) &&
+        if (platform_pick_file(setup_window, "Select your Quillbrook ROM", path, sizeof path) &&
             path[0]) {
             rom_verify(path);
             setup_page = PageVerdict;
         }
         break;
     case ActionPickSiblingFolder:
-        if (platform_pick_folder(setup_dialog_owner(), "Select the Grendor game folder", path,
+        if (platform_pick_folder(setup_window, "Select the Grendor game folder", path,
                                  sizeof path) &&
             path[0]) {
             rom_verify(path);
@@ -109,8 +92,7 @@ void setup_do_action(int32_t action)
         setup_page = PageLocation;
         break;
     case ActionChangeFolder:
-        if (platform_pick_folder(setup_dialog_owner(), "Install to which folder?", path,
-                                 sizeof path))
+        if (platform_pick_folder(setup_window, "Install to which folder?", path, sizeof path))
             setup_install_folder_from_pick(path, install_job.folder, sizeof install_job.folder);
         break;
     case ActionStartInstall:
