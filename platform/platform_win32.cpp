@@ -1,7 +1,7 @@
 // Win32 implementation of the platform interface.
 //
 // Every call takes UTF-8 and converts each path and text to UTF-16 for the
-// wide Windows calls (setup_utf8_to_wide), and the results back to UTF-8;
+// wide Windows calls (platform_utf8_to_wide), and the results back to UTF-8;
 // no ANSI call is made, so the ANSI code page never matters. The shell link
 // and the folder picker are COM objects; each call enters and leaves its own
 // single-threaded apartment. The dialogs are owned by the native window that
@@ -38,7 +38,7 @@ enum { PLATFORM_MODULE_UNITS = 260 };
 // A newly allocated UTF-16 copy of a UTF-8 text, which the caller frees; an
 // empty string when the text cannot be converted; null only when memory runs
 // out.
-static wchar_t* setup_utf8_to_wide(const char* text)
+static wchar_t* platform_utf8_to_wide(const char* text)
 {
     int units = text ? MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0) : 0;
     wchar_t* wide = (wchar_t*)malloc((size_t)(units > 0 ? units : 1) * sizeof(wchar_t));
@@ -71,7 +71,7 @@ int platform_find_first(const char* pattern, PlatformFind* find)
 {
     find->handle = nullptr;
     find->name[0] = 0;
-    wchar_t* wpattern = setup_utf8_to_wide(pattern);
+    wchar_t* wpattern = platform_utf8_to_wide(pattern);
     if (!wpattern)
         return 0;
     WIN32_FIND_DATAW data;
@@ -104,7 +104,7 @@ void platform_find_close(PlatformFind* find)
 
 char* platform_env_copy(const char* name)
 {
-    wchar_t* wname = setup_utf8_to_wide(name);
+    wchar_t* wname = platform_utf8_to_wide(name);
     char* value = nullptr;
     // The first call gives the size with its terminator (1 for an empty
     // value, 0 when the variable is missing). A value that grew between the
@@ -164,8 +164,8 @@ int platform_module_path(char* out, int size)
 
 FILE* platform_fopen(const char* path, const char* mode)
 {
-    wchar_t* wpath = setup_utf8_to_wide(path);
-    wchar_t* wmode = setup_utf8_to_wide(mode);
+    wchar_t* wpath = platform_utf8_to_wide(path);
+    wchar_t* wmode = platform_utf8_to_wide(mode);
     FILE* f = (wpath && wmode && wpath[0]) ? _wfopen(wpath, wmode) : nullptr;
     free(wpath);
     free(wmode);
@@ -175,7 +175,7 @@ FILE* platform_fopen(const char* path, const char* mode)
 FILE* platform_open_regular(const char* path, int64_t* size)
 {
     *size = 0;
-    wchar_t* wpath = setup_utf8_to_wide(path);
+    wchar_t* wpath = platform_utf8_to_wide(path);
     HANDLE h = INVALID_HANDLE_VALUE;
     if (wpath && wpath[0]) {
         DWORD attributes = GetFileAttributesW(wpath);
@@ -209,7 +209,7 @@ FILE* platform_open_regular(const char* path, int64_t* size)
 
 int platform_file_id(const char* path, PlatformFileId* out)
 {
-    wchar_t* wpath = setup_utf8_to_wide(path);
+    wchar_t* wpath = platform_utf8_to_wide(path);
     if (!wpath || !wpath[0]) {
         free(wpath);
         return 0;
@@ -233,7 +233,7 @@ int platform_file_id(const char* path, PlatformFileId* out)
 
 int platform_is_folder(const char* path)
 {
-    wchar_t* wpath = setup_utf8_to_wide(path);
+    wchar_t* wpath = platform_utf8_to_wide(path);
     DWORD attributes = wpath ? GetFileAttributesW(wpath) : INVALID_FILE_ATTRIBUTES;
     free(wpath);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -241,7 +241,7 @@ int platform_is_folder(const char* path)
 
 int platform_make_folder(const char* path)
 {
-    wchar_t* wpath = setup_utf8_to_wide(path);
+    wchar_t* wpath = platform_utf8_to_wide(path);
     int ok = wpath && wpath[0] && CreateDirectoryW(wpath, nullptr);
     free(wpath);
     return ok;
@@ -249,7 +249,7 @@ int platform_make_folder(const char* path)
 
 int platform_remove_folder(const char* path)
 {
-    wchar_t* wpath = setup_utf8_to_wide(path);
+    wchar_t* wpath = platform_utf8_to_wide(path);
     int ok = wpath && wpath[0] && RemoveDirectoryW(wpath);
     free(wpath);
     return ok;
@@ -257,7 +257,7 @@ int platform_remove_folder(const char* path)
 
 int platform_delete_file(const char* path)
 {
-    wchar_t* wpath = setup_utf8_to_wide(path);
+    wchar_t* wpath = platform_utf8_to_wide(path);
     int ok = wpath && wpath[0] && DeleteFileW(wpath);
     free(wpath);
     return ok;
@@ -270,8 +270,8 @@ int platform_mark_executable(const char*)
 
 int platform_copy_file(const char* from, const char* to)
 {
-    wchar_t* wfrom = setup_utf8_to_wide(from);
-    wchar_t* wto = setup_utf8_to_wide(to);
+    wchar_t* wfrom = platform_utf8_to_wide(from);
+    wchar_t* wto = platform_utf8_to_wide(to);
     int ok = wfrom && wto && wfrom[0] && wto[0] && CopyFileW(wfrom, wto, FALSE);
     free(wfrom);
     free(wto);
@@ -297,7 +297,7 @@ int platform_dir_first(const char* folder, PlatformDir* dir)
     int n = snprintf(pattern, sizeof pattern, "%s\\*", folder);
     if (n < 0 || n >= (int)sizeof pattern)
         return 0;
-    wchar_t* wpattern = setup_utf8_to_wide(pattern);
+    wchar_t* wpattern = platform_utf8_to_wide(pattern);
     if (!wpattern)
         return 0;
     WIN32_FIND_DATAW data;
@@ -331,7 +331,7 @@ void platform_dir_close(PlatformDir* dir)
 int platform_key_open(const char* key, int write, PlatformKey* out)
 {
     out->handle = nullptr;
-    wchar_t* wkey = setup_utf8_to_wide(key);
+    wchar_t* wkey = platform_utf8_to_wide(key);
     if (!wkey)
         return 0;
     HKEY h = nullptr;
@@ -359,8 +359,8 @@ int platform_key_set_text(PlatformKey* key, const char* name, const char* text)
 {
     if (!key->handle)
         return 0;
-    wchar_t* wname = setup_utf8_to_wide(name);
-    wchar_t* wtext = setup_utf8_to_wide(text);
+    wchar_t* wname = platform_utf8_to_wide(name);
+    wchar_t* wtext = platform_utf8_to_wide(text);
     int ok = 0;
     if (wname && wtext) {
         // The size counts the terminator.
@@ -377,7 +377,7 @@ int platform_key_set_number(PlatformKey* key, const char* name, uint32_t value)
 {
     if (!key->handle)
         return 0;
-    wchar_t* wname = setup_utf8_to_wide(name);
+    wchar_t* wname = platform_utf8_to_wide(name);
     DWORD data = value;
     int ok = wname && RegSetValueExW((HKEY)key->handle, wname, 0, REG_DWORD,
                                      (const BYTE*)&data, sizeof data) == ERROR_SUCCESS;
@@ -392,7 +392,7 @@ int platform_key_get_text(PlatformKey* key, const char* name, char* out, int siz
     out[0] = 0;
     if (!key->handle)
         return 0;
-    wchar_t* wname = setup_utf8_to_wide(name);
+    wchar_t* wname = platform_utf8_to_wide(name);
     if (!wname)
         return 0;
     wchar_t value[PLATFORM_REG_UNITS];
@@ -412,7 +412,7 @@ int platform_key_get_text(PlatformKey* key, const char* name, char* out, int siz
 
 int platform_key_delete(const char* key)
 {
-    wchar_t* wkey = setup_utf8_to_wide(key);
+    wchar_t* wkey = platform_utf8_to_wide(key);
     int ok = wkey && wkey[0] && RegDeleteKeyW(HKEY_CURRENT_USER, wkey) == ERROR_SUCCESS;
     free(wkey);
     return ok;
@@ -437,10 +437,10 @@ static void platform_com_leave(int entered)
 int platform_make_shortcut(const char* link_path, const char* target,
                            const char* working_folder, const char* description)
 {
-    wchar_t* wlink = setup_utf8_to_wide(link_path);
-    wchar_t* wtarget = setup_utf8_to_wide(target);
-    wchar_t* wfolder = setup_utf8_to_wide(working_folder);
-    wchar_t* wdescription = setup_utf8_to_wide(description);
+    wchar_t* wlink = platform_utf8_to_wide(link_path);
+    wchar_t* wtarget = platform_utf8_to_wide(target);
+    wchar_t* wfolder = platform_utf8_to_wide(working_folder);
+    wchar_t* wdescription = platform_utf8_to_wide(description);
     int saved = 0;
     if (wlink && wtarget && wfolder && wdescription && wlink[0]) {
         int entered = platform_com_enter();
@@ -484,7 +484,7 @@ int platform_pick_file(SDL_Window* owner, const char* title, char* out, int size
 {
     if (size > 0)
         out[0] = 0;
-    wchar_t* wtitle = setup_utf8_to_wide(title);
+    wchar_t* wtitle = platform_utf8_to_wide(title);
     wchar_t* name = (wchar_t*)calloc(PLATFORM_PICK_UNITS, sizeof(wchar_t));
     int ok = 0;
     if (wtitle && name) {
@@ -514,7 +514,7 @@ int platform_pick_folder(SDL_Window* owner, const char* title, char* out, int si
 {
     if (size > 0)
         out[0] = 0;
-    wchar_t* wtitle = setup_utf8_to_wide(title);
+    wchar_t* wtitle = platform_utf8_to_wide(title);
     if (!wtitle)
         return 0;
     int ok = 0;
@@ -551,8 +551,8 @@ int platform_pick_folder(SDL_Window* owner, const char* title, char* out, int si
 
 int platform_shell_open(const char* path, const char* working_folder)
 {
-    wchar_t* wpath = setup_utf8_to_wide(path);
-    wchar_t* wfolder = working_folder ? setup_utf8_to_wide(working_folder) : nullptr;
+    wchar_t* wpath = platform_utf8_to_wide(path);
+    wchar_t* wfolder = working_folder ? platform_utf8_to_wide(working_folder) : nullptr;
     int ok = 0;
     if (wpath && wpath[0] && (!working_folder || wfolder)) {
         HINSTANCE result = ShellExecuteW(nullptr, L"open", wpath, nullptr,
@@ -587,8 +587,8 @@ static const wchar_t platform_delete_command[] =
 
 int platform_delete_after_exit(const char* path, const char* folder)
 {
-    wchar_t* wpath = setup_utf8_to_wide(path);
-    wchar_t* wfolder = setup_utf8_to_wide(folder);
+    wchar_t* wpath = platform_utf8_to_wide(path);
+    wchar_t* wfolder = platform_utf8_to_wide(folder);
     int ok = 0;
     wchar_t system[MAX_PATH];
     UINT system_length = GetSystemDirectoryW(system, MAX_PATH);
