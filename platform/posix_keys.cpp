@@ -136,6 +136,30 @@ static int platform_ascii_equal_nocase(const char* a, const char* b)
     return *a == 0 && *b == 0;
 }
 
+// Splits off the line that starts at line: *end is set to its end (its line
+// feed, or the text's end); returns where the next line starts.
+static const char* platform_key_split_line(const char* line, const char** end)
+{
+    const char* feed = strchr(line, '\n');
+    const char* next = feed ? feed + 1 : line + strlen(line);
+    *end = feed ? feed : next;
+    return next;
+}
+
+// Appends the line of one value: the escaped name, "=", the type ("sz:" or
+// "dword:") and the payload (escaped when escape is set).
+static int platform_key_append_value(char** out, size_t* length, size_t* capacity,
+                                     const char* name, const char* type, const char* payload,
+                                     int escape)
+{
+    return platform_append_escaped(out, length, capacity, name, 1) &&
+           platform_append(out, length, capacity, "=", 1) &&
+           platform_append(out, length, capacity, type, strlen(type)) &&
+           (escape ? platform_append_escaped(out, length, capacity, payload, 0)
+                   : platform_append(out, length, capacity, payload, strlen(payload))) &&
+           platform_append(out, length, capacity, "\n", 1);
+}
+
 // Whether the line [line, end) holds the value called name; *value then points
 // at what follows the "=".
 static int platform_key_line_is(const char* line, const char* end, const char* name,
@@ -170,10 +194,8 @@ static int platform_key_set(PlatformKey* key, const char* name, const char* type
     int replaced = 0;
     const char* line = old;
     while (ok && *line) {
-        const char* end = strchr(line, '\n');
-        const char* next = end ? end + 1 : line + strlen(line);
-        if (!end)
-            end = next;
+        const char* end;
+        const char* next = platform_key_split_line(line, &end);
         const char* value;
         if (platform_key_line_is(line, end, name, &value)) {
             if (replaced) { // a second line of the same name is dropped
@@ -181,12 +203,7 @@ static int platform_key_set(PlatformKey* key, const char* name, const char* type
                 continue;
             }
             replaced = 1;
-            ok = platform_append_escaped(&out, &length, &capacity, name, 1) &&
-                 platform_append(&out, &length, &capacity, "=", 1) &&
-                 platform_append(&out, &length, &capacity, type, strlen(type)) &&
-                 (escape ? platform_append_escaped(&out, &length, &capacity, payload, 0)
-                         : platform_append(&out, &length, &capacity, payload, strlen(payload))) &&
-                 platform_append(&out, &length, &capacity, "\n", 1);
+            ok = platform_key_append_value(&out, &length, &capacity, name, type, payload, escape);
         } else if (end > line) {
             ok = platform_append(&out, &length, &capacity, line, (size_t)(end - line)) &&
                  platform_append(&out, &length, &capacity, "\n", 1);
@@ -194,12 +211,7 @@ static int platform_key_set(PlatformKey* key, const char* name, const char* type
         line = next;
     }
     if (ok && !replaced)
-        ok = platform_append_escaped(&out, &length, &capacity, name, 1) &&
-             platform_append(&out, &length, &capacity, "=", 1) &&
-             platform_append(&out, &length, &capacity, type, strlen(type)) &&
-             (escape ? platform_append_escaped(&out, &length, &capacity, payload, 0)
-                     : platform_append(&out, &length, &capacity, payload, strlen(payload))) &&
-             platform_append(&out, &length, &capacity, "\n", 1);
+        ok = platform_key_append_value(&out, &length, &capacity, name, type, payload, escape);
     free(old);
     char temp[PLATFORM_PATH_MAX];
     int n = snprintf(temp, sizeof temp, "%s.new", pk->path);
@@ -286,10 +298,8 @@ int platform_key_get_text(PlatformKey* key, const char* name, char* out, int siz
     int ok = 0;
     const char* line = data;
     while (*line) {
-        const char* end = strchr(line, '\n');
-        const char* next = end ? end + 1 : line + strlen(line);
-        if (!end)
-            end = next;
+        const char* end;
+        const char* next = platform_key_split_line(line, &end);
         const char* value;
         if (platform_key_line_is(line, end, name, &value)) {
             if (end - value >= 3 && strncmp(value, "sz:", 3) == 0)
