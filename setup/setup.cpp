@@ -44,18 +44,11 @@ uint32_t setup_icon_argb[SETUP_ICON_SIZE * SETUP_ICON_SIZE];
 
 static uint32_t setup_canvas_pixels[SETUP_WIDTH * SETUP_HEIGHT];
 
-// The automation variables, read once at start. Their values are copied:
-// SDL_getenv may hand out one buffer that its next call overwrites.
-struct SetupAutomation {
-    const char* shot_folder;  // SETUP_SHOT, null when unset
-    const char* script;       // what is left of SETUP_SCRIPT, null when used up
-    const char* frames;       // SETUP_FRAMES, null when unset
-    char shot_value[1024];
-    char script_value[4096];
-    char frames_value[64];
-};
+SetupEnvironment setup_env;
 
-static SetupAutomation setup_auto;
+// What is left of the SETUP_SCRIPT list (inside setup_env.script), null once
+// it is used up or when there is none.
+static const char* setup_script_left;
 
 void setup_prepare_pictures()
 {
@@ -188,21 +181,44 @@ void setup_write_screenshot(const char* folder)
     fclose(f);
 }
 
-// The value of an environment variable copied into buf; null when unset.
-static const char* setup_copy_env(const char* name, char* buf, size_t size)
+void setup_free_environment()
 {
-    const char* value = SDL_getenv(name);
-    if (!value)
-        return nullptr;
-    snprintf(buf, size, "%s", value);
-    return buf;
+    free(setup_env.wav);
+    free(setup_env.nomusic);
+    free(setup_env.autopick);
+    free(setup_env.shot);
+    free(setup_env.script);
+    setup_env = SetupEnvironment();
+    setup_script_left = nullptr;
+}
+
+void setup_read_environment()
+{
+    // SDL_getenv cannot be used: on Windows it reads the ANSI block, so a
+    // path outside its code page arrives broken, and it answers "not set"
+    // for an empty value.
+    setup_free_environment();
+    setup_env.wav = platform_env_copy("SETUP_WAV");
+    setup_env.nomusic = platform_env_copy("SETUP_NOMUSIC");
+    setup_env.autopick = platform_env_copy("SETUP_AUTOPICK");
+    setup_env.shot = platform_env_copy("SETUP_SHOT");
+    setup_env.script = platform_env_copy("SETUP_SCRIPT");
+    setup_script_left = setup_env.script;
+}
+
+int setup_frame_limit_reached()
+{
+    char* frames = platform_env_copy("SETUP_FRAMES");
+    int reached = frames && setup_frame_count >= atol(frames);
+    free(frames);
+    return reached;
 }
 
 // One step of the SETUP_SCRIPT list: the number at its head, then the list
 // moves past the next comma (or is used up).
 static void setup_script_step()
 {
-    int32_t action = setup_script_next(&setup_auto.script);
+    int32_t action = setup_script_next(&setup_script_left);
     if (action != 0)
         setup_do_action(action);
 }
@@ -304,7 +320,7 @@ static void setup_run_loop()
             }
         }
 
-        if (redraw_count > 0 || setup_page == PageInstalling || setup_auto.shot_folder) {
+        if (redraw_count > 0 || setup_page == PageInstalling || setup_env.shot) {
             setup_draw_frame(SDL_GetTicks());
             if (redraw_count > 0)
                 redraw_count--;
@@ -314,15 +330,15 @@ static void setup_run_loop()
         // A scripted step waits while the install worker runs: the worker
         // reads the folder, the options and the image that steps could
         // change, so the script goes on once the worker has been joined.
-        if (setup_auto.script && setup_frame_count % 10 == 9) {
+        if (setup_script_left && setup_frame_count % 10 == 9) {
             if (!install_worker)
                 setup_script_step();
             redraw_count = 2;
-        } else if (setup_auto.shot_folder && setup_frame_count % 10 == 8) {
-            setup_write_screenshot(setup_auto.shot_folder);
+        } else if (setup_env.shot && setup_frame_count % 10 == 8) {
+            setup_write_screenshot(setup_env.shot);
         }
 
-        if (setup_auto.frames && setup_frame_count >= atol(setup_auto.frames)) {
+        if (setup_frame_limit_reached()) {
             setup_quit_requested = 1;
             break;
         }
@@ -330,8 +346,8 @@ static void setup_run_loop()
             break;
         setup_frame_count++;
 
-        if (redraw_count == 0 && setup_page != PageInstalling && !setup_auto.shot_folder &&
-            !setup_auto.script)
+        if (redraw_count == 0 && setup_page != PageInstalling && !setup_env.shot &&
+            !setup_script_left)
             setup_wait_for_event(250);
     }
 }
@@ -341,20 +357,24 @@ int setup_main(int argc, char** argv)
     uninstall_mode = setup_is_uninstall_mode(argc, argv);
     platform_set_dpi_aware();
 
-    const char* wav = SDL_getenv("SETUP_WAV");
-    if (wav) {
-        music_render_to_file(wav);
+    setup_read_environment();
+    if (setup_env.wav) {
+        music_render_to_file(setup_env.wav);
+        setup_free_environment();
         return 0;
     }
 
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        setup_free_environment();
         return 1;
+    }
     setup_prepare_pictures();
     if (!setup_open_window()) {
         // Without a renderer or texture nothing can be shown: end as for a
         // window that cannot be made.
         setup_close_window();
         SDL_Quit();
+        setup_free_environment();
         return 1;
     }
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
@@ -365,22 +385,14 @@ int setup_main(int argc, char** argv)
              appdata, SETUP_TITLE);
     setup_detect_install();
     music_parse_song();
-    if (!SDL_getenv("SETUP_NOMUSIC"))
+    if (!setup_env.nomusic)
         setup_open_music();
 
     setup_page = uninstall_mode ? PageConfirmRemove : PagePickGame;
-    char autopick_value[2048];
-    const char* autopick = setup_copy_env("SETUP_AUTOPICK", autopick_value, sizeof autopick_value);
-    if (autopick && autopick[0]) {
-        rom_verify(autopick);
+    if (setup_env.autopick && setup_env.autopick[0]) {
+        rom_verify(setup_env.autopick);
         setup_page = PageVerdict;
     }
-    setup_auto.shot_folder = setup_copy_env("SETUP_SHOT", setup_auto.shot_value,
-                                            sizeof setup_auto.shot_value);
-    setup_auto.script = setup_copy_env("SETUP_SCRIPT", setup_auto.script_value,
-                                       sizeof setup_auto.script_value);
-    setup_auto.frames = setup_copy_env("SETUP_FRAMES", setup_auto.frames_value,
-                                       sizeof setup_auto.frames_value);
     redraw_count = 2;
     setup_frame_count = 0;
 
@@ -396,5 +408,6 @@ int setup_main(int argc, char** argv)
     }
     setup_close_window();
     SDL_Quit();
+    setup_free_environment();
     return 0;
 }

@@ -109,6 +109,31 @@ int setup_wait_for_event(int timeout_ms);
 // when the file cannot be opened.
 void setup_write_screenshot(const char* folder);
 
+// The automation variables read once at start by setup_read_environment.
+// Each text is null when its variable is not set and "" when it is set but
+// empty (an empty SETUP_WAV or SETUP_NOMUSIC still counts).
+struct SetupEnvironment {
+    char* wav;      // SETUP_WAV: write the tune into this file instead
+    char* nomusic;  // SETUP_NOMUSIC: no music device
+    char* autopick; // SETUP_AUTOPICK: the image checked at start
+    char* shot;     // SETUP_SHOT: the folder of screenshots
+    char* script;   // SETUP_SCRIPT: the list of actions, as read
+};
+
+extern SetupEnvironment setup_env;
+
+// Reads every variable of setup_env (UTF-8) through the platform layer,
+// replacing what an earlier read held, and starts the SETUP_SCRIPT list
+// from its head.
+void setup_read_environment();
+
+// Releases the texts of setup_env (all null afterwards).
+void setup_free_environment();
+
+// The frame limit, looked up again on every call: 1 when SETUP_FRAMES is set
+// and setup_frame_count >= atol of its value.
+int setup_frame_limit_reached();
+
 // ---- the SETUP_SCRIPT list (script.cpp) ----
 
 // Takes the next item of a list of action numbers separated by commas: returns

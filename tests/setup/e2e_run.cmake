@@ -13,8 +13,10 @@
 #   shots  the script 4,,3 and screenshots: one every ten iterations with
 #          the page of that moment in its name
 #   modes  /uninstall starts on the remove page; SETUP_AUTOPICK wins over it;
-#          SETUP_FRAMES=0 runs one iteration
-#   wav    SETUP_WAV writes one minute of the tune and starts no window
+#          SETUP_FRAMES=0 runs one iteration; an empty SETUP_FRAMES too, and
+#          an empty SETUP_NOMUSIC opens no sound device
+#   wav    SETUP_WAV writes one minute of the tune and starts no window;
+#          an empty SETUP_WAV starts none either
 #   selfremove
 #          installs; a copy of the uninstaller run from another folder
 #          removes itself and that folder but leaves the install and its
@@ -205,6 +207,26 @@ elseif(CASE STREQUAL "modes")
   if(shots)
     message(FATAL_ERROR "SETUP_FRAMES=0 wrote shots: ${shots}")
   endif()
+  # Set but empty counts as set, on Windows too (where SDL_getenv loses empty
+  # values once SDL has started): an empty frame limit is no number and ends
+  # the run after one iteration (the script would quit at iteration 29)...
+  run_setup(ENV SETUP_NOMUSIC=1 SETUP_FRAMES= SETUP_SCRIPT=0,0,11 SETUP_SHOT=${work}/shots)
+  take_shots(shots)
+  if(shots)
+    message(FATAL_ERROR "an empty SETUP_FRAMES ran on: ${shots}")
+  endif()
+  # ...and an empty SETUP_NOMUSIC opens no sound device. SDL's disk driver
+  # makes its file when a device is opened, as it is without the variable.
+  set(sound SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=${work}/music.raw SETUP_FRAMES=3)
+  run_setup(ENV ${sound})
+  if(NOT EXISTS "${work}/music.raw")
+    message(FATAL_ERROR "no sound device opened without SETUP_NOMUSIC")
+  endif()
+  file(REMOVE "${work}/music.raw")
+  run_setup(ENV ${sound} SETUP_NOMUSIC=)
+  if(EXISTS "${work}/music.raw")
+    message(FATAL_ERROR "an empty SETUP_NOMUSIC opened the sound device")
+  endif()
 
 elseif(CASE STREQUAL "wav")
   # No display at all: the tune is written without SDL being started.
@@ -214,6 +236,13 @@ elseif(CASE STREQUAL "wav")
     message(FATAL_ERROR "tune file of ${bytes} bytes, 21168128 expected")
   endif()
   file(REMOVE "${work}/tune.raw")
+  # Set but empty, on Windows too: still no window (no shot), and a file
+  # without a name is not written.
+  run_setup(ENV SETUP_WAV= SETUP_NOMUSIC=1 SETUP_FRAMES=10 SETUP_SHOT=${work}/shots)
+  take_shots(shots)
+  if(shots)
+    message(FATAL_ERROR "an empty SETUP_WAV opened the window: ${shots}")
+  endif()
 
 else()
   message(FATAL_ERROR "unknown case ${CASE}")

@@ -133,21 +133,6 @@ std::string test_make_temp_folder()
     return std::string();
 }
 
-void test_set_env(const char* name, const char* value)
-{
-#ifdef _WIN32
-    // The C runtime's copy and the process's own block, which child
-    // processes inherit.
-    _putenv_s(name, value ? value : "");
-    SetEnvironmentVariableA(name, value);
-#else
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-#endif
-}
-
 #ifdef _WIN32
 static std::wstring test_wide(const std::string& text)
 {
@@ -159,6 +144,22 @@ static std::wstring test_wide(const std::string& text)
     return wide;
 }
 #endif
+
+void test_set_env(const char* name, const char* value)
+{
+#ifdef _WIN32
+    // The C runtime's copy and the process's own block, which child
+    // processes inherit and the programs read (with the wide call, so a
+    // UTF-8 value arrives whole and an empty one stays set).
+    _putenv_s(name, value ? value : "");
+    SetEnvironmentVariableW(test_wide(name).c_str(), value ? test_wide(value).c_str() : nullptr);
+#else
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+#endif
+}
 
 std::string test_change_folder(const std::string& path)
 {

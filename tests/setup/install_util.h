@@ -42,8 +42,8 @@ std::string test_text_lines(const std::vector<std::string>& lines);
 std::string test_swap_case(const std::string& text);
 // A fresh empty folder under the temporary folder ("" on failure).
 std::string test_make_temp_folder();
-// Sets (value non-null) or removes an environment variable as the C
-// runtime's getenv sees it.
+// Sets (value non-null, UTF-8) or removes an environment variable as the C
+// runtime's getenv and the platform layer see it.
 void test_set_env(const char* name, const char* value);
 // Makes path the current folder and returns the one before ("" when either
 // step failed).

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "install_util.h"
+
 TEST(SetupMode, UninstallerNameOrArgumentSelectsIt)
 {
     struct Case {
@@ -35,6 +37,79 @@ TEST(SetupMode, UninstallerNameOrArgumentSelectsIt)
         EXPECT_EQ(setup_is_uninstall_mode(c.arg1 ? 2 : 1, argv), c.expected)
             << c.argv0 << " " << (c.arg1 ? c.arg1 : "");
     }
+}
+
+// The automation variables are read once, through the platform layer: an
+// empty value is told from a missing one and a path outside ASCII arrives
+// whole on both systems (on Windows they are set through the wide call, as
+// a parent process or a shortcut would set them).
+TEST(SetupEnvironment, EmptyValuesAndPathsOutsideAsciiArriveWhole)
+{
+    const char* const names[] = {"SETUP_WAV", "SETUP_NOMUSIC", "SETUP_AUTOPICK", "SETUP_SHOT",
+                                 "SETUP_SCRIPT"};
+    char* SetupEnvironment::*const fields[] = {&SetupEnvironment::wav, &SetupEnvironment::nomusic,
+                                               &SetupEnvironment::autopick, &SetupEnvironment::shot,
+                                               &SetupEnvironment::script};
+    const char* const values[] = {nullptr, "", "1", "4,6,0,11",
+                                  "C:\\Users\\Zo\xc3\xab \xc3\x98rsted \xe6\x97\xa5\xe6\x9c\xac\\"
+                                  "Downloads\\Quillbrook \xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0.nes"};
+    for (const char* value : values) {
+        for (const char* name : names)
+            test_set_env(name, value);
+        setup_read_environment();
+        for (int i = 0; i < 5; i++) {
+            const char* got = setup_env.*fields[i];
+            if (!value) {
+                EXPECT_EQ(got, nullptr) << names[i];
+            } else {
+                ASSERT_NE(got, nullptr) << names[i] << " = '" << value << "'";
+                EXPECT_STREQ(got, value) << names[i];
+            }
+        }
+    }
+    // A long list is kept whole, not cut to a buffer.
+    std::string script(6000, ',');
+    script += "11";
+    test_set_env("SETUP_SCRIPT", script.c_str());
+    setup_read_environment();
+    ASSERT_NE(setup_env.script, nullptr);
+    EXPECT_EQ(std::string(setup_env.script), script);
+    // What was read stays read: the environment is not looked at again.
+    test_set_env("SETUP_NOMUSIC", "");
+    setup_read_environment();
+    test_set_env("SETUP_NOMUSIC", nullptr);
+    EXPECT_STREQ(setup_env.nomusic, "");
+    for (const char* name : names)
+        test_set_env(name, nullptr);
+    setup_free_environment();
+    EXPECT_EQ(setup_env.nomusic, nullptr);
+    EXPECT_EQ(setup_env.script, nullptr);
+}
+
+// SETUP_FRAMES is looked up on every pass of the loop: the run ends after
+// iteration i when i >= atol of the value; an empty value, text and negative
+// numbers end it after the first.
+TEST(SetupEnvironment, FrameLimitIsLookedUpOnEveryPass)
+{
+    struct Case {
+        const char* value; // null: not set
+        int32_t frame;
+        int reached;
+    };
+    const Case cases[] = {
+        {nullptr, 0, 0}, {nullptr, 1000000, 0}, {"20", 19, 0}, {"20", 20, 1}, {"20", 21, 1},
+        {"0", 0, 1},     {"", 0, 1},            {"x", 0, 1},   {"-5", 0, 1},  {" 3x", 2, 0},
+        {" 3x", 3, 1},
+    };
+    int32_t saved = setup_frame_count;
+    for (const Case& c : cases) {
+        test_set_env("SETUP_FRAMES", c.value);
+        setup_frame_count = c.frame;
+        EXPECT_EQ(setup_frame_limit_reached(), c.reached)
+            << (c.value ? c.value : "(not set)") << " at " << c.frame;
+    }
+    test_set_env("SETUP_FRAMES", nullptr);
+    setup_frame_count = saved;
 }
 
 // The SETUP_SCRIPT list, step by step: each step's number, the list used up
