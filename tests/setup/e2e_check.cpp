@@ -7,9 +7,12 @@
 //   e2e_check installdir            prints the default install folder
 //   e2e_check shot FILE             a 1024 x 576 P6 screenshot, whole
 //   e2e_check installed IMAGE LINKS the default folder holds the install of
-//                                   IMAGE; LINKS 1 when both shortcuts are
-//                                   expected, 0 when none
-//   e2e_check removed               no install files, no folder, no entry
+//                                   IMAGE and the uninstall entry names it;
+//                                   LINKS 1 when both shortcuts are expected
+//                                   (each starts the installed game program
+//                                   in the install folder), 0 when none
+//   e2e_check removed               no install files, no folder, no entry,
+//                                   no shortcut
 //   e2e_check gone FOLDER           FOLDER disappears within thirty seconds
 //                                   (about one expected)
 //   e2e_check copy FROM TO          copies a file, making TO's folder
@@ -18,7 +21,10 @@
 #include <string.h>
 
 #include <SDL.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#include <shlobj.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -67,6 +73,89 @@ static void default_folder(char* out, int size)
     char appdata[780];
     setup_known_folder(PLATFORM_FOLDER_LOCAL_APPDATA, appdata);
     snprintf(out, size, "%s" PLATFORM_SEP "Programs" PLATFORM_SEP "%s", appdata, SETUP_TITLE);
+}
+
+// The path of the shortcut that an install saves in a known folder.
+static void link_path(int csidl, char* out, int size)
+{
+    char known[780];
+    setup_known_folder(csidl, known);
+    snprintf(out, size, "%s" PLATFORM_SEP "%s" PLATFORM_LINK, known, SETUP_TITLE);
+}
+
+#ifdef _WIN32
+static void wide_to_utf8(const wchar_t* wide, char* out, int size)
+{
+    if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, size, nullptr, nullptr) <= 0)
+        out[0] = 0;
+}
+
+static void utf8_to_wide(const char* text, wchar_t* out, int units)
+{
+    if (MultiByteToWideChar(CP_UTF8, 0, text, -1, out, units) <= 0)
+        out[0] = 0;
+}
+#endif
+
+// Reads what a saved shortcut starts (target) and where (folder): Windows
+// through the shell link object, POSIX from the desktop entry's Exec and
+// Path lines (the target in quotes). 0 when the file cannot be read.
+static int read_link(const char* path, char* target, char* folder, int size)
+{
+    target[0] = folder[0] = 0;
+#ifdef _WIN32
+    wchar_t wpath[1500];
+    utf8_to_wide(path, wpath, 1500);
+    int ok = 0;
+    HRESULT entered = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkW* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IShellLinkW, (void**)&link)) &&
+        link) {
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void**)&file)) && file) {
+            wchar_t wide[MAX_PATH];
+            if (SUCCEEDED(file->Load(wpath, STGM_READ))) {
+                // The target as the shell starts it: its item list. (Wine's
+                // GetPath answers from the link's location block, which it
+                // keeps in the ANSI code page only.)
+                PIDLIST_ABSOLUTE items = nullptr;
+                if (SUCCEEDED(link->GetIDList(&items)) && items &&
+                    SHGetPathFromIDListW(items, wide))
+                    ok = 1;
+                else if (SUCCEEDED(link->GetPath(wide, MAX_PATH, nullptr, SLGP_RAWPATH)))
+                    ok = 1;
+                CoTaskMemFree(items);
+                if (ok)
+                    wide_to_utf8(wide, target, size);
+                if (ok && SUCCEEDED(link->GetWorkingDirectory(wide, MAX_PATH)))
+                    wide_to_utf8(wide, folder, size);
+            }
+            file->Release();
+        }
+        link->Release();
+    }
+    if (SUCCEEDED(entered))
+        CoUninitialize();
+    return ok;
+#else
+    FILE* f = platform_fopen(path, "r");
+    if (!f)
+        return 0;
+    char line[1500];
+    while (fgets(line, sizeof line, f)) {
+        line[strcspn(line, "\n")] = 0;
+        size_t n = strlen(line);
+        if (strncmp(line, "Exec=\"", 6) == 0 && n > 6 && line[n - 1] == '"') {
+            line[n - 1] = 0;
+            snprintf(target, size, "%s", line + 6);
+        } else if (strncmp(line, "Path=", 5) == 0) {
+            snprintf(folder, size, "%s", line + 5);
+        }
+    }
+    fclose(f);
+    return 1;
+#endif
 }
 
 static int make_rom(const char* path)
@@ -162,15 +251,45 @@ static int check_installed(const char* image_path, int links)
             return fail("install log line", lines[i]);
     }
 
+    // Both shortcuts, listed last, each starting the installed game program
+    // in the install folder.
+    char game[1300];
+    snprintf(game, sizeof game, "%s" PLATFORM_SEP "%s", folder, SETUP_GAME_FILE);
+    const int link_folders[2] = {PLATFORM_FOLDER_DESKTOP, PLATFORM_FOLDER_PROGRAMS};
+    for (int i = 0; links && i < 2; i++) {
+        char link[1500], target[1500], start_in[1500];
+        link_path(link_folders[i], link, sizeof link);
+        if (strcmp(lines[4 + i], link) != 0)
+            return fail("install log line", lines[4 + i]);
+        if (!read_link(link, target, start_in, sizeof target))
+            return fail("no shortcut", link);
+        if (strcmp(target, game) != 0)
+            return fail("shortcut target", target);
+        if (strcmp(start_in, folder) != 0)
+            return fail("shortcut working folder", start_in);
+    }
+
+    // The uninstall entry: where the install is, its program and its
+    // uninstaller.
+    char uninstall[1400];
+    snprintf(uninstall, sizeof uninstall, "\"%s" PLATFORM_SEP "%s\" /uninstall", folder,
+             SETUP_UNINSTALLER_FILE);
+    const char* values[3][2] = {
+        {"InstallLocation", folder}, {"DisplayIcon", game}, {"UninstallString", uninstall}};
     PlatformKey key;
-    char text[1024];
     if (!platform_key_open(QLBK_UNINSTALL_KEY, 0, &key))
         return fail("no uninstall entry", QLBK_UNINSTALL_KEY);
-    int ok = platform_key_get_text(&key, "InstallLocation", text, sizeof text) &&
-             strcmp(text, folder) == 0;
+    for (int i = 0; i < 3; i++) {
+        char text[1400] = "";
+        if (!platform_key_get_text(&key, values[i][0], text, sizeof text) ||
+            strcmp(text, values[i][1]) != 0) {
+            platform_key_close(&key);
+            fprintf(stderr, "e2e_check: %s is '%s', '%s' expected\n", values[i][0], text,
+                    values[i][1]);
+            return 1;
+        }
+    }
     platform_key_close(&key);
-    if (!ok)
-        return fail("InstallLocation", text);
     printf("installed in %s\n", folder);
     return 0;
 }
@@ -185,6 +304,16 @@ static int check_removed()
     if (platform_key_open(QLBK_UNINSTALL_KEY, 0, &key)) {
         platform_key_close(&key);
         return fail("the uninstall entry is still there", QLBK_UNINSTALL_KEY);
+    }
+    const int link_folders[2] = {PLATFORM_FOLDER_DESKTOP, PLATFORM_FOLDER_PROGRAMS};
+    for (int csidl : link_folders) {
+        char link[1500];
+        link_path(csidl, link, sizeof link);
+        FILE* f = platform_fopen(link, "rb");
+        if (f) {
+            fclose(f);
+            return fail("the shortcut is still there", link);
+        }
     }
     return 0;
 }
