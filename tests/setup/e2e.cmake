@@ -6,6 +6,9 @@ add_executable(setup_e2e_check ${CMAKE_CURRENT_LIST_DIR}/e2e_check.cpp)
 target_compile_definitions(setup_e2e_check PRIVATE SDL_MAIN_HANDLED)
 target_link_libraries(setup_e2e_check PRIVATE setup_lib)
 add_dependencies(setup_e2e_check setup)
+if(TARGET testcart)
+  add_dependencies(setup_e2e_check testcart)
+endif()
 
 set(SETUP_E2E_EMULATOR "")
 if(CMAKE_CROSSCOMPILING_EMULATOR)
@@ -27,6 +30,19 @@ endforeach()
 # tests also write.
 set_tests_properties(setup_e2e_flow setup_e2e_selfremove PROPERTIES
                      RESOURCE_LOCK qlbk_uninstall_entry)
+
+# The player's journey on a machine whose user profile is named outside
+# ASCII: install, play the installed game, remove it all. Under wine it makes
+# a prefix of its own, so it shares no uninstall entry with the tests above.
+add_test(NAME setup_e2e_journey
+         COMMAND ${CMAKE_COMMAND}
+                 -DSETUP=$<TARGET_FILE:setup>
+                 -DCHECK=$<TARGET_FILE:setup_e2e_check>
+                 "-DEMULATOR=${SETUP_E2E_EMULATOR}"
+                 -DCART=${QLBK_TESTCART}
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/setup_e2e/journey
+                 -P ${CMAKE_CURRENT_LIST_DIR}/journey_run.cmake)
+set_tests_properties(setup_e2e_journey PROPERTIES TIMEOUT 600 LABELS e2e)
 
 # POSIX: SIGTERM ends a running setup (Windows has no such signal).
 if(NOT WIN32)

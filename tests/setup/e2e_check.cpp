@@ -4,7 +4,14 @@
 //
 //   e2e_check makerom FILE          writes a mapper-4 image, 256 KB PRG +
 //                                   128 KB CHR (another revision's CRC)
+//   e2e_check widen CART FILE       writes the mapper-4 image CART in the
+//                                   game's shape, 256 KB PRG + 128 KB CHR:
+//                                   its PRG and CHR repeated, so that it runs
+//                                   as before
 //   e2e_check installdir            prints the default install folder
+//   e2e_check folders               prints the known folders the install
+//                                   uses: local application data, desktop,
+//                                   programs menu, one a line
 //   e2e_check shot FILE             a 1024 x 576 P6 screenshot, whole
 //   e2e_check installed IMAGE LINKS the default folder holds the install of
 //                                   IMAGE and the uninstall entry names it;
@@ -23,6 +30,7 @@
 #include <SDL.h>
 #ifdef _WIN32
 #include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #else
 #include <unistd.h>
@@ -94,6 +102,26 @@ static void utf8_to_wide(const char* text, wchar_t* out, int units)
 {
     if (MultiByteToWideChar(CP_UTF8, 0, text, -1, out, units) <= 0)
         out[0] = 0;
+}
+
+// The arguments in UTF-8 (main's own come through the ANSI code page, which
+// cannot hold every letter of the paths the runs pass); null on failure.
+static char** utf8_arguments(int* argc)
+{
+    int n = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
+    if (!wide)
+        return nullptr;
+    char** args = (char**)calloc((size_t)n + 1, sizeof(char*));
+    for (int i = 0; args && i < n; i++) {
+        int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        args[i] = (char*)calloc(bytes > 0 ? (size_t)bytes : 1, 1);
+        if (args[i] && bytes > 0)
+            wide_to_utf8(wide[i], args[i], bytes);
+    }
+    LocalFree(wide);
+    *argc = n;
+    return args;
 }
 #endif
 
@@ -176,6 +204,44 @@ static int make_rom(const char* path)
         ok = 0;
     free(image);
     return ok ? 0 : fail("makerom", path);
+}
+
+static int widen_rom(const char* cart_path, const char* path)
+{
+    long size = 0;
+    uint8_t* cart = read_all(cart_path, &size);
+    if (!cart)
+        return fail("cannot read", cart_path);
+    const long prg = 256 * 1024, chr = 128 * 1024;
+    long cart_prg = size >= 16 ? cart[4] * 16384L : 0;
+    long cart_chr = size >= 16 ? cart[5] * 8192L : 0;
+    if (size < 16 || memcmp(cart, "NES\x1A", 4) != 0 || (cart[6] & 0x04) ||
+        ((cart[6] >> 4) | (cart[7] & 0xF0)) != 4 || cart_prg == 0 || cart_chr == 0 ||
+        prg % cart_prg != 0 || chr % cart_chr != 0 || size != 16 + cart_prg + cart_chr) {
+        free(cart);
+        return fail("not a plain mapper-4 image that widens evenly", cart_path);
+    }
+    uint8_t* image = (uint8_t*)malloc(16 + prg + chr);
+    if (!image) {
+        free(cart);
+        return fail("widen", "no memory");
+    }
+    memcpy(image, cart, 16);
+    image[4] = 16;
+    image[5] = 16;
+    // Bank numbers the program writes pick the same banks in the first copy,
+    // and the fixed last banks of the larger image are those of the cartridge.
+    for (long i = 0; i < prg; i++)
+        image[16 + i] = cart[16 + i % cart_prg];
+    for (long i = 0; i < chr; i++)
+        image[16 + prg + i] = cart[16 + cart_prg + i % cart_chr];
+    free(cart);
+    FILE* f = platform_fopen(path, "wb");
+    int ok = f && fwrite(image, 1, 16 + prg + chr, f) == (size_t)(16 + prg + chr);
+    if (f && fclose(f) != 0)
+        ok = 0;
+    free(image);
+    return ok ? 0 : fail("widen", path);
 }
 
 static int check_shot(const char* path)
@@ -345,12 +411,32 @@ static int copy_file(const char* from, const char* to)
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    int wide_argc = 0;
+    char** wide_argv = utf8_arguments(&wide_argc);
+    if (wide_argv) {
+        argc = wide_argc;
+        argv = wide_argv;
+    }
+#endif
     if (argc >= 3 && strcmp(argv[1], "makerom") == 0)
         return make_rom(argv[2]);
     if (argc >= 2 && strcmp(argv[1], "installdir") == 0) {
         char folder[1024];
         default_folder(folder, sizeof folder);
         printf("%s\n", folder);
+        return 0;
+    }
+    if (argc >= 4 && strcmp(argv[1], "widen") == 0)
+        return widen_rom(argv[2], argv[3]);
+    if (argc >= 2 && strcmp(argv[1], "folders") == 0) {
+        const int csidls[3] = {PLATFORM_FOLDER_LOCAL_APPDATA, PLATFORM_FOLDER_DESKTOP,
+                               PLATFORM_FOLDER_PROGRAMS};
+        for (int csidl : csidls) {
+            char folder[780];
+            setup_known_folder(csidl, folder);
+            printf("%s\n", folder);
+        }
         return 0;
     }
     if (argc >= 3 && strcmp(argv[1], "shot") == 0)
@@ -363,6 +449,7 @@ int main(int argc, char** argv)
         return check_gone(argv[2]);
     if (argc >= 4 && strcmp(argv[1], "copy") == 0)
         return copy_file(argv[2], argv[3]);
-    fprintf(stderr, "usage: e2e_check makerom|installdir|shot|installed|removed|gone|copy ...\n");
+    fprintf(stderr,
+            "usage: e2e_check makerom|widen|installdir|folders|shot|installed|removed|gone|copy ...\n");
     return 2;
 }
