@@ -648,8 +648,10 @@ Bytes eight_mib_image()
     return image;
 }
 
-// An archive whose records all name the one member at offset 0.
-Bytes archive_with_records_for_one_member(const Bytes& image, int records)
+// The members of an archive whose records all name the one member a.nes
+// at offset 0: its own record, then records - 1 that only name its local
+// header.
+std::vector<ZipMember> records_for_one_member(const Bytes& image, int records)
 {
     std::vector<ZipMember> members;
     members.push_back(member("a.nes", image, 8));
@@ -666,7 +668,7 @@ Bytes archive_with_records_for_one_member(const Bytes& image, int records)
         m.central_compressed = (int64_t)packed.size();
         members.push_back(m);
     }
-    return zip_build(members);
+    return members;
 }
 
 } // namespace
@@ -677,7 +679,7 @@ TEST_F(VerifyZip, RecordsSharingOneMemberReadItOnce)
     const int counts[] = {1000, 65535};
     for (int records : counts) {
         SCOPED_TRACE(testing::Message() << records << " records");
-        const Bytes archive = archive_with_records_for_one_member(image, records);
+        const Bytes archive = zip_build(records_for_one_member(image, records));
         const std::string path = write("shared.zip", archive);
         char what[96];
         snprintf(what, sizeof what, "a %zu KB archive of %d records for one 8 MiB member",
@@ -688,6 +690,26 @@ TEST_F(VerifyZip, RecordsSharingOneMemberReadItOnce)
         EXPECT_EQ(std::string(rom_verdict.lines[1]), "a.nes");
         expect_image(image);
     }
+}
+
+TEST_F(VerifyZip, RecordsSharingOneMemberLeaveTheBudgetForTheMembersAfterThem)
+{
+    // The member a.nes of 8 MiB (another revision), 64 more records naming
+    // its local header, then the supported image. Read once, a.nes leaves
+    // most of the check's budget of decoded bytes (64 MiB) for game.nes;
+    // read again for every record, it would spend the budget within eight
+    // loads, game.nes would never be reached and the verdict would be
+    // a.nes's.
+    Bytes other = other_revision();
+    other.resize(8388608, 0);
+    const Bytes image = supported_image();
+    std::vector<ZipMember> members = records_for_one_member(other, 65);
+    members.push_back(member("game.nes", image, 8));
+    verify(write("shared.zip", zip_build(members)));
+    ASSERT_EQ(candidate_list.count, 66);
+    EXPECT_EQ(rom_verdict.verdict, VerdictVerified);
+    EXPECT_EQ(std::string(rom_verdict.lines[1]), "game.nes");
+    expect_image(image);
 }
 
 TEST_F(VerifyZip, ACheckStopsAtItsBudgetOfDecodedBytes)
