@@ -30,6 +30,24 @@ if [ -z "$wine" ]; then
   exit 127
 fi
 
+# A new prefix links its Desktop, Documents and the like to $HOME. Where
+# that is the account's real home, the prefix made here gets a home folder
+# of its own beside it, so that the shortcuts the setup tests save never
+# land in the real home, which every checkout's prefix would share
+# (scripts/test.sh makes its prefix the same way; a caller that sets HOME
+# itself keeps it). One start makes the prefix while the others wait.
+real_home=$(getent passwd "$(id -u)" | cut -d: -f6)
+if [ ! -d "$WINEPREFIX/drive_c" ] && [ "${HOME:-}" = "$real_home" ]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    if [ ! -d "$WINEPREFIX/drive_c" ]; then
+      mkdir -p "$WINEPREFIX-home"
+      HOME="$WINEPREFIX-home" "$wine" wineboot -i >/dev/null 2>&1
+    fi
+  ) 9>"$WINEPREFIX.lock"
+fi
+
 # Now and then (about once in a few thousand starts, more often under load)
 # wine ends a program before it has run a single instruction: status 1 and
 # not one byte on either stream. Every program run here writes something

@@ -124,9 +124,13 @@ UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   run_ctest asan
 
 # The Windows tests: a throwaway wine prefix, made fresh for this run, and
-# no display.
+# no display. A new prefix links its Desktop, Documents and the like to
+# $HOME: made with a home folder of its own, the shortcuts the tests save
+# stay in this tree instead of landing in the real home, where every
+# checkout's prefix would meet them.
 if [ "$built_windows" -eq 1 ]; then
   wineprefix="$root/build/windows/wineprefix"
+  winehome="$wineprefix-home"
   wineserver_bin=$(command -v /usr/lib/wine/wineserver64 wineserver 2>/dev/null | head -n 1 || true)
   wine_bin=$(command -v /usr/lib/wine/wine64 wine64 wine 2>/dev/null | head -n 1 || true)
   export WINEPREFIX="$wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -137,12 +141,13 @@ if [ "$built_windows" -eq 1 ]; then
   }
   phase "Wine prefix"
   stop_wineserver
-  rm -rf "$wineprefix"
+  rm -rf "$wineprefix" "$winehome"
   if [ -z "$wine_bin" ]; then
     echo "wine64 is not installed" >&2
     failed_trees+=("wine")
   else
-    env -u DISPLAY -u WAYLAND_DISPLAY "$wine_bin" wineboot -i >/dev/null 2>&1 || true
+    mkdir -p "$winehome"
+    env -u DISPLAY -u WAYLAND_DISPLAY HOME="$winehome" "$wine_bin" wineboot -i >/dev/null 2>&1 || true
     phase_done "wine prefix"
     trap stop_wineserver EXIT
     run_ctest windows
