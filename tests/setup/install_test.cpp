@@ -8,10 +8,6 @@
 #include "assets.h"
 #include "install_util.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 using InstallWorker = InstallFixture;
 
 namespace {
@@ -20,52 +16,6 @@ std::string bytes_of(const void* data, size_t size)
 {
     return std::string((const char*)data, size);
 }
-
-// The number value of the uninstall entry (Windows: straight from the
-// registry); -1 when it is missing or of another type.
-int64_t entry_number(const char* name)
-{
-#ifdef _WIN32
-    wchar_t wide_name[64];
-    MultiByteToWideChar(CP_UTF8, 0, name, -1, wide_name, 64);
-    DWORD value = 0, size = sizeof value;
-    LONG result = RegGetValueW(HKEY_CURRENT_USER,
-                               L"" QLBK_UNINSTALL_KEY,
-                               wide_name, RRF_RT_REG_DWORD, nullptr, &value, &size);
-    return result == ERROR_SUCCESS ? (int64_t)value : -1;
-#else
-    // The POSIX store: one "name=dword:N" line a number value.
-    std::string bytes;
-    const char* data = getenv("XDG_DATA_HOME");
-    if (!data || !test_read_file(std::string(data) +
-                                     "/qlbk-registry/Software/Microsoft/Windows/"
-                                     "CurrentVersion/Uninstall/" QLBK_PER_USER_NAME ".reg",
-                                 &bytes))
-        return -1;
-    std::string prefix = std::string(name) + "=dword:";
-    for (const std::string& line : test_split_lines(bytes))
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return strtoll(line.c_str() + prefix.size(), nullptr, 10);
-    return -1;
-#endif
-}
-
-#ifndef _WIN32
-// The value names of the POSIX store's entry file, in the order written.
-std::vector<std::string> entry_value_names()
-{
-    std::vector<std::string> names;
-    std::string bytes;
-    const char* data = getenv("XDG_DATA_HOME");
-    if (data && test_read_file(std::string(data) +
-                                   "/qlbk-registry/Software/Microsoft/Windows/"
-                                   "CurrentVersion/Uninstall/" QLBK_PER_USER_NAME ".reg",
-                               &bytes))
-        for (const std::string& line : test_split_lines(bytes))
-            names.push_back(line.substr(0, line.find('=')));
-    return names;
-}
-#endif
 
 } // namespace
 
@@ -133,16 +83,16 @@ TEST_F(InstallWorker, FullInstallWritesLayoutLogAndEntry)
         std::string value;
         EXPECT_FALSE(test_entry_text(name, &value)) << name << " reads as text: " << value;
     }
-    EXPECT_EQ(entry_number("NoModify"), 1);
-    EXPECT_EQ(entry_number("NoRepair"), 1);
-    EXPECT_EQ(entry_number("EstimatedSize"), (int64_t)(game_program_size / 1024 + 400));
-    EXPECT_GE(entry_number("EstimatedSize"), 400);
-    EXPECT_EQ(entry_number("DisplayName"), -1); // a text, not a number
+    EXPECT_EQ(test_entry_number("NoModify"), 1);
+    EXPECT_EQ(test_entry_number("NoRepair"), 1);
+    EXPECT_EQ(test_entry_number("EstimatedSize"), (int64_t)(game_program_size / 1024 + 400));
+    EXPECT_GE(test_entry_number("EstimatedSize"), 400);
+    EXPECT_EQ(test_entry_number("DisplayName"), -1); // a text, not a number
 #ifndef _WIN32
     const std::vector<std::string> order = {
         "DisplayName", "DisplayIcon", "UninstallString", "InstallLocation", "Publisher",
         "DisplayVersion", "NoModify", "NoRepair", "EstimatedSize"};
-    EXPECT_EQ(entry_value_names(), order);
+    EXPECT_EQ(test_entry_value_names(), order);
 #endif
 }
 

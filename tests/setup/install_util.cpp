@@ -1,194 +1,12 @@
-// Scratch trees, file helpers and the install fixture (install_util.h).
+// The uninstall entry read back and the install fixture (install_util.h).
 #include "install_util.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include <SDL.h>
-
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <unistd.h>
 #endif
-
-// Numbers the scratch folders of one test run.
-static int test_temp_counter;
-
-std::string test_join(const std::string& folder, const char* name)
-{
-    return folder + PLATFORM_SEP + name;
-}
-
-int test_read_file(const std::string& path, std::string* out)
-{
-    out->clear();
-    FILE* file = platform_fopen(path.c_str(), "rb");
-    if (!file)
-        return 0;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
-        out->append(buffer, n);
-    fclose(file);
-    return 1;
-}
-
-int test_write_file(const std::string& path, const std::string& bytes)
-{
-    FILE* file = platform_fopen(path.c_str(), "wb");
-    if (!file)
-        return 0;
-    size_t written = fwrite(bytes.data(), 1, bytes.size(), file);
-    int closed = fclose(file) == 0;
-    return written == bytes.size() && closed;
-}
-
-int test_file_exists(const std::string& path)
-{
-    FILE* file = platform_fopen(path.c_str(), "rb");
-    if (!file)
-        return 0;
-    fclose(file);
-    return !platform_is_folder(path.c_str());
-}
-
-void test_remove_tree(const std::string& path)
-{
-    PlatformDir dir;
-    if (platform_dir_first(path.c_str(), &dir)) {
-        do {
-            if (!strcmp(dir.name, ".") || !strcmp(dir.name, ".."))
-                continue;
-            std::string entry = test_join(path, dir.name);
-            if (dir.is_folder && platform_is_folder(entry.c_str()))
-                test_remove_tree(entry);
-            else
-                platform_delete_file(entry.c_str());
-        } while (platform_dir_next(&dir));
-        platform_dir_close(&dir);
-    }
-    platform_remove_folder(path.c_str());
-}
-
-std::vector<std::string> test_split_lines(const std::string& bytes)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(bytes.substr(start));
-            break;
-        }
-        size_t stop = end;
-        if (stop > start && bytes[stop - 1] == '\r')
-            stop--;
-        lines.push_back(bytes.substr(start, stop - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::string test_text_lines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + TEST_LINE_END;
-    return text;
-}
-
-std::string test_swap_case(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-        else if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    }
-    return out;
-}
-
-std::string test_make_temp_folder()
-{
-    const char* base = getenv("TMPDIR");
-    if (!base || !base[0])
-        base = getenv("TEMP");
-    if (!base || !base[0])
-        base = getenv("TMP");
-    if (!base || !base[0])
-        base = "/tmp";
-    std::string folder = base;
-    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
-        folder.pop_back();
-    for (int attempt = 0; attempt < 100; attempt++) {
-        char name[80];
-        snprintf(name, sizeof name, "qlbk-install-%08x-%d",
-                 (unsigned)(SDL_GetPerformanceCounter() & 0xFFFFFFFFu), ++test_temp_counter);
-        std::string path = test_join(folder, name);
-        if (platform_make_folder(path.c_str()))
-            return path;
-    }
-    return std::string();
-}
-
-#ifdef _WIN32
-static std::wstring test_wide(const std::string& text)
-{
-    int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(units > 0 ? (size_t)units : 1, L'\0');
-    if (units > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], units);
-    wide.resize(wcslen(wide.c_str()));
-    return wide;
-}
-#endif
-
-void test_set_env(const char* name, const char* value)
-{
-#ifdef _WIN32
-    // The C runtime's copy and the process's own block, which child
-    // processes inherit and the programs read (with the wide call, so a
-    // UTF-8 value arrives whole and an empty one stays set).
-    _putenv_s(name, value ? value : "");
-    SetEnvironmentVariableW(test_wide(name).c_str(), value ? test_wide(value).c_str() : nullptr);
-#else
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-#endif
-}
-
-std::string test_change_folder(const std::string& path)
-{
-#ifdef _WIN32
-    wchar_t here[1024];
-    DWORD n = GetCurrentDirectoryW(1024, here);
-    if (n == 0 || n >= 1024 || !SetCurrentDirectoryW(test_wide(path).c_str()))
-        return std::string();
-    char utf8[4096];
-    if (WideCharToMultiByte(CP_UTF8, 0, here, -1, utf8, sizeof utf8, nullptr, nullptr) <= 0)
-        return std::string();
-    return utf8;
-#else
-    char here[4096];
-    if (!getcwd(here, sizeof here) || chdir(path.c_str()) != 0)
-        return std::string();
-    return here;
-#endif
-}
-
-int test_make_file_link(const std::string& target, const std::string& link)
-{
-#ifdef _WIN32
-    // Allowed without privilege in developer mode (flag 2), and under wine.
-    return CreateSymbolicLinkW(test_wide(link).c_str(), test_wide(target).c_str(), 2) != 0;
-#else
-    return symlink(target.c_str(), link.c_str()) == 0;
-#endif
-}
 
 int test_entry_text(const char* name, std::string* out)
 {
@@ -213,12 +31,50 @@ int test_entry_exists()
     return 1;
 }
 
-// ---- the fixture ----
-
 #ifndef _WIN32
-// The per-user folders that the fixture points at the scratch tree.
-static const char* const test_env_names[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR"};
+// The lines of the POSIX store's file of the uninstall entry (empty when it
+// cannot be read).
+static std::vector<std::string> test_entry_file_lines()
+{
+    std::string bytes;
+    const char* data = getenv("XDG_DATA_HOME");
+    if (!data || !test_read_file(std::string(data) +
+                                     "/qlbk-registry/Software/Microsoft/Windows/"
+                                     "CurrentVersion/Uninstall/" QLBK_PER_USER_NAME ".reg",
+                                 &bytes))
+        return std::vector<std::string>();
+    return test_split_lines(bytes);
+}
+
+std::vector<std::string> test_entry_value_names()
+{
+    std::vector<std::string> names;
+    for (const std::string& line : test_entry_file_lines())
+        names.push_back(line.substr(0, line.find('=')));
+    return names;
+}
 #endif
+
+int64_t test_entry_number(const char* name)
+{
+#ifdef _WIN32
+    wchar_t wide_name[64];
+    MultiByteToWideChar(CP_UTF8, 0, name, -1, wide_name, 64);
+    DWORD value = 0, size = sizeof value;
+    LONG result = RegGetValueW(HKEY_CURRENT_USER, L"" QLBK_UNINSTALL_KEY, wide_name,
+                               RRF_RT_REG_DWORD, nullptr, &value, &size);
+    return result == ERROR_SUCCESS ? (int64_t)value : -1;
+#else
+    // One "name=dword:N" line a number value.
+    const std::string prefix = std::string(name) + "=dword:";
+    for (const std::string& line : test_entry_file_lines())
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return strtoll(line.c_str() + prefix.size(), nullptr, 10);
+    return -1;
+#endif
+}
+
+// ---- the fixture ----
 
 #ifdef _WIN32
 // Under wine, saving a shortcut starts winemenubuilder, which copies it into
@@ -232,8 +88,7 @@ static wchar_t test_wine_override_value[256];
 
 static void test_wine_menus_off(int off)
 {
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version"))
+    if (!test_under_wine())
         return;
     HKEY key;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\DllOverrides", 0, nullptr, 0,
@@ -271,17 +126,11 @@ void InstallFixture::SetUp()
     memcpy(saved_existing, existing_install_dir, sizeof saved_existing);
     saved_found = install_found;
 
-    root = test_make_temp_folder();
-    ASSERT_FALSE(root.empty()) << "no scratch folder";
     folder = test_join(test_join(root, "Games"), SETUP_TITLE);
 
 #ifdef _WIN32
     test_wine_menus_off(1);
 #else
-    for (const char* name : test_env_names) {
-        const char* value = getenv(name);
-        saved_env.push_back(SavedEnv{name, value != nullptr, value ? value : ""});
-    }
     std::string data = test_join(root, "data");
     std::string config = test_join(root, "config");
     std::string desktop = test_join(root, "desktop");
@@ -337,13 +186,9 @@ void InstallFixture::TearDown()
         if (!menu_link.empty())
             platform_delete_file(menu_link.c_str());
     }
-    if (!root.empty())
-        test_remove_tree(root);
 #ifdef _WIN32
     test_wine_menus_off(0);
 #endif
-    for (const SavedEnv& env : saved_env)
-        test_set_env(env.name, env.set ? env.value.c_str() : nullptr);
 
     desktop_shortcut = saved_desktop;
     start_menu_shortcut = saved_menu;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "actions.h"
+#include "install.h"
 #include "platform.h"
 #include "setup.h"
 #include "verify.h"
@@ -9,7 +10,7 @@
 
 #include <vector>
 
-#include "install_util.h"
+#include "system.h"
 
 TEST(SetupMode, UninstallerNameOrArgumentSelectsIt)
 {

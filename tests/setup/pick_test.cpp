@@ -13,6 +13,7 @@
 
 #include "pick.h"
 #include "platform.h"
+#include "files.h"
 #include "zip_util.h"
 
 namespace {
@@ -32,7 +33,7 @@ Bytes text_bytes(const std::string& text)
 }
 
 struct PickTest : ::testing::Test {
-    ZipScratch dir;
+    ScratchDir dir;
     void SetUp() override { rom_free_candidates(); }
     void TearDown() override { rom_free_candidates(); }
 
@@ -40,7 +41,7 @@ struct PickTest : ::testing::Test {
     int collect_archive(const Bytes& archive, const std::string& name = "test.zip")
     {
         rom_free_candidates();
-        ziptest_write(dir.file(name), archive);
+        test_write_file(dir.file(name), archive);
         return rom_collect_candidates(dir.file(name).c_str());
     }
 };
@@ -389,7 +390,7 @@ TEST_F(PickZip, CollectingAgainClosesTheLastArchive)
 #endif
     ASSERT_EQ(collect_archive(zip_build({m}), "first.zip"), 1);
     ASSERT_NE(candidate_list.zip.file, nullptr);
-    ziptest_write(dir.file("second.zip"), zip_build({m}));
+    test_write_file(dir.file("second.zip"), zip_build({m}));
     ASSERT_EQ(rom_collect_candidates(dir.file("second.zip").c_str()), 1);
     ASSERT_EQ(rom_collect_candidates(dir.path.c_str()), 1); // a folder: no archive
     EXPECT_EQ(candidate_list.zip.file, nullptr);
@@ -408,7 +409,7 @@ TEST_F(PickFile, AnyNameIsOneCandidateWithItsLengthAndPath)
     const char* names[] = {"game.nes", "game.nes.bak", "readme.txt", "zip"};
     for (const char* name : names) {
         rom_free_candidates();
-        ziptest_write(dir.file(name), Bytes(1234, 7));
+        test_write_file(dir.file(name), Bytes(1234, 7));
         std::string path = dir.file(name);
         ASSERT_EQ(rom_collect_candidates(path.c_str()), 1) << name;
         EXPECT_EQ(candidate_list.is_zip, 0);
@@ -446,14 +447,14 @@ TEST_F(PickFile, SourcePathIsCutTo1023Bytes)
 
 TEST_F(PickFolder, ListsFilesDepthFirstWithRelativeNames)
 {
-    ziptest_make_folders(dir.file("sub/deeper"));
-    ziptest_make_folders(dir.file("empty"));
-    ziptest_write(dir.file("a.nes"), Bytes(10, 1));
-    ziptest_write(dir.file("z.txt"), Bytes(20, 1));
-    ziptest_write(dir.file(".hidden.nes"), Bytes(30, 1));
-    ziptest_write(dir.file("sub/b.nes"), Bytes(40, 1));
-    ziptest_write(dir.file("sub/deeper/c.nes"), Bytes(50, 1));
-    ziptest_write(dir.file("sub/d.nes"), Bytes(60, 1));
+    test_make_folders(dir.file("sub/deeper"));
+    test_make_folders(dir.file("empty"));
+    test_write_file(dir.file("a.nes"), Bytes(10, 1));
+    test_write_file(dir.file("z.txt"), Bytes(20, 1));
+    test_write_file(dir.file(".hidden.nes"), Bytes(30, 1));
+    test_write_file(dir.file("sub/b.nes"), Bytes(40, 1));
+    test_write_file(dir.file("sub/deeper/c.nes"), Bytes(50, 1));
+    test_write_file(dir.file("sub/d.nes"), Bytes(60, 1));
 
     ASSERT_EQ(rom_collect_candidates(dir.path.c_str()), 1);
     EXPECT_EQ(candidate_list.is_zip, 0);
@@ -494,11 +495,11 @@ TEST_F(PickFolder, ListsFilesDepthFirstWithRelativeNames)
 TEST_F(PickFolder, OrderFollowsTheListing)
 {
     // The POSIX listing is sorted by name, so the order there is known.
-    ziptest_make_folders(dir.file("m"));
-    ziptest_write(dir.file("b.nes"), Bytes(1, 0));
-    ziptest_write(dir.file("m/x.nes"), Bytes(1, 0));
-    ziptest_write(dir.file("m/a.nes"), Bytes(1, 0));
-    ziptest_write(dir.file("z.nes"), Bytes(1, 0));
+    test_make_folders(dir.file("m"));
+    test_write_file(dir.file("b.nes"), Bytes(1, 0));
+    test_write_file(dir.file("m/x.nes"), Bytes(1, 0));
+    test_write_file(dir.file("m/a.nes"), Bytes(1, 0));
+    test_write_file(dir.file("z.nes"), Bytes(1, 0));
     ASSERT_EQ(rom_collect_candidates(dir.path.c_str()), 1);
     EXPECT_EQ(candidate_names(), (std::vector<std::string>{"b.nes", "m/a.nes", "m/x.nes", "z.nes"}));
 }
@@ -506,8 +507,8 @@ TEST_F(PickFolder, OrderFollowsTheListing)
 
 TEST_F(PickFolder, FolderNamedLikeAnArchiveIsScannedAsAFolder)
 {
-    ziptest_make_folders(dir.file("old.zip"));
-    ziptest_write(dir.file("old.zip/inside.nes"), Bytes(5, 0));
+    test_make_folders(dir.file("old.zip"));
+    test_write_file(dir.file("old.zip/inside.nes"), Bytes(5, 0));
     ASSERT_EQ(rom_collect_candidates(dir.file("old.zip").c_str()), 1);
     EXPECT_EQ(candidate_list.is_zip, 0);
     EXPECT_EQ(candidate_names(), (std::vector<std::string>{"inside.nes"}));
@@ -515,7 +516,7 @@ TEST_F(PickFolder, FolderNamedLikeAnArchiveIsScannedAsAFolder)
 
 TEST_F(PickFolder, EmptyFolderGivesOneAndNoCandidates)
 {
-    ziptest_make_folders(dir.file("nothing/inner"));
+    test_make_folders(dir.file("nothing/inner"));
     ASSERT_EQ(rom_collect_candidates(dir.file("nothing").c_str()), 1);
     EXPECT_EQ(candidate_list.count, 0);
 }
@@ -528,10 +529,10 @@ TEST_F(PickFolder, FoldersDownToDepthFiveAreListed)
     for (int depth = 1; depth <= 6; depth++) {
         path += "/d" + std::to_string(depth);
         relative += "d" + std::to_string(depth) + "/";
-        ziptest_make_folders(path);
-        ziptest_write(path + "/f" + std::to_string(depth) + ".nes", Bytes(3, 0));
+        test_make_folders(path);
+        test_write_file(path + "/f" + std::to_string(depth) + ".nes", Bytes(3, 0));
     }
-    ziptest_write(dir.file("top.nes"), Bytes(3, 0));
+    test_write_file(dir.file("top.nes"), Bytes(3, 0));
     ASSERT_EQ(rom_collect_candidates(dir.path.c_str()), 1);
     std::vector<std::string> names = candidate_names();
     std::set<std::string> got(names.begin(), names.end());
@@ -546,7 +547,7 @@ TEST_F(PickFolder, FoldersDownToDepthFiveAreListed)
 
 TEST_F(PickFolder, NoFolderIsEnteredOnceTheListHoldsMoreThan20000)
 {
-    ziptest_write(dir.file("one.nes"), Bytes(3, 0));
+    test_write_file(dir.file("one.nes"), Bytes(3, 0));
     struct Case {
         int32_t already;
         int32_t expected_after;
@@ -572,11 +573,11 @@ TEST_F(PickFolder, NoFolderIsEnteredOnceTheListHoldsMoreThan20000)
 // 258-byte rule is tested through archive member names on both systems).
 TEST_F(PickFolder, RelativeNamesLongerThan258BytesArePassedOver)
 {
-    ziptest_make_folders(dir.file("sub"));
+    test_make_folders(dir.file("sub"));
     const std::string fits = std::string(250, 'f') + ".nes"; // "sub/" + 254 = 258
     const std::string too_long = std::string(251, 'g') + ".nes"; // 259
-    ziptest_write(dir.file("sub/" + fits), Bytes(3, 0));
-    ziptest_write(dir.file("sub/" + too_long), Bytes(3, 0));
+    test_write_file(dir.file("sub/" + fits), Bytes(3, 0));
+    test_write_file(dir.file("sub/" + too_long), Bytes(3, 0));
     ASSERT_EQ(rom_collect_candidates(dir.path.c_str()), 1);
     EXPECT_EQ(candidate_names(), (std::vector<std::string>{"sub/" + fits}));
 }

@@ -17,43 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "install_util.h"
+#include "contract.h"
+#include "files.h"
 #include "platform.h"
+#include "system.h"
 
 namespace {
-
-int posix_temp_counter = 0;
-
-std::string make_scratch()
-{
-    char path[256];
-    snprintf(path, sizeof path, "%s/qlbk-platform-posix-%d-%d", "/tmp", (int)getpid(),
-             ++posix_temp_counter);
-    return mkdir(path, 0700) == 0 ? std::string(path) : std::string();
-}
-
-void remove_all(const std::string& path)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        PlatformDir dir;
-        std::vector<std::string> names;
-        if (platform_dir_first(path.c_str(), &dir)) {
-            do {
-                if (strcmp(dir.name, ".") != 0 && strcmp(dir.name, "..") != 0)
-                    names.push_back(dir.name);
-            } while (platform_dir_next(&dir));
-            platform_dir_close(&dir);
-        }
-        for (const std::string& n : names)
-            remove_all(path + "/" + n);
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
 
 bool put_file(const std::string& path, const std::string& bytes, mode_t mode = 0644)
 {
@@ -82,43 +51,22 @@ bool wait_for_file(const std::string& path, std::string* out)
     return false;
 }
 
-// Every variable the POSIX side reads, saved and put back; each test starts
-// with a scratch HOME and no XDG variables.
-const char* const posix_variables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
-                                       "XDG_DESKTOP_DIR", "PATH"};
-
+// Each test starts with a scratch HOME and no XDG variables; every variable
+// the POSIX side reads is put back at the end.
 class PlatformPosix : public ::testing::Test {
 protected:
-    std::string root;
-    std::string home;
-    std::vector<std::pair<bool, std::string>> saved;
+    ScratchDir scratch;
+    std::string root = scratch.path;
+    std::string home = root + "/home";
+    SavedEnv saved_env{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR", "PATH"};
 
     void SetUp() override
     {
-        for (const char* name : posix_variables) {
-            const char* value = getenv(name);
-            saved.push_back({value != nullptr, value ? value : ""});
-        }
-        root = make_scratch();
-        ASSERT_FALSE(root.empty());
-        home = root + "/home";
         ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-        setenv("HOME", home.c_str(), 1);
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_CONFIG_HOME");
-        unsetenv("XDG_DESKTOP_DIR");
-    }
-
-    void TearDown() override
-    {
-        for (size_t i = 0; i < saved.size(); i++) {
-            if (saved[i].first)
-                setenv(posix_variables[i], saved[i].second.c_str(), 1);
-            else
-                unsetenv(posix_variables[i]);
-        }
-        if (!root.empty())
-            remove_all(root);
+        test_set_env("HOME", home.c_str());
+        test_set_env("XDG_DATA_HOME", nullptr);
+        test_set_env("XDG_CONFIG_HOME", nullptr);
+        test_set_env("XDG_DESKTOP_DIR", nullptr);
     }
 
     // Sets a variable, or removes it when value is null; "~" at the start
@@ -126,11 +74,11 @@ protected:
     void set_variable(const char* name, const char* value)
     {
         if (!value) {
-            unsetenv(name);
+            test_set_env(name, nullptr);
             return;
         }
         std::string v = value[0] == '~' ? home + (value + 1) : std::string(value);
-        setenv(name, v.c_str(), 1);
+        test_set_env(name, v.c_str());
     }
 
     std::string known(int csidl)
@@ -210,7 +158,7 @@ TEST_F(PlatformPosixFolders, DesktopFromVariableUserDirsOrHome)
 
 TEST_F(PlatformPosixFolders, NoHomeMeansNoFolder)
 {
-    unsetenv("HOME");
+    test_set_env("HOME", nullptr);
     char out[780] = "x";
     EXPECT_EQ(platform_known_folder(PLATFORM_FOLDER_LOCAL_APPDATA, out, sizeof out), 0);
     EXPECT_STREQ(out, "");
@@ -418,7 +366,7 @@ TEST_F(PlatformPosixDialogs, ZenityOrKdialogGivesThePickedPath)
          "--title\nSelect your Quillbrook ROM\n--getexistingdirectory\n~\n"},
         {nullptr, "", 0, 0, "", nullptr},                         // no tool at all
     };
-    setenv("PATH", bin.c_str(), 1);
+    test_set_env("PATH", bin.c_str());
     for (const Case& c : cases) {
         unlink((bin + "/zenity").c_str());
         unlink((bin + "/kdialog").c_str());
@@ -452,7 +400,7 @@ TEST_F(PlatformPosixDialogs, PathTooLongForTheBufferIsNotTaken)
     const std::string bin = root + "/bin";
     ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
     ASSERT_TRUE(put_file(bin + "/zenity", "#!/bin/sh\nprintf '%s\\n' '/a/b/c/d/e/f/g/h'\n", 0755));
-    setenv("PATH", bin.c_str(), 1);
+    test_set_env("PATH", bin.c_str());
     char out[8];
     EXPECT_EQ(platform_pick_file(nullptr, "t", out, sizeof out), 0);
     EXPECT_STREQ(out, "");
@@ -495,7 +443,7 @@ TEST_F(PlatformPosixProcess, ShellOpenHandsOtherPathsToXdgOpen)
     const std::string report = root + "/opened.txt";
     const std::string folder = root + "/$(touch pwned); a folder";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    setenv("PATH", bin.c_str(), 1);
+    test_set_env("PATH", bin.c_str());
     EXPECT_EQ(platform_shell_open(folder.c_str(), nullptr), 0) << "no xdg-open";
 
     ASSERT_TRUE(put_file(bin + "/xdg-open",

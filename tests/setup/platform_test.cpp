@@ -13,59 +13,15 @@
 #include <thread>
 #include <vector>
 
-#include "install_util.h"
+#include "files.h"
 #include "platform.h"
+#include "system.h"
 
 #ifdef _WIN32
-#include <process.h>
 #include <windows.h>
-#define platform_test_pid() _getpid()
-#else
-#include <unistd.h>
-#define platform_test_pid() getpid()
 #endif
 
 namespace {
-
-int temp_counter = 0;
-
-std::string join(const std::string& folder, const std::string& name)
-{
-    return folder + PLATFORM_SEP + name;
-}
-
-// A new empty folder under the temporary folder, named for this process.
-std::string make_temp_folder()
-{
-    std::string base = ::testing::TempDir();
-    while (!base.empty() && (base.back() == '/' || base.back() == '\\'))
-        base.pop_back();
-    char name[64];
-    snprintf(name, sizeof name, "qlbk-platform-%d-%d", (int)platform_test_pid(), ++temp_counter);
-    std::string path = join(base, name);
-    return platform_make_folder(path.c_str()) ? path : std::string();
-}
-
-// Removes a folder and everything below it, through the platform calls.
-void remove_tree(const std::string& path)
-{
-    std::vector<std::pair<std::string, int>> entries;
-    PlatformDir dir;
-    if (platform_dir_first(path.c_str(), &dir)) {
-        do {
-            if (strcmp(dir.name, ".") != 0 && strcmp(dir.name, "..") != 0)
-                entries.push_back({dir.name, dir.is_folder});
-        } while (platform_dir_next(&dir));
-        platform_dir_close(&dir);
-    }
-    for (const auto& e : entries) {
-        if (e.second)
-            remove_tree(join(path, e.first));
-        else
-            platform_delete_file(join(path, e.first).c_str());
-    }
-    platform_remove_folder(path.c_str());
-}
 
 struct Entry {
     std::string name;
@@ -104,48 +60,20 @@ bool ends_with(const std::string& s, const std::string& tail)
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-#ifndef _WIN32
-// The variables that the POSIX side reads, saved and put back.
-const char* const saved_variable_names[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME",
-                                            "XDG_DESKTOP_DIR"};
-#endif
-
-// A scratch folder; on POSIX also a scratch data, config and desktop folder
-// for the per-user services, with the variables restored at the end.
+// A scratch folder, and scratch data, config and desktop folders for the
+// per-user services of the POSIX side (Windows does not read the
+// variables), which are put back at the end.
 class PlatformScratch : public ::testing::Test {
 protected:
-    std::string root;
-#ifndef _WIN32
-    std::vector<std::pair<bool, std::string>> saved;
-#endif
+    ScratchDir scratch;
+    std::string root = scratch.path;
+    SavedEnv saved_env{"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR"};
 
     void SetUp() override
     {
-        root = make_temp_folder();
-        ASSERT_FALSE(root.empty());
-#ifndef _WIN32
-        for (const char* name : saved_variable_names) {
-            const char* value = getenv(name);
-            saved.push_back({value != nullptr, value ? value : ""});
-        }
-        setenv("XDG_DATA_HOME", join(root, "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", join(root, "config").c_str(), 1);
-        setenv("XDG_DESKTOP_DIR", join(root, "desktop").c_str(), 1);
-#endif
-    }
-
-    void TearDown() override
-    {
-#ifndef _WIN32
-        for (size_t i = 0; i < saved.size(); i++) {
-            if (saved[i].first)
-                setenv(saved_variable_names[i], saved[i].second.c_str(), 1);
-            else
-                unsetenv(saved_variable_names[i]);
-        }
-#endif
-        if (!root.empty())
-            remove_tree(root);
+        test_set_env("XDG_DATA_HOME", test_join(root, "data").c_str());
+        test_set_env("XDG_CONFIG_HOME", test_join(root, "config").c_str());
+        test_set_env("XDG_DESKTOP_DIR", test_join(root, "desktop").c_str());
     }
 };
 
@@ -153,26 +81,26 @@ using PlatformFiles = PlatformScratch;
 
 TEST_F(PlatformFiles, FolderWithUtf8NameHoldsWrittenCopiedAndListedFiles)
 {
-    const std::string folder = join(root, "Gr\xC3\xBC\xC3\x9F" "e");
+    const std::string folder = test_join(root, "Gr\xC3\xBC\xC3\x9F" "e");
     ASSERT_EQ(platform_make_folder(folder.c_str()), 1);
     EXPECT_EQ(platform_make_folder(folder.c_str()), 0) << "the folder exists already";
     EXPECT_EQ(platform_is_folder(folder.c_str()), 1);
 
-    const std::string first = join(folder, "K\xC3\xA4se.nes");
-    const std::string second = join(folder, "copy.bin");
-    const std::string sub = join(folder, "sub");
+    const std::string first = test_join(folder, "K\xC3\xA4se.nes");
+    const std::string second = test_join(folder, "copy.bin");
+    const std::string sub = test_join(folder, "sub");
     ASSERT_TRUE(test_write_file(first, std::string("hello\0world", 11)));
     ASSERT_TRUE(test_write_file(second, std::string(300, 'x')));
     ASSERT_EQ(platform_make_folder(sub.c_str()), 1);
     EXPECT_EQ(platform_is_folder(first.c_str()), 0) << "a file is not a folder";
-    EXPECT_EQ(platform_is_folder(join(folder, "missing").c_str()), 0);
+    EXPECT_EQ(platform_is_folder(test_join(folder, "missing").c_str()), 0);
 
     // A copy replaces the longer file that was there.
     ASSERT_EQ(platform_copy_file(first.c_str(), second.c_str()), 1);
     std::string bytes;
     ASSERT_TRUE(test_read_file(second, &bytes));
     EXPECT_EQ(bytes, std::string("hello\0world", 11));
-    EXPECT_EQ(platform_copy_file(join(folder, "missing").c_str(), second.c_str()), 0);
+    EXPECT_EQ(platform_copy_file(test_join(folder, "missing").c_str(), second.c_str()), 0);
 
     const std::vector<Entry> expected = {
         {"K\xC3\xA4se.nes", 0, 11},
@@ -197,18 +125,18 @@ TEST_F(PlatformFiles, FolderWithUtf8NameHoldsWrittenCopiedAndListedFiles)
 TEST_F(PlatformFiles, MissingFoldersCannotBeListedOrMade)
 {
     PlatformDir dir;
-    EXPECT_EQ(platform_dir_first(join(root, "missing").c_str(), &dir), 0);
+    EXPECT_EQ(platform_dir_first(test_join(root, "missing").c_str(), &dir), 0);
     EXPECT_EQ(dir.handle, nullptr);
-    EXPECT_EQ(platform_make_folder(join(join(root, "missing"), "child").c_str()), 0)
+    EXPECT_EQ(platform_make_folder(test_join(test_join(root, "missing"), "child").c_str()), 0)
         << "the parent must exist";
-    EXPECT_EQ(platform_fopen(join(join(root, "missing"), "f").c_str(), "wb"), nullptr);
+    EXPECT_EQ(platform_fopen(test_join(test_join(root, "missing"), "f").c_str(), "wb"), nullptr);
 }
 
 TEST_F(PlatformFiles, OnlyRegularFilesOpenForReading)
 {
-    const std::string folder = join(root, "Gr\xC3\xBC\xC3\x9F" "e");
+    const std::string folder = test_join(root, "Gr\xC3\xBC\xC3\x9F" "e");
     ASSERT_EQ(platform_make_folder(folder.c_str()), 1);
-    const std::string file = join(folder, "game.nes");
+    const std::string file = test_join(folder, "game.nes");
     ASSERT_TRUE(test_write_file(file, "NES\x1a"));
     int64_t size = -1;
     FILE* f = platform_open_regular(file.c_str(), &size);
@@ -219,14 +147,14 @@ TEST_F(PlatformFiles, OnlyRegularFilesOpenForReading)
     EXPECT_EQ(memcmp(bytes, "NES\x1a", 4), 0);
     fclose(f);
     EXPECT_EQ(platform_open_regular(folder.c_str(), &size), nullptr) << "a folder";
-    EXPECT_EQ(platform_open_regular(join(folder, "missing").c_str(), &size), nullptr);
+    EXPECT_EQ(platform_open_regular(test_join(folder, "missing").c_str(), &size), nullptr);
     EXPECT_EQ(platform_open_regular("", &size), nullptr);
 }
 
 TEST_F(PlatformFiles, IdentityNamesTheFolderWhateverPathLeadsThere)
 {
-    const std::string a = join(root, "a");
-    const std::string b = join(root, "b");
+    const std::string a = test_join(root, "a");
+    const std::string b = test_join(root, "b");
     ASSERT_EQ(platform_make_folder(a.c_str()), 1);
     ASSERT_EQ(platform_make_folder(b.c_str()), 1);
     PlatformFileId id_a, id_b, again;
@@ -235,7 +163,7 @@ TEST_F(PlatformFiles, IdentityNamesTheFolderWhateverPathLeadsThere)
     EXPECT_FALSE(id_a.volume == id_b.volume && id_a.index == id_b.index) << "two folders";
     ASSERT_EQ(platform_file_id((a + PLATFORM_SEP "." PLATFORM_SEP).c_str(), &again), 1);
     EXPECT_TRUE(again.volume == id_a.volume && again.index == id_a.index) << "the same folder";
-    EXPECT_EQ(platform_file_id(join(root, "missing").c_str(), &again), 0);
+    EXPECT_EQ(platform_file_id(test_join(root, "missing").c_str(), &again), 0);
 }
 
 using PlatformKeys = PlatformScratch;
@@ -244,7 +172,7 @@ using PlatformKeys = PlatformScratch;
 std::string test_key()
 {
     char key[200];
-    snprintf(key, sizeof key, "Software\\QLBKPlatformTest\\Run%d", (int)platform_test_pid());
+    snprintf(key, sizeof key, "Software\\QLBKPlatformTest\\Run%d", test_pid());
     return key;
 }
 
@@ -387,7 +315,7 @@ TEST_F(PlatformShortcuts, ShortcutIsSavedAsAFile)
 {
     char target[1024];
     ASSERT_EQ(platform_module_path(target, sizeof target), 1);
-    const std::string link = join(root, "Quillbrook" PLATFORM_LINK);
+    const std::string link = test_join(root, "Quillbrook" PLATFORM_LINK);
     ASSERT_EQ(platform_make_shortcut(link.c_str(), target, root.c_str(), "Quillbrook"), 1);
     std::string bytes;
     ASSERT_TRUE(test_read_file(link, &bytes));
@@ -400,7 +328,7 @@ TEST_F(PlatformShortcuts, ShortcutIsSavedAsAFile)
     EXPECT_EQ(bytes.compare(0, 16, "[Desktop Entry]\n"), 0) << bytes;
 #endif
     // A link into a folder that does not exist cannot be saved.
-    EXPECT_EQ(platform_make_shortcut(join(join(root, "missing"), "Q" PLATFORM_LINK).c_str(),
+    EXPECT_EQ(platform_make_shortcut(test_join(test_join(root, "missing"), "Q" PLATFORM_LINK).c_str(),
                                      target, root.c_str(), "Quillbrook"),
               0);
 }
@@ -420,18 +348,6 @@ bool wait_until_gone(const std::string& path)
     return false;
 }
 
-// Whether the tests run under wine, whose command interpreter (wine 8)
-// expands a variable's value again, which Windows' never does.
-bool running_under_wine()
-{
-#ifdef _WIN32
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-    return false;
-#endif
-}
-
 // Waits until the delete command has removed file. Under wine a newly
 // started process now and then ends before it has run at all (the test
 // runner meets the same with test programs); there the command is started
@@ -440,7 +356,7 @@ bool deleted_after_exit(const std::string& file, const std::string& folder)
 {
     if (wait_until_gone(file))
         return true;
-    if (!running_under_wine())
+    if (!test_under_wine())
         return false;
     fprintf(stderr, "the delete command did not run under wine; starting it again\n");
     return platform_delete_after_exit(file.c_str(), folder.c_str()) == 1 && wait_until_gone(file);
@@ -460,37 +376,37 @@ TEST_F(PlatformProcess, DeleteAfterExitRemovesFileAndEmptyFolder)
         {"%OS%", false},
         {"Gr\xC3\xBC\xC3\x9F" "e Quillbrook", true},
     };
-    const std::string decoy = join(root, "decoy");
+    const std::string decoy = test_join(root, "decoy");
     ASSERT_EQ(platform_make_folder(decoy.c_str()), 1);
-    ASSERT_TRUE(test_write_file(join(decoy, "keep"), "keep"));
+    ASSERT_TRUE(test_write_file(test_join(decoy, "keep"), "keep"));
     std::vector<std::string> folders;
     for (const Case& c : cases) {
-        if (!c.on_wine && running_under_wine())
+        if (!c.on_wine && test_under_wine())
             continue;
-        const std::string folder = join(root, c.folder);
+        const std::string folder = test_join(root, c.folder);
         ASSERT_EQ(platform_make_folder(folder.c_str()), 1) << c.folder;
-        const std::string file = join(folder, "Uninstall" PLATFORM_EXE);
+        const std::string file = test_join(folder, "Uninstall" PLATFORM_EXE);
         ASSERT_TRUE(test_write_file(file, "program")) << c.folder;
         ASSERT_EQ(platform_delete_after_exit(file.c_str(), folder.c_str()), 1) << c.folder;
         folders.push_back(folder);
     }
     for (const std::string& folder : folders) {
-        EXPECT_TRUE(deleted_after_exit(join(folder, "Uninstall" PLATFORM_EXE), folder)) << folder;
+        EXPECT_TRUE(deleted_after_exit(test_join(folder, "Uninstall" PLATFORM_EXE), folder)) << folder;
         EXPECT_TRUE(wait_until_gone(folder)) << folder;
     }
     std::string bytes;
-    EXPECT_TRUE(test_read_file(join(decoy, "keep"), &bytes)) << "another folder is untouched";
+    EXPECT_TRUE(test_read_file(test_join(decoy, "keep"), &bytes)) << "another folder is untouched";
 
     EXPECT_EQ(platform_delete_after_exit("", decoy.c_str()), 0);
-    EXPECT_EQ(platform_delete_after_exit(join(decoy, "keep").c_str(), ""), 0);
+    EXPECT_EQ(platform_delete_after_exit(test_join(decoy, "keep").c_str(), ""), 0);
 }
 
 TEST_F(PlatformProcess, DeleteAfterExitKeepsAFolderThatIsNotEmpty)
 {
-    const std::string folder = join(root, "Quillbrook");
+    const std::string folder = test_join(root, "Quillbrook");
     ASSERT_EQ(platform_make_folder(folder.c_str()), 1);
-    const std::string file = join(folder, "Uninstall" PLATFORM_EXE);
-    const std::string other = join(folder, "screenshot.ppm");
+    const std::string file = test_join(folder, "Uninstall" PLATFORM_EXE);
+    const std::string other = test_join(folder, "screenshot.ppm");
     ASSERT_TRUE(test_write_file(file, "program"));
     ASSERT_TRUE(test_write_file(other, "P6"));
     ASSERT_EQ(platform_delete_after_exit(file.c_str(), folder.c_str()), 1);
@@ -507,13 +423,13 @@ TEST_F(PlatformProcess, DeleteAfterExitKeepsAFolderThatIsNotEmpty)
 // removes the folder.
 TEST_F(PlatformProcess, DeleteAfterExitWaitsWhileTheFileIsInUse)
 {
-    const std::string folder = join(root, "Quillbrook");
-    const std::string file = join(folder, "Uninstall.exe");
+    const std::string folder = test_join(root, "Quillbrook");
+    const std::string file = test_join(folder, "Uninstall.exe");
     ASSERT_EQ(platform_make_folder(folder.c_str()), 1);
     // Under wine a newly started command now and then ends before it has
     // run at all: there the whole case is tried once more, so that only a
     // command that gives up too early fails.
-    const int attempts = running_under_wine() ? 2 : 1;
+    const int attempts = test_under_wine() ? 2 : 1;
     bool gone = false;
     for (int attempt = 0; attempt < attempts && !gone; attempt++) {
         ASSERT_TRUE(test_write_file(file, "program"));

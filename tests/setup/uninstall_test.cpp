@@ -12,6 +12,19 @@ namespace {
 const char* const fixed_names[] = {"grnnative.ini", "grnnative.log", "CMOS.GRN", QLBK_SETTINGS_FILE,
                                    "install.log"};
 
+// Every ASCII letter with its case swapped.
+std::string swap_case(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    }
+    return out;
+}
+
 // Writes each name in folder with a little content.
 void make_files(const std::string& folder, const std::vector<std::string>& names)
 {
@@ -469,7 +482,7 @@ TEST_F(UninstallRun, SelfModeSkipsTheRunningProgramsLine)
     std::string dir = test_join(root, "self");
     ASSERT_TRUE(platform_make_folder(dir.c_str()));
     std::string installed = test_join(dir, SETUP_UNINSTALLER_FILE);
-    std::string installed_other_case = test_join(dir, test_swap_case(SETUP_UNINSTALLER_FILE).c_str());
+    std::string installed_other_case = test_join(dir, swap_case(SETUP_UNINSTALLER_FILE).c_str());
 
     struct Case {
         const char* what;
@@ -479,13 +492,13 @@ TEST_F(UninstallRun, SelfModeSkipsTheRunningProgramsLine)
         int line_kept;       // the file named by the line is still there
     };
     const Case cases[] = {
-        {"this program, other case", module, test_swap_case(module), 1, 1},
+        {"this program, other case", module, swap_case(module), 1, 1},
         {"installed uninstaller, other case", installed, installed_other_case, 1, 1},
         {"setup mode deletes that line", installed, installed_other_case, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        make_files(dir, {SETUP_UNINSTALLER_FILE, test_swap_case(SETUP_UNINSTALLER_FILE), "other.bin"});
+        make_files(dir, {SETUP_UNINSTALLER_FILE, swap_case(SETUP_UNINSTALLER_FILE), "other.bin"});
         std::vector<std::string> lines = {test_join(dir, "other.bin"), c.line};
         ASSERT_TRUE(test_write_file(test_join(dir, "install.log"), test_text_lines(lines)));
 
@@ -493,7 +506,7 @@ TEST_F(UninstallRun, SelfModeSkipsTheRunningProgramsLine)
         EXPECT_FALSE(test_file_exists(test_join(dir, "other.bin")));
         EXPECT_FALSE(test_file_exists(test_join(dir, "install.log")));
         EXPECT_TRUE(test_file_exists(module)) << "the running program was deleted";
-        if (c.line != test_swap_case(module)) {
+        if (c.line != swap_case(module)) {
             EXPECT_EQ(test_file_exists(c.line), c.line_kept);
         }
     }
@@ -512,7 +525,7 @@ TEST_F(UninstallRun, SelfModeRemovesOnlyTheEntryOfItsOwnFolder)
     };
     const Case cases[] = {
         {"its own folder", 1, folder, folder, 1, 1},
-        {"other ASCII case, trailing separator", 1, test_swap_case(folder) + PLATFORM_SEP, folder, 1, 1},
+        {"other ASCII case, trailing separator", 1, swap_case(folder) + PLATFORM_SEP, folder, 1, 1},
         {"trailing slash", 1, folder + "/", folder, 1, 1},
         {"a copy run from another folder", 1, folder, elsewhere, 1, 0},
         {"a folder that only starts like it", 1, folder + "2", folder, 1, 0},

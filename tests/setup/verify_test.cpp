@@ -21,6 +21,7 @@
 
 #include "pick.h"
 #include "verify.h"
+#include "files.h"
 #include "zip_util.h"
 
 namespace {
@@ -119,14 +120,14 @@ void expect_image(const Bytes& expected)
 }
 
 struct VerifyTest : ::testing::Test {
-    ZipScratch dir;
+    ScratchDir dir;
     // The check keeps its list, archive and image until the next check: a
     // check of a path that does not exist releases them.
     void TearDown() override { rom_verify(dir.file("released").c_str()); }
 
     std::string write(const std::string& name, const Bytes& bytes)
     {
-        ziptest_write(dir.file(name), bytes);
+        test_write_file(dir.file(name), bytes);
         return dir.file(name);
     }
     void verify(const std::string& path) { rom_verify(path.c_str()); }
@@ -144,8 +145,8 @@ TEST_F(RomVerify, SupportedImageIsVerifiedFromEverySource)
     ASSERT_EQ(image.size(), (size_t)SUPPORTED_SIZE);
     ASSERT_EQ(data_crc(image), expected_cart_crc);
 
-    ziptest_make_folders(dir.file("folder/roms"));
-    ziptest_write(dir.file("folder/roms/Quill.nes"), image);
+    test_make_folders(dir.file("folder/roms"));
+    test_write_file(dir.file("folder/roms/Quill.nes"), image);
     struct Source {
         const char* what;
         std::string path;
@@ -284,9 +285,9 @@ TEST_F(RomVerify, TheSupportedCrcCountsOnlyInTheSupportedShape)
 
 TEST_F(RomVerify, EarlyEndsWordTheirProblem)
 {
-    ziptest_make_folders(dir.file("empty"));
-    ziptest_make_folders(dir.file("docs"));
-    ziptest_write(dir.file("docs/readme.txt"), Bytes(10, 'r'));
+    test_make_folders(dir.file("empty"));
+    test_make_folders(dir.file("docs"));
+    test_write_file(dir.file("docs/readme.txt"), Bytes(10, 'r'));
     Bytes one_short = ines_image(16, 16, 4);
     one_short.pop_back();
     struct Case {
@@ -557,8 +558,8 @@ TEST_F(VerifyFolder, SiblingProgramIsNamedWhenNothingIsUsable)
         std::string folder = dir.file("case" + std::to_string(n++));
         for (const auto& f : c.files) {
             std::string path = folder + "/" + f.first;
-            ziptest_make_folders(path.substr(0, path.rfind('/')));
-            ziptest_write(path, f.second);
+            test_make_folders(path.substr(0, path.rfind('/')));
+            test_write_file(path, f.second);
         }
         verify(folder);
         EXPECT_EQ(verdict_lines(), c.lines) << c.what;
@@ -571,11 +572,11 @@ TEST_F(VerifyFolder, SiblingProgramIsNamedWhenNothingIsUsable)
 
 TEST_F(VerifyFolder, BestImageOfAFolderIsKept)
 {
-    ziptest_make_folders(dir.file("set/sub"));
+    test_make_folders(dir.file("set/sub"));
     const Bytes good = supported_image();
-    ziptest_write(dir.file("set/a.nes"), ines_image(2, 2, 1));
-    ziptest_write(dir.file("set/notes.txt"), Bytes(40, 'n'));
-    ziptest_write(dir.file("set/sub/Quillbrook.nes"), good);
+    test_write_file(dir.file("set/a.nes"), ines_image(2, 2, 1));
+    test_write_file(dir.file("set/notes.txt"), Bytes(40, 'n'));
+    test_write_file(dir.file("set/sub/Quillbrook.nes"), good);
     verify(dir.file("set"));
     EXPECT_EQ(rom_verdict.verdict, VerdictVerified);
     EXPECT_EQ(verdict_lines(), verified_lines("Quillbrook.nes", "393,232"));
@@ -587,8 +588,8 @@ TEST_F(VerifyFolder, Utf8NamesReachTheFiles)
     const std::string folder = dir.file("Sp\xC3\xA4\xC3\x9F" "e \xE2\x80\x93 NES");
     const std::string name = "Quill \xC3\xBC.nes";
     const Bytes image = other_revision(31);
-    ziptest_make_folders(folder);
-    ziptest_write(folder + "/" + name, image);
+    test_make_folders(folder);
+    test_write_file(folder + "/" + name, image);
     const std::string paths[] = {folder, folder + "/" + name};
     for (const std::string& path : paths) {
         verify(path);
@@ -742,13 +743,13 @@ TEST_F(VerifyZip, ACheckStopsAtItsBudgetOfDecodedBytes)
 TEST_F(VerifyFolder, AFolderHoldingLinksToItselfIsListedOnce)
 {
     const Bytes image = supported_image();
-    ziptest_write(dir.file("a.nes"), image);
+    test_write_file(dir.file("a.nes"), image);
     std::vector<std::string> links;
     for (int i = 0; i < 20; i++) {
         const std::string link = dir.file("loop" + std::to_string(i));
-        if (!ziptest_make_folder_link(dir.path, link)) {
+        if (!test_make_folder_link(dir.path, link)) {
             for (const std::string& made : links)
-                ziptest_remove_link(made);
+                test_remove_link(made);
             GTEST_SKIP() << "no folder links here";
         }
         links.push_back(link);
@@ -758,7 +759,7 @@ TEST_F(VerifyFolder, AFolderHoldingLinksToItselfIsListedOnce)
     EXPECT_EQ(rom_verdict.verdict, VerdictVerified);
     expect_image(image);
     for (const std::string& link : links)
-        ziptest_remove_link(link);
+        test_remove_link(link);
 }
 
 TEST(RomScan, FoldersCountAgainstTheLimit)
@@ -766,9 +767,9 @@ TEST(RomScan, FoldersCountAgainstTheLimit)
     // Three nested folders under the picked one, one file in the deepest:
     // no folder is entered once the files listed and the folders entered
     // together pass 20,000. Entering f2 makes four folders.
-    ZipScratch dir;
-    ziptest_make_folders(dir.file("f0/f1/f2"));
-    ziptest_write(dir.file("f0/f1/f2/x.nes"), Bytes(1, 0));
+    ScratchDir dir;
+    test_make_folders(dir.file("f0/f1/f2"));
+    test_write_file(dir.file("f0/f1/f2/x.nes"), Bytes(1, 0));
     struct Case {
         int32_t already;
         int32_t listed;
@@ -789,8 +790,8 @@ TEST(RomScan, FoldersCountAgainstTheLimit)
 TEST_F(VerifyFolder, AFifoIsNeverOpened)
 {
     const Bytes image = supported_image();
-    ziptest_make_folders(dir.file("folder"));
-    ziptest_write(dir.file("folder/b.nes"), image);
+    test_make_folders(dir.file("folder"));
+    test_write_file(dir.file("folder/b.nes"), image);
     ASSERT_EQ(mkfifo(dir.file("folder/a.nes").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(dir.file("picked.nes").c_str(), 0600), 0);
 

@@ -2,20 +2,7 @@
 
 #include <string.h>
 
-#include <atomic>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-
 #include <zlib.h>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
-namespace fs = std::filesystem;
 
 static void put16(Bytes& out, uint32_t v)
 {
@@ -180,59 +167,4 @@ void ines_forge_crc(Bytes& image, uint32_t target)
     uint32_t bytes = want ^ c;
     for (int i = 0; i < 4; i++)
         image[last + (size_t)i] = (uint8_t)(bytes >> (8 * i));
-}
-
-static std::atomic<int> scratch_counter{0};
-
-ZipScratch::ZipScratch()
-{
-    long long stamp = (long long)std::chrono::steady_clock::now().time_since_epoch().count();
-    for (;;) {
-        fs::path p = fs::temp_directory_path() /
-                     ("qlbk-rom-" + std::to_string(stamp) + "-" + std::to_string(scratch_counter++));
-        std::error_code ec;
-        if (fs::create_directory(p, ec)) {
-            path = p.generic_string();
-            return;
-        }
-    }
-}
-
-ZipScratch::~ZipScratch()
-{
-    std::error_code ec;
-    fs::remove_all(fs::u8path(path), ec);
-}
-
-void ziptest_write(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
-    out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
-}
-
-void ziptest_make_folders(const std::string& path)
-{
-    std::error_code ec;
-    fs::create_directories(fs::u8path(path), ec);
-}
-
-bool ziptest_make_folder_link(const std::string& target, const std::string& link)
-{
-#ifdef _WIN32
-    // A folder link (1), allowed without privilege in developer mode (2) and
-    // under wine.
-    return CreateSymbolicLinkW(fs::u8path(link).wstring().c_str(),
-                               fs::u8path(target).wstring().c_str(), 3) != 0;
-#else
-    return symlink(target.c_str(), link.c_str()) == 0;
-#endif
-}
-
-void ziptest_remove_link(const std::string& link)
-{
-#ifdef _WIN32
-    RemoveDirectoryW(fs::u8path(link).wstring().c_str());
-#else
-    unlink(link.c_str());
-#endif
 }

@@ -1,7 +1,7 @@
 // Fixtures for the cartridge-check tests: ZIP archives built in memory
 // (stored and deflated members, comments, folder records, damaged
-// directories), iNES images with a recognisable byte pattern, CRC forging,
-// and scratch folders that are removed again.
+// directories), iNES images with a recognisable byte pattern and CRC
+// forging.
 #pragma once
 #include <stdint.h>
 
@@ -64,24 +64,3 @@ uint32_t ziptest_crc32(const uint8_t* data, size_t length);
 // Rewrites the last four bytes of the image's CHR (the last four of its PRG
 // and CHR data) so that the CRC-32 of PRG and CHR together becomes target.
 void ines_forge_crc(Bytes& image, uint32_t target);
-
-// A fresh folder under the system's temporary folder, removed with
-// everything in it when the object goes away. Paths use "/" (which both
-// systems accept).
-struct ZipScratch {
-    std::string path;
-    ZipScratch();
-    ~ZipScratch();
-    ZipScratch(const ZipScratch&) = delete;
-    ZipScratch& operator=(const ZipScratch&) = delete;
-    std::string file(const std::string& name) const { return path + "/" + name; }
-};
-
-void ziptest_write(const std::string& path, const Bytes& bytes);
-// Creates a folder with its parents.
-void ziptest_make_folders(const std::string& path);
-// A symbolic link at link to the folder target; false when the system
-// cannot make one here.
-bool ziptest_make_folder_link(const std::string& target, const std::string& link);
-// Removes a link made by ziptest_make_folder_link (not what it points to).
-void ziptest_remove_link(const std::string& link);

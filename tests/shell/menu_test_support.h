@@ -15,11 +15,11 @@
 #include "audio.h"
 #include "contract.h"
 #include "core.h"
+#include "files.h"
 #include "input.h"
 #include "menu.h"
 #include "menu_draw.h"
 #include "settings.h"
-#include "shell_test_util.h"
 #include "video.h"
 
 // SDL with video (dummy driver), game controllers and events; started once
@@ -110,12 +110,12 @@ protected:
         mode_count = 0;
     }
 
-    bool saved() const { return file_exists(settings_path); }
+    bool saved() const { return test_file_exists(settings_path); }
     void forget_save() const { remove(settings_path); }
     // The settings file with Windows line ends read as plain newlines.
     std::string saved_text() const
     {
-        std::string text = read_file(settings_path);
+        std::string text = test_read_file(settings_path);
         text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
         return text;
     }

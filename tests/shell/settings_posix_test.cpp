@@ -13,8 +13,8 @@
 #include <SDL.h>
 
 #include "contract.h"
+#include "files.h"
 #include "settings.h"
-#include "shell_test_util.h"
 
 namespace {
 
@@ -72,21 +72,21 @@ TEST_F(SettingsPermissions, ReadOnlyCartridgeDirUsesThePerUserFolder)
 {
     chmod(cart.c_str(), 0555);
     EXPECT_EXIT(expect_per_user_path(cart + "/", user_data), ::testing::ExitedWithCode(0), "");
-    EXPECT_FALSE(file_exists(cart + "/" QLBK_SETTINGS_FILE));
+    EXPECT_FALSE(test_file_exists(cart + "/" QLBK_SETTINGS_FILE));
 }
 
 TEST_F(SettingsPermissions, ReadOnlySettingsFileIsNeitherReadNorWritten)
 {
-    write_file(cart + "/" QLBK_SETTINGS_FILE, "volume=5\n");
+    test_write_file(cart + "/" QLBK_SETTINGS_FILE, "volume=5\n");
     chmod((cart + "/" QLBK_SETTINGS_FILE).c_str(), 0444);
     EXPECT_EXIT(expect_per_user_path(cart + "/", user_data), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(read_file(cart + "/" QLBK_SETTINGS_FILE), "volume=5\n");
+    EXPECT_EQ(test_read_file(cart + "/" QLBK_SETTINGS_FILE), "volume=5\n");
 }
 
 TEST_F(SettingsPermissions, UnreadableSettingsFileKeepsTheDefaults)
 {
     // Writable but unreadable: the probe passes, the reader cannot open it.
-    write_file(cart + "/" QLBK_SETTINGS_FILE, "volume=5\n");
+    test_write_file(cart + "/" QLBK_SETTINGS_FILE, "volume=5\n");
     chmod((cart + "/" QLBK_SETTINGS_FILE).c_str(), 0222);
     std::string path = cart + "/";
     EXPECT_EXIT(

@@ -11,8 +11,8 @@
 #include <SDL.h>
 
 #include "contract.h"
+#include "files.h"
 #include "settings.h"
-#include "shell_test_util.h"
 
 namespace {
 
@@ -167,7 +167,7 @@ TEST_F(SettingsFile, ReaderEdgeCases)
     };
     for (const ReadCase& c : cases) {
         settings = settings_defaults();
-        write_file(settings_path, c.text);
+        test_write_file(settings_path, c.text);
         settings_load();
         EXPECT_TRUE(same(settings, c.expected))
             << c.name << "\n  got      " << describe(settings) << "\n  expected "
@@ -211,10 +211,10 @@ TEST_F(SettingsFile, WriterProducesTheCommentAndEightKeyLines)
     settings.integer = 1;
     settings.vsync = 1;
     settings.volume = 135;
-    write_file(settings_path, "old=1\n; other comment\nvolume=5\n\n\n\n\n\n\n\n\n\n\n\n");
+    test_write_file(settings_path, "old=1\n; other comment\nvolume=5\n\n\n\n\n\n\n\n\n\n\n\n");
     settings_save();
 
-    std::string text = read_file(settings_path);
+    std::string text = test_read_file(settings_path);
     // Text mode may write the platform's line ends; compare with LF only.
     std::string lf;
     for (char ch : text)
@@ -235,7 +235,7 @@ TEST_F(SettingsFile, WriterIgnoresAnUnopenablePath)
 {
     snprintf(settings_path, sizeof settings_path, "%s", dir.file("missing/" QLBK_SETTINGS_FILE).c_str());
     settings_save();
-    EXPECT_FALSE(file_exists(settings_path));
+    EXPECT_FALSE(test_file_exists(settings_path));
 }
 
 class SettingsPath : public ::testing::Test {
@@ -255,14 +255,14 @@ TEST_F(SettingsPath, NonAsciiCartridgeDirKeepsTheFileThere)
     std::string cart = dir.folder(test_non_ascii_folder) + "/";
     settings_choose_path(cart.c_str());
     EXPECT_EQ(std::string(settings_path), cart + "/" QLBK_SETTINGS_FILE);
-    ASSERT_TRUE(file_exists(cart + QLBK_SETTINGS_FILE)) << "the probe made no file in " << cart;
+    ASSERT_TRUE(test_file_exists(cart + QLBK_SETTINGS_FILE)) << "the probe made no file in " << cart;
     settings = settings_defaults();
     settings.volume = 35;
     settings_save();
     settings = settings_defaults();
     settings_load();
     EXPECT_EQ(settings.volume, 35);
-    EXPECT_NE(read_file(cart + QLBK_SETTINGS_FILE).find("volume=35"), std::string::npos);
+    EXPECT_NE(test_read_file(cart + QLBK_SETTINGS_FILE).find("volume=35"), std::string::npos);
     settings = settings_defaults();
 }
 
@@ -272,16 +272,16 @@ TEST_F(SettingsPath, WritableCartridgeDirKeepsTheFileBesideTheImage)
     settings_choose_path(cart.c_str());
     EXPECT_EQ(std::string(settings_path), dir.path + "//" QLBK_SETTINGS_FILE);
     // The probe created an empty file.
-    ASSERT_TRUE(file_exists(settings_path));
-    EXPECT_EQ(read_file(settings_path), "");
+    ASSERT_TRUE(test_file_exists(settings_path));
+    EXPECT_EQ(test_read_file(settings_path), "");
 }
 
 TEST_F(SettingsPath, ProbeKeepsAnExistingFile)
 {
-    write_file(dir.file(QLBK_SETTINGS_FILE), "volume=45\n");
+    test_write_file(dir.file(QLBK_SETTINGS_FILE), "volume=45\n");
     std::string cart = dir.path + "/";
     settings_choose_path(cart.c_str());
-    EXPECT_EQ(read_file(dir.file(QLBK_SETTINGS_FILE)), "volume=45\n");
+    EXPECT_EQ(test_read_file(dir.file(QLBK_SETTINGS_FILE)), "volume=45\n");
 }
 
 TEST_F(SettingsPath, EmptyCartridgeDirMeansTheCurrentFolder)
@@ -290,7 +290,7 @@ TEST_F(SettingsPath, EmptyCartridgeDirMeansTheCurrentFolder)
     std::filesystem::current_path(dir.path);
     settings_choose_path("");
     std::string chosen = settings_path;
-    bool created = file_exists(dir.file(QLBK_SETTINGS_FILE));
+    bool created = test_file_exists(dir.file(QLBK_SETTINGS_FILE));
     std::filesystem::current_path(old);
     EXPECT_EQ(chosen, "./" QLBK_SETTINGS_FILE);
     EXPECT_TRUE(created);

@@ -21,7 +21,7 @@ TEST(CartridgeSearchPosix, FifoIsSkippedWithoutWaiting)
     ScratchDir dir;
     ASSERT_EQ(mkfifo(dir.file("a.nes").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(dir.file(QLBK_CART_FILE).c_str(), 0600), 0);
-    write_file(dir.file("z.nes"), make_mmc3_image(41));
+    test_write_file(dir.file("z.nes"), make_mmc3_image(41));
     std::string prefix = dir.path + "/";
     // In a child, so that a search that waits on the FIFO ends the test
     // (with SIGALRM, long after a search that does not wait has finished)

@@ -25,7 +25,7 @@ TEST(LoadFile, ReadsWholeFiles)
     const std::string contents[] = {std::string("x"), std::string(100000, '\x5a'),
                                     std::string("a\0b\r\n\x1a", 6)};
     for (const std::string& c : contents) {
-        write_file(dir.file("f.bin"), c);
+        test_write_file(dir.file("f.bin"), c);
         int size = -1;
         uint8_t* buffer = shell_load_file(dir.file("f.bin").c_str(), &size);
         ASSERT_NE(buffer, nullptr);
@@ -39,7 +39,7 @@ TEST(LoadFile, NonAsciiPath)
 {
     ScratchDir dir;
     std::string path = dir.folder(test_non_ascii_folder) + "/" + test_non_ascii_name + ".nes";
-    write_file(path, "abc");
+    test_write_file(path, "abc");
     int size = -1;
     uint8_t* buffer = shell_load_file(path.c_str(), &size);
     ASSERT_NE(buffer, nullptr) << path;
@@ -51,7 +51,7 @@ TEST(LoadFile, NonAsciiPath)
 TEST(LoadFile, EmptyFileLoadsWithSizeZero)
 {
     ScratchDir dir;
-    write_file(dir.file("empty.nes"), "");
+    test_write_file(dir.file("empty.nes"), "");
     int size = -1;
     uint8_t* buffer = shell_load_file(dir.file("empty.nes").c_str(), &size);
     ASSERT_NE(buffer, nullptr);
@@ -94,14 +94,14 @@ protected:
 
 TEST_F(CartridgeSearch, CandidatesComeFirstInTheirOrder)
 {
-    write_file(dir.file("aaa.nes"), make_mmc3_image(1));
-    write_file(dir.file("qlbk.nes"), make_mmc3_image(2));
+    test_write_file(dir.file("aaa.nes"), make_mmc3_image(1));
+    test_write_file(dir.file("qlbk.nes"), make_mmc3_image(2));
     EXPECT_EQ(search_fill(), 2);
-    write_file(dir.file("Quillbrook (USA) (Rev 1).nes"), make_mmc3_image(3));
+    test_write_file(dir.file("Quillbrook (USA) (Rev 1).nes"), make_mmc3_image(3));
     EXPECT_EQ(search_fill(), 3);
-    write_file(dir.file("Quillbrook (USA).nes"), make_mmc3_image(4));
+    test_write_file(dir.file("Quillbrook (USA).nes"), make_mmc3_image(4));
     EXPECT_EQ(search_fill(), 4);
-    write_file(dir.file(QLBK_CART_FILE), make_mmc3_image(5));
+    test_write_file(dir.file(QLBK_CART_FILE), make_mmc3_image(5));
     EXPECT_EQ(search_fill(), 5);
 }
 
@@ -109,30 +109,30 @@ TEST_F(CartridgeSearch, RejectedCandidateFallsBackToTheListing)
 {
     std::string bad = make_mmc3_image(6);
     bad[6] = 0x10; // mapper 1: rejected by cart_load
-    write_file(dir.file(QLBK_CART_FILE), bad);
-    write_file(dir.file("mine.nes"), make_mmc3_image(7));
+    test_write_file(dir.file(QLBK_CART_FILE), bad);
+    test_write_file(dir.file("mine.nes"), make_mmc3_image(7));
     EXPECT_EQ(search_fill(), 7);
 }
 
 TEST_F(CartridgeSearch, ListingIsInNameOrderAndIgnoresCase)
 {
-    write_file(dir.file("b.NES"), make_mmc3_image(8));
-    write_file(dir.file("c.nes"), make_mmc3_image(9));
-    write_file(dir.file("a.txt"), make_mmc3_image(10));
-    write_file(dir.file("a.nes.bak"), make_mmc3_image(11));
+    test_write_file(dir.file("b.NES"), make_mmc3_image(8));
+    test_write_file(dir.file("c.nes"), make_mmc3_image(9));
+    test_write_file(dir.file("a.txt"), make_mmc3_image(10));
+    test_write_file(dir.file("a.nes.bak"), make_mmc3_image(11));
     EXPECT_EQ(search_fill(), 8);
 }
 
 TEST_F(CartridgeSearch, BadFilesAreSkipped)
 {
-    write_file(dir.file(QLBK_CART_FILE), "");                      // empty
-    write_file(dir.file("qlbk.nes"), std::string("NES\x1a\x01", 5)); // shorter than a header
+    test_write_file(dir.file(QLBK_CART_FILE), "");                      // empty
+    test_write_file(dir.file("qlbk.nes"), std::string("NES\x1a\x01", 5)); // shorter than a header
     std::string truncated = make_mmc3_image(12);
     truncated.resize(truncated.size() - 1); // one byte short of its PRG and CHR
-    write_file(dir.file("a.nes"), truncated);
+    test_write_file(dir.file("a.nes"), truncated);
     std::filesystem::create_directory(dir.file("b.nes")); // a folder
-    write_file(dir.file("c.nes"), "garbage garbage garbage garbage");
-    write_file(dir.file("d.nes"), make_mmc3_image(13));
+    test_write_file(dir.file("c.nes"), "garbage garbage garbage garbage");
+    test_write_file(dir.file("d.nes"), make_mmc3_image(13));
     EXPECT_EQ(search_fill(), 13);
 }
 
@@ -141,7 +141,7 @@ TEST_F(CartridgeSearch, BadFilesAreSkipped)
 TEST_F(CartridgeSearch, NonAsciiFolderAndFileNames)
 {
     std::string folder = dir.folder(std::string(test_non_ascii_folder) + "/Quillbrook") + "/";
-    write_file(folder + QLBK_CART_FILE, make_mmc3_image(21));
+    test_write_file(folder + QLBK_CART_FILE, make_mmc3_image(21));
     int size = 0;
     uint8_t* image = shell_search_cartridge(folder.c_str(), &size);
     ASSERT_NE(image, nullptr) << "candidate in " << folder;
@@ -150,7 +150,7 @@ TEST_F(CartridgeSearch, NonAsciiFolderAndFileNames)
 
     std::string other = dir.folder(std::string(test_non_ascii_folder) + "/" +
                                    test_non_ascii_name) + "/";
-    write_file(other + test_non_ascii_name + ".nes", make_mmc3_image(22));
+    test_write_file(other + test_non_ascii_name + ".nes", make_mmc3_image(22));
     image = shell_search_cartridge(other.c_str(), &size);
     ASSERT_NE(image, nullptr) << "listed in " << other;
     EXPECT_EQ(image[16], 22);
@@ -166,12 +166,12 @@ TEST_F(CartridgeSearch, NoImagesAreSkippedAndTheImageIsFound)
 {
     std::filesystem::create_directory(dir.file("x.nes"));
     std::string large = dir.file("Quillbrook (USA) (Rev 1).nes");
-    write_file(large, make_mmc3_image(31));
+    test_write_file(large, make_mmc3_image(31));
     std::filesystem::resize_file(std::filesystem::u8path(large), 1536ull << 20);
     std::string truncated = make_mmc3_image(32);
     truncated.resize(16 + 1000);
-    write_file(dir.file(QLBK_CART_FILE), truncated);
-    write_file(dir.file("z.nes"), make_mmc3_image(33));
+    test_write_file(dir.file(QLBK_CART_FILE), truncated);
+    test_write_file(dir.file("z.nes"), make_mmc3_image(33));
     EXPECT_EQ(search_fill(), 33);
 }
 
@@ -182,19 +182,19 @@ TEST(LoadCandidate, RefusedUnreadOrRead)
     ScratchDir dir;
     std::filesystem::create_directory(dir.file("folder.nes"));
     std::string large = make_mmc3_image(1);
-    write_file(dir.file("large.nes"), large);
+    test_write_file(dir.file("large.nes"), large);
     std::filesystem::resize_file(std::filesystem::u8path(dir.file("large.nes")), 1536ull << 20);
     std::string short_data = make_mmc3_image(2);
     short_data.resize(short_data.size() - 1);
-    write_file(dir.file("short.nes"), short_data);
-    write_file(dir.file("header-only.nes"), make_mmc3_image(3).substr(0, 16));
-    write_file(dir.file("no-header.nes"), std::string(40000, 'N'));
-    write_file(dir.file("tiny.nes"), "NES\x1a");
+    test_write_file(dir.file("short.nes"), short_data);
+    test_write_file(dir.file("header-only.nes"), make_mmc3_image(3).substr(0, 16));
+    test_write_file(dir.file("no-header.nes"), std::string(40000, 'N'));
+    test_write_file(dir.file("tiny.nes"), "NES\x1a");
     std::string largest = make_mmc3_image(4);
     largest.resize(CARTRIDGE_MAX_IMAGE, '\x55'); // trailing bytes up to the largest size
-    write_file(dir.file("largest.nes"), largest);
+    test_write_file(dir.file("largest.nes"), largest);
     largest.push_back('\x55');
-    write_file(dir.file("one-more.nes"), largest);
+    test_write_file(dir.file("one-more.nes"), largest);
 
     const struct {
         const char* name;
@@ -221,7 +221,7 @@ TEST(LoadCandidate, RefusedUnreadOrRead)
     int size = 0;
     uint8_t* image = shell_load_candidate(dir.file("short.nes").c_str(), &size);
     EXPECT_EQ(image, nullptr);
-    write_file(dir.file("short.nes"), make_mmc3_image(5)); // complete now
+    test_write_file(dir.file("short.nes"), make_mmc3_image(5)); // complete now
     image = shell_load_candidate(dir.file("short.nes").c_str(), &size);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(size, (int)make_mmc3_image().size());
@@ -234,8 +234,8 @@ TEST_F(CartridgeSearch, NothingUsableGivesNull)
     EXPECT_EQ(search_fill(), -1); // empty folder: the listing cannot start
     std::string bad = make_mmc3_image(6);
     bad[7] = 0x10; // mapper 20
-    write_file(dir.file(QLBK_CART_FILE), bad);
-    write_file(dir.file("other.nes"), "");
+    test_write_file(dir.file(QLBK_CART_FILE), bad);
+    test_write_file(dir.file("other.nes"), "");
     EXPECT_EQ(search_fill(), -1);
     int size = 0;
     EXPECT_EQ(shell_search_cartridge((dir.path + "/no-such-folder/").c_str(), &size), nullptr);
@@ -255,12 +255,8 @@ TEST(Environment, EmptyValuesAreToldFromMissingOnes)
                                   "C:\\Users\\Zo\xc3\xab \xc3\x98rsted \xce\x95\xce\xbb\xce\xbb\xce\xb7 "
                                   "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"};
     for (const char* value : values) {
-        for (const char* name : names) {
-            if (value)
-                set_env(name, value);
-            else
-                unset_env(name);
-        }
+        for (const char* name : names)
+            test_set_env(name, value);
         shell_read_environment();
         for (int i = 0; i < 5; i++) {
             const char* got = shell_env.*fields[i];
@@ -273,32 +269,32 @@ TEST(Environment, EmptyValuesAreToldFromMissingOnes)
         }
     }
     // What was read stays read: the environment is not looked at again.
-    set_env("QLBK_STATS", "");
+    test_set_env("QLBK_STATS", "");
     shell_read_environment();
-    unset_env("QLBK_STATS");
+    test_set_env("QLBK_STATS", nullptr);
     EXPECT_STREQ(shell_env.stats, "");
     for (const char* name : names)
-        unset_env(name);
+        test_set_env(name, nullptr);
     shell_free_environment();
     EXPECT_EQ(shell_env.stats, nullptr);
 }
 
 TEST(CartridgeDir, FromQlbkDirOrBasePath)
 {
-    set_env("QLBK_DIR", "/some/games");
+    test_set_env("QLBK_DIR", "/some/games");
     shell_read_environment();
     shell_choose_cartridge_dir();
     EXPECT_STREQ(cartridge_dir, "/some/games/");
-    set_env("QLBK_DIR", ""); // set but empty: the root
+    test_set_env("QLBK_DIR", ""); // set but empty: the root
     shell_read_environment();
     shell_choose_cartridge_dir();
     EXPECT_STREQ(cartridge_dir, "/");
     std::string very_long(3000, 'd');
-    set_env("QLBK_DIR", very_long.c_str());
+    test_set_env("QLBK_DIR", very_long.c_str());
     shell_read_environment();
     shell_choose_cartridge_dir();
     EXPECT_EQ(strlen(cartridge_dir), sizeof cartridge_dir - 1); // cut, not overflowed
-    unset_env("QLBK_DIR");
+    test_set_env("QLBK_DIR", nullptr);
     shell_read_environment();
     shell_choose_cartridge_dir();
     char* base = SDL_GetBasePath();

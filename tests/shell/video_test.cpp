@@ -13,12 +13,13 @@
 
 #include "audio.h"
 #include "contract.h"
+#include "files.h"
 #include "input.h"
 #include "menu.h"
 #include "menu_draw.h"
 #include "settings.h"
 #include "shell.h"
-#include "shell_test_util.h"
+#include "system.h"
 #include "video.h"
 
 namespace {
@@ -99,7 +100,7 @@ TEST(PresentationRect, ApplyWithoutAWindowDoesNothing)
 // Reads a P6 file: width, height and RGB bytes; false when malformed.
 bool read_ppm(const std::string& path, int* w, int* h, std::string* rgb)
 {
-    std::string data = read_file(path);
+    std::string data = test_read_file(path);
     int consumed = 0;
     int maxval = 0;
     if (sscanf(data.c_str(), "P6\n%d %d\n%d\n%n", w, h, &maxval, &consumed) != 3 || consumed == 0)
@@ -136,10 +137,10 @@ TEST(Presentation, DummyDriverWindowedPresentAndScreenshots)
     ScratchDir dir;
     ScratchDir shots;
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
-    set_env("QLBK_WINSHOT", shots.path.c_str());
+    test_set_env("QLBK_WINSHOT", shots.path.c_str());
     shell_read_environment();
-    write_file(dir.file(QLBK_SETTINGS_FILE),
-               "display=0\nwindow=512x448\naspect=3\nvolume=150\nfullscreen_res=0x0\n");
+    test_write_file(dir.file(QLBK_SETTINGS_FILE),
+                    "display=0\nwindow=512x448\naspect=3\nvolume=150\nfullscreen_res=0x0\n");
     std::string cart = dir.path + "/";
     ASSERT_EQ(video_init(cart.c_str()), 1) << SDL_GetError();
     ASSERT_NE(game_window, nullptr);
@@ -163,7 +164,7 @@ TEST(Presentation, DummyDriverWindowedPresentAndScreenshots)
             picture[(size_t)y * PICTURE_WIDTH + x] = test_picture_pixel(x, y);
     for (int i = 1; i <= 34; i++)
         present(i == 1 ? nullptr : picture.data());
-    EXPECT_FALSE(file_exists(shots.file("win_00034.ppm")));
+    EXPECT_FALSE(test_file_exists(shots.file("win_00034.ppm")));
     // The hint was shown, so the overlay sits on the centred 16:9 rectangle.
     EXPECT_EQ(overlay_rect.x, 0);
     EXPECT_EQ(overlay_rect.y, 80);
@@ -223,7 +224,7 @@ TEST(Presentation, UnusableWindowSizeFallsBackToTheDefault)
             ScratchDir dir;
             char ini[128];
             snprintf(ini, sizeof ini, "display=%d\nwindow=%s\naspect=0\n", display, size);
-            write_file(dir.file(QLBK_SETTINGS_FILE), ini);
+            test_write_file(dir.file(QLBK_SETTINGS_FILE), ini);
             settings = settings_defaults();
             std::string cart = dir.path + "/";
             ASSERT_EQ(video_init(cart.c_str()), 1)
@@ -233,7 +234,7 @@ TEST(Presentation, UnusableWindowSizeFallsBackToTheDefault)
             EXPECT_EQ(settings.window_w, 960);
             EXPECT_EQ(settings.window_h, 720);
             settings_save();
-            std::string saved = read_file(dir.file(QLBK_SETTINGS_FILE));
+            std::string saved = test_read_file(dir.file(QLBK_SETTINGS_FILE));
             EXPECT_NE(saved.find("window=960x720"), std::string::npos) << saved;
             // The renderer takes its textures with it; the next start makes
             // new ones.

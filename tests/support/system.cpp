@@ -1,0 +1,122 @@
+// The process and the system the tests run on (system.h).
+#include "system.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#ifdef _WIN32
+static std::wstring test_wide(const char* text)
+{
+    const int units = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring wide(units > 0 ? (size_t)units : 1, L'\0');
+    if (units > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text, -1, &wide[0], units);
+    wide.resize(wcslen(wide.c_str()));
+    return wide;
+}
+
+static std::string test_utf8(const wchar_t* wide)
+{
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(bytes > 0 ? (size_t)bytes : 1, '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide, -1, &text[0], bytes, nullptr, nullptr);
+    text.resize(strlen(text.c_str()));
+    return text;
+}
+#endif
+
+void test_set_env(const char* name, const char* value)
+{
+#ifdef _WIN32
+    // The C runtime's copy, then the process's own block.
+    _putenv_s(name, value ? value : "");
+    SetEnvironmentVariableW(test_wide(name).c_str(), value ? test_wide(value).c_str() : nullptr);
+#else
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+#endif
+}
+
+// Whether name is set, with its value in *value.
+static bool test_get_env(const char* name, std::string* value)
+{
+#ifdef _WIN32
+    const std::wstring wide_name = test_wide(name);
+    SetLastError(0);
+    const DWORD units = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+    if (units == 0) {
+        value->clear();
+        return GetLastError() != ERROR_ENVVAR_NOT_FOUND; // set but empty
+    }
+    std::wstring wide(units, L'\0');
+    GetEnvironmentVariableW(wide_name.c_str(), &wide[0], units);
+    *value = test_utf8(wide.c_str());
+    return true;
+#else
+    const char* text = getenv(name);
+    *value = text ? text : "";
+    return text != nullptr;
+#endif
+}
+
+SavedEnv::SavedEnv(std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        Variable v;
+        v.name = name;
+        v.set = test_get_env(name, &v.value);
+        saved.push_back(v);
+    }
+}
+
+SavedEnv::~SavedEnv()
+{
+    for (const Variable& v : saved)
+        test_set_env(v.name.c_str(), v.set ? v.value.c_str() : nullptr);
+}
+
+std::string test_change_folder(const std::string& path)
+{
+#ifdef _WIN32
+    wchar_t here[1024];
+    const DWORD n = GetCurrentDirectoryW(1024, here);
+    if (n == 0 || n >= 1024 || !SetCurrentDirectoryW(test_wide(path.c_str()).c_str()))
+        return std::string();
+    return test_utf8(here);
+#else
+    char here[4096];
+    if (!getcwd(here, sizeof here) || chdir(path.c_str()) != 0)
+        return std::string();
+    return here;
+#endif
+}
+
+int test_pid()
+{
+#ifdef _WIN32
+    return (int)_getpid();
+#else
+    return (int)getpid();
+#endif
+}
+
+bool test_under_wine()
+{
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}

@@ -1,0 +1,48 @@
+// What the tests need to know or change of the process and the system they
+// run on, with the difference between Windows and POSIX kept here: the
+// environment, the current folder, the process number, whether wine runs
+// the program, and the line end of text files.
+#pragma once
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+// The line end that a text-mode stream writes.
+#ifdef _WIN32
+#define TEST_LINE_END "\r\n"
+#else
+#define TEST_LINE_END "\n"
+#endif
+
+// Sets (value non-null, UTF-8, possibly empty) or removes an environment
+// variable as both the C runtime's getenv and the platform layer see it. On
+// Windows the process's own block, which child processes inherit, is set
+// with the wide call, so a value outside the ANSI code page arrives whole
+// and an empty one stays set (the C runtime and SDL can do neither).
+void test_set_env(const char* name, const char* value);
+
+// Environment variables a test changes, saved when the object is made and
+// put back (or removed again) when it goes away.
+struct SavedEnv {
+    explicit SavedEnv(std::initializer_list<const char*> names);
+    ~SavedEnv();
+    SavedEnv(const SavedEnv&) = delete;
+    SavedEnv& operator=(const SavedEnv&) = delete;
+
+    struct Variable {
+        std::string name;
+        bool set;
+        std::string value; // UTF-8, when set
+    };
+    std::vector<Variable> saved;
+};
+
+// Makes path the current folder and returns the one before ("" when either
+// step failed).
+std::string test_change_folder(const std::string& path);
+
+// This process's number.
+int test_pid();
+
+// true when the program runs under wine (whose Windows differs in places).
+bool test_under_wine();
