@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "music.h"
 #include "setup.h"
 
@@ -448,10 +449,8 @@ TEST_F(MusicTest, FirstPassMatchesGoldenHash)
 
 TEST_F(MusicTest, FileHoldsOneMinuteAtFullLevel)
 {
-    fs::path dir = fs::temp_directory_path() / "qlbk_music_test";
-    fs::create_directories(dir);
-    fs::path file = dir / "tune.raw";
-    fs::remove(file);
+    ScratchDir dir; // of this run alone
+    const fs::path file = fs::u8path(dir.file("tune.raw"));
     music_render_to_file(file.u8string().c_str());
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(fs::file_size(file), 21168128u);
@@ -474,16 +473,13 @@ TEST_F(MusicTest, FileHoldsOneMinuteAtFullLevel)
             EXPECT_GT(first, 0.05f);
         }
     }
-    in.close();
-    fs::remove(file);
-    fs::remove(dir);
 }
 
 TEST_F(MusicTest, FileThatCannotBeCreatedWritesNothing)
 {
-    fs::path missing = fs::temp_directory_path() / "qlbk_music_no_such_folder";
-    fs::remove_all(missing);
-    fs::path file = missing / "tune.raw";
+    ScratchDir dir;
+    const fs::path missing = fs::u8path(dir.file("no-such-folder"));
+    const fs::path file = missing / "tune.raw";
     music_render_to_file(file.u8string().c_str());
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_FALSE(fs::exists(file));
