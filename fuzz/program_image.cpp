@@ -1,5 +1,7 @@
 #include "program_image.h"
 
+#include "ines_image.h"
+
 // The start-up routine's register writes, in order: LDA #value, STA address.
 struct StartWrite {
     uint16_t address;
@@ -41,14 +43,7 @@ std::vector<uint8_t> program_image_build(const uint8_t* data, size_t size)
     const size_t code_size = size - 1;
     const int chr_units = (options & PROGRAM_OPTION_CHR_RAM) ? 0 : 1;
     const size_t prg_size = PROGRAM_PRG_UNITS * 16384;
-    std::vector<uint8_t> image(16 + prg_size + (size_t)chr_units * 8192, 0);
-    image[0] = 'N';
-    image[1] = 'E';
-    image[2] = 'S';
-    image[3] = 0x1A;
-    image[4] = PROGRAM_PRG_UNITS;
-    image[5] = (uint8_t)chr_units;
-    image[6] = 0x40; // mapper 4
+    std::vector<uint8_t> image = ines_image(PROGRAM_PRG_UNITS, chr_units); // mapper 4
     for (size_t i = 16; i < image.size(); i++)
         image[i] = code[(i - 16) % code_size];
 

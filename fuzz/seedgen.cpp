@@ -15,6 +15,7 @@
 // shortcut paths and log lines of an install and of the removal tests'
 // hostile cases.
 #include "core.h"
+#include "ines_image.h"
 #include "program_image.h"
 #include "settings.h"
 #include "pick.h"
@@ -165,18 +166,12 @@ static void seed_programs()
 
 // ---------------------------------------------------------------- cartridges
 
+// The 16 bytes of an iNES header.
 static Bytes header(uint8_t prg_units, uint8_t chr_units, uint8_t flags6, uint8_t flags7)
 {
-    Bytes h(16, 0);
-    h[0] = 'N';
-    h[1] = 'E';
-    h[2] = 'S';
-    h[3] = 0x1A;
-    h[4] = prg_units;
-    h[5] = chr_units;
-    h[6] = flags6;
-    h[7] = flags7;
-    return h;
+    Bytes image = ines_image_with_flags(prg_units, chr_units, flags6, flags7);
+    image.resize(INES_HEADER_SIZE);
+    return image;
 }
 
 // An image of prg_units and chr_units whose last 8 KB bank is the program
@@ -186,17 +181,15 @@ static Bytes runnable(uint8_t prg_units, uint8_t chr_units, uint8_t flags6, uint
                       size_t size, size_t padded)
 {
     Bytes program = program_image_build(routine_input(0, code, size, padded).data(), 1 + padded);
-    Bytes image = header(prg_units, chr_units, flags6, flags7);
-    if (flags6 & 0x04) {
-        for (int i = 0; i < 512; i++)
-            image.push_back((uint8_t)i); // trainer: never used
-    }
+    Bytes image = ines_image_with_flags(prg_units, chr_units, flags6, flags7);
+    for (size_t i = INES_HEADER_SIZE; i < ines_prg_offset(image); i++)
+        image[i] = (uint8_t)(i - INES_HEADER_SIZE); // trainer: never used
     const uint8_t* last_bank = program.data() + 16 + PROGRAM_PRG_UNITS * 16384 - 8192;
+    uint8_t* prg_bytes = image.data() + ines_prg_offset(image);
     size_t prg = (size_t)prg_units * 16384;
     for (size_t i = 0; i < prg; i++)
-        image.push_back(i >= prg - 8192 ? last_bank[i - (prg - 8192)] : program[16 + i % (PROGRAM_PRG_UNITS * 16384)]);
-    for (size_t i = 0; i < (size_t)chr_units * 8192; i++)
-        image.push_back((uint8_t)(i * 7 + (i >> 10)));
+        prg_bytes[i] = i >= prg - 8192 ? last_bank[i - (prg - 8192)] : program[16 + i % (PROGRAM_PRG_UNITS * 16384)];
+    ines_fill_pattern(image.data() + ines_chr_offset(image), (size_t)chr_units * 8192);
     return image;
 }
 
@@ -236,10 +229,8 @@ static void seed_cartridges()
 // deflated member stays small), salt varying it.
 static Bytes pattern_image(uint8_t prg_units, uint8_t chr_units, int mapper, uint8_t salt)
 {
-    Bytes image = header(prg_units, chr_units, (uint8_t)((mapper & 0x0F) << 4), (uint8_t)(mapper & 0xF0));
-    size_t data = (size_t)prg_units * 16384 + (size_t)chr_units * 8192;
-    for (size_t i = 0; i < data; i++)
-        image.push_back((uint8_t)((i * 7 + (i >> 10)) ^ salt));
+    Bytes image = ines_image(prg_units, chr_units, mapper);
+    ines_fill_pattern(image.data() + INES_HEADER_SIZE, ines_data_size(image), salt);
     return image;
 }
 
@@ -329,7 +320,7 @@ static Bytes zip_overlapping_local_headers(int headers)
 {
     const Bytes zeros(8388608, 0);
     const Bytes packed = zip_deflate_raw(zeros);
-    const uint32_t crc = ziptest_crc32(zeros.data(), zeros.size());
+    const uint32_t crc = ines_crc32(zeros.data(), zeros.size());
     Bytes archive;
     for (int i = 0; i < headers; i++) {
         put32(archive, 0x04034B50u);

@@ -1,25 +1,11 @@
 #include "core_internal.h"
+#include "ines_image.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> make_image(int prg_units, int chr_units, uint8_t flags6, uint8_t flags7, int extra)
-{
-    int offset = 16 + ((flags6 & 4) ? 512 : 0);
-    std::vector<uint8_t> image((size_t)(offset + prg_units * 16384 + chr_units * 8192 + extra), 0);
-    image[0] = 'N';
-    image[1] = 'E';
-    image[2] = 'S';
-    image[3] = 0x1A;
-    image[4] = (uint8_t)prg_units;
-    image[5] = (uint8_t)chr_units;
-    image[6] = flags6;
-    image[7] = flags7;
-    return image;
-}
 
 class Cart : public ::testing::Test {
 protected:
@@ -53,8 +39,8 @@ TEST_F(Cart, LoadAcceptsAndRejects)
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
         core_test_reset();
-        std::vector<uint8_t> image = make_image(c.prg_units, c.chr_units, c.flags6, c.flags7,
-                                                c.size_delta > 0 ? c.size_delta : 0);
+        Bytes image = ines_image_with_flags(c.prg_units, c.chr_units, c.flags6, c.flags7,
+                                            c.size_delta > 0 ? (size_t)c.size_delta : 0);
         int32_t size = (int32_t)image.size() + (c.size_delta < 0 ? c.size_delta : 0);
         EXPECT_EQ(cart_load(image.data(), size), c.accepted);
         if (!c.accepted) {
@@ -65,14 +51,14 @@ TEST_F(Cart, LoadAcceptsAndRejects)
 
 TEST_F(Cart, BindingPointsIntoTheCallersBuffer)
 {
-    std::vector<uint8_t> image = make_image(4, 2, 0x44, 0x00, 0);
+    Bytes image = ines_image_with_flags(4, 2, 0x44, 0x00);
     ASSERT_EQ(cart_load(image.data(), (int32_t)image.size()), 1);
     EXPECT_EQ(cart.prg, image.data() + 528);
     EXPECT_EQ(cart.prg_banks, 8);
     EXPECT_EQ(cart.chr, image.data() + 528 + 4 * 16384);
     EXPECT_EQ(cart.chr_size, 2 * 8192);
 
-    std::vector<uint8_t> chr_ram = make_image(2, 0, 0x40, 0x00, 0);
+    Bytes chr_ram = ines_image_with_flags(2, 0, 0x40, 0x00);
     ASSERT_EQ(cart_load(chr_ram.data(), (int32_t)chr_ram.size()), 1);
     EXPECT_EQ(cart.chr, chr_ram.data() + 16 + 2 * 16384); // just past PRG
     EXPECT_EQ(cart.chr_size, 0);
@@ -81,7 +67,7 @@ TEST_F(Cart, BindingPointsIntoTheCallersBuffer)
 TEST_F(Cart, ShortImagesAreRejectedBeforeTheHeaderIsRead)
 {
     // Fifteen bytes with a valid-looking header start: size alone rejects it.
-    std::vector<uint8_t> image = make_image(0, 0, 0x40, 0x00, 0);
+    Bytes image = ines_image_with_flags(0, 0, 0x40, 0x00);
     EXPECT_EQ(cart_load(image.data(), 15), 0);
     InesInfo info;
     EXPECT_EQ(cart_parse_header(image.data(), 15, &info), 0);
@@ -94,7 +80,7 @@ TEST_F(Cart, ShortImagesAreRejectedBeforeTheHeaderIsRead)
 
 TEST_F(Cart, ParseHeaderDerivesFields)
 {
-    std::vector<uint8_t> image = make_image(16, 16, 0x44, 0x50, 0);
+    Bytes image = ines_image_with_flags(16, 16, 0x44, 0x50);
     image[1] = 'E';
     InesInfo info;
     ASSERT_EQ(cart_parse_header(image.data(), (int32_t)image.size(), &info), 1);

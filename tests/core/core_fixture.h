@@ -1,5 +1,6 @@
-// A tiny synthetic MMC3 cartridge built in memory, and a fixture that powers
-// the core on with it. Shared by the CPU, bus, MMC3 and runner tests.
+// A tiny synthetic MMC3 cartridge built in memory (by tests/support's iNES
+// image builder), and a fixture that powers the core on with it. Shared by
+// the CPU, bus, MMC3 and runner tests.
 //
 // Default image: 2 PRG units (four 8 KB banks), 1 CHR unit. At power-on the
 // PRG windows hold banks 0, 1, 2, 3, so CPU address a >= $8000 is PRG byte
@@ -8,6 +9,7 @@
 // tell banks apart by reading through the windows.
 #pragma once
 #include "core_internal.h"
+#include "ines_image.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +23,10 @@ enum {
     TEST_BANK_TAG = 0x1FEF // offset of the bank-number byte in every 8 KB PRG bank
 };
 
-inline std::vector<uint8_t> make_mmc3_image(int prg_units, int chr_units)
+inline Bytes core_test_image(int prg_units, int chr_units)
 {
-    std::vector<uint8_t> image((size_t)(16 + prg_units * 16384 + chr_units * 8192), 0);
-    image[0] = 'N';
-    image[1] = 'E';
-    image[2] = 'S';
-    image[3] = 0x1A;
-    image[4] = (uint8_t)prg_units;
-    image[5] = (uint8_t)chr_units;
-    image[6] = 0x40; // mapper 4
-    uint8_t* prg = image.data() + 16;
+    Bytes image = ines_image(prg_units, chr_units); // mapper 4
+    uint8_t* prg = image.data() + ines_prg_offset(image);
     int banks = prg_units * 2;
     for (int b = 0; b < banks; b++)
         prg[b * 8192 + TEST_BANK_TAG] = (uint8_t)b;
@@ -61,7 +56,7 @@ protected:
     void power_on(int prg_units, int chr_units)
     {
         core_test_reset();
-        image = make_mmc3_image(prg_units, chr_units);
+        image = core_test_image(prg_units, chr_units);
         ASSERT_EQ(cart_load(image.data(), (int32_t)image.size()), 1);
         core_power_on();
     }

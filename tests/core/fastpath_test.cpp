@@ -395,7 +395,7 @@ const uint8_t busy_nmi[] = {
 
 std::vector<uint8_t> make_busy_image()
 {
-    std::vector<uint8_t> image = make_mmc3_image(4, 1); // eight 8 KB PRG banks
+    std::vector<uint8_t> image = core_test_image(4, 1); // eight 8 KB PRG banks
     uint8_t* prg = image.data() + 16;
     uint32_t seed = 7;
     for (int i = 0; i < 7 * 8192; i++) { // sample bytes differ from bank to bank

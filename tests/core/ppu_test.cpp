@@ -2,6 +2,7 @@
 // timing, driven through direct register calls and ppu_step; and the
 // event-jumping catch-up compared against stepping every dot.
 #include "core_internal.h"
+#include "ines_image.h"
 #include "sameness.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +16,11 @@ namespace {
 
 // A mapper-4 image with two 16 KB PRG units whose reset vector points at
 // $8000, and chr_units 8 KB CHR ROM units (0: CHR RAM).
-std::vector<uint8_t> make_image(int chr_units)
+Bytes make_image(int chr_units)
 {
-    std::vector<uint8_t> image((size_t)(16 + 2 * 16384 + chr_units * 8192), 0);
-    memcpy(image.data(), "NES\x1A", 4);
-    image[4] = 2;
-    image[5] = (uint8_t)chr_units;
-    image[6] = 0x40;
+    Bytes image = ines_image(2, chr_units);
     image[16 + 0x7FFD] = 0x80; // reset vector $8000
-    for (int i = 0; i < chr_units * 8192; i++)
-        image[16 + 2 * 16384 + i] = (uint8_t)(i * 7 + (i >> 10));
+    ines_fill_pattern(image.data() + ines_chr_offset(image), (size_t)chr_units * INES_CHR_UNIT);
     return image;
 }
 

@@ -1,6 +1,7 @@
 // Scanline renderer: lines drawn from a small synthetic picture built in
 // memory (CHR RAM with identity banks, or CHR ROM through bank registers).
 #include "core_internal.h"
+#include "ines_image.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,7 @@ protected:
     void SetUp() override
     {
         core_test_reset();
-        image.assign(16 + 2 * 16384, 0);
-        memcpy(image.data(), "NES\x1A", 4);
-        image[4] = 2;
-        image[6] = 0x40;
+        image = ines_image(2, 0); // CHR RAM
         ASSERT_EQ(cart_load(image.data(), (int32_t)image.size()), 1);
         core_power_on();
         // Identity CHR banks: $0000-$1FFF shows CHR RAM linearly.
@@ -531,12 +529,8 @@ TEST_F(Render, ChrRomThroughBankRegisters)
 {
     // An image with 16 KB of CHR ROM: 1 KB bank b filled with tiles whose
     // every pixel is 1 + (b % 3); R2 selects the bank seen at $1000.
-    std::vector<uint8_t> rom(16 + 2 * 16384 + 16384, 0);
-    memcpy(rom.data(), "NES\x1A", 4);
-    rom[4] = 2;
-    rom[5] = 2;
-    rom[6] = 0x40;
-    uint8_t* chr = rom.data() + 16 + 2 * 16384;
+    Bytes rom = ines_image(2, 2);
+    uint8_t* chr = rom.data() + ines_chr_offset(rom);
     for (int b = 0; b < 16; b++) {
         int pixel = 1 + (b % 3);
         for (int i = 0; i < 1024; i++)

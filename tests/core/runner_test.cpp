@@ -38,7 +38,7 @@ TEST_F(Runner, PowerOnState)
 TEST_F(Runner, PowerOnClearsWorkRam)
 {
     core_test_reset();
-    image = make_mmc3_image(2, 1);
+    image = core_test_image(2, 1);
     ASSERT_EQ(cart_load(image.data(), (int32_t)image.size()), 1);
     cpu_ram[0] = cpu_ram[0x7FF] = 0xAA;
     core_power_on();
@@ -50,10 +50,10 @@ TEST_F(Runner, RejectedImageLeavesTheRunningCartridgeAlone)
 {
     const uint8_t* prg = cart.prg;
     const uint8_t* window = mmc3.prg_windows[0];
-    std::vector<uint8_t> other = make_mmc3_image(2, 1);
+    std::vector<uint8_t> other = core_test_image(2, 1);
     other[7] = 0x10; // mapper 20
     EXPECT_EQ(cart_load(other.data(), (int32_t)other.size()), 0);
-    std::vector<uint8_t> empty = make_mmc3_image(0, 1);
+    std::vector<uint8_t> empty = core_test_image(0, 1);
     EXPECT_EQ(cart_load(empty.data(), (int32_t)empty.size()), 0);
     EXPECT_EQ(cart.prg, prg);
     EXPECT_EQ(cart.prg_banks, 4);

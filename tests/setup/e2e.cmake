@@ -4,7 +4,7 @@
 
 add_executable(setup_e2e_check ${CMAKE_CURRENT_LIST_DIR}/e2e_check.cpp)
 target_compile_definitions(setup_e2e_check PRIVATE SDL_MAIN_HANDLED)
-target_link_libraries(setup_e2e_check PRIVATE setup_lib)
+target_link_libraries(setup_e2e_check PRIVATE setup_lib test_support)
 add_dependencies(setup_e2e_check setup)
 if(TARGET testcart)
   add_dependencies(setup_e2e_check testcart)

@@ -38,6 +38,8 @@
 
 #include "assets.h"
 #include "contract.h"
+#include "files.h"
+#include "ines_image.h"
 #include "install.h"
 #include "platform.h"
 #include "setup.h"
@@ -188,22 +190,9 @@ static int read_link(const char* path, char* target, char* folder, int size)
 
 static int make_rom(const char* path)
 {
-    const long prg = 256 * 1024, chr = 128 * 1024;
-    uint8_t* image = (uint8_t*)calloc(1, 16 + prg + chr);
-    if (!image)
-        return fail("makerom", "no memory");
-    memcpy(image, "NES\x1A", 4);
-    image[4] = 16;
-    image[5] = 16;
-    image[6] = 0x40; // mapper 4
-    for (long i = 0; i < prg + chr; i++)
-        image[16 + i] = (uint8_t)(i * 7 + (i >> 11));
-    FILE* f = platform_fopen(path, "wb");
-    int ok = f && fwrite(image, 1, 16 + prg + chr, f) == (size_t)(16 + prg + chr);
-    if (f && fclose(f) != 0)
-        ok = 0;
-    free(image);
-    return ok ? 0 : fail("makerom", path);
+    Bytes image = ines_image(16, 16);
+    ines_fill_pattern(image.data() + INES_HEADER_SIZE, ines_data_size(image));
+    return test_write_file(path, image) ? 0 : fail("makerom", path);
 }
 
 static int widen_rom(const char* cart_path, const char* path)

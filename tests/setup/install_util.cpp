@@ -164,10 +164,7 @@ void InstallFixture::SetUp()
 #endif
     owns_entry = 1;
 
-    image.resize(16 + 16384 + 8192);
-    for (size_t i = 0; i < image.size(); i++)
-        image[i] = (uint8_t)(i * 7 + 3);
-    memcpy(image.data(), "NES\x1a\x01\x01\x40\x00", 8);
+    image = ines_random_image(1, 1, 4, 3);
     rom_verdict.verdict = VerdictVerified;
     rom_verdict.image = image.data();
     rom_verdict.image_size = (int32_t)image.size();

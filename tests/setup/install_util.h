@@ -13,6 +13,7 @@
 
 #include "contract.h"
 #include "files.h"
+#include "ines_image.h"
 #include "install.h"
 #include "platform.h"
 #include "setup.h"

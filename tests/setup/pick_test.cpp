@@ -96,11 +96,11 @@ TEST_F(PickZip, ListsMembersInDirectoryOrderWithTheirCentralFields)
 {
     ZipMember stored;
     stored.name = "a.nes";
-    stored.content = ines_image(1, 1, 4, 3);
+    stored.content = ines_random_image(1, 1, 4, 3);
     stored.local_extra = 9;
     ZipMember deflated;
     deflated.name = "roms\\game.nes";
-    deflated.content = ines_image(2, 1, 4, 4);
+    deflated.content = ines_random_image(2, 1, 4, 4);
     deflated.method = 8;
     deflated.central_extra = 12;
     deflated.central_comment = 7;

@@ -49,19 +49,11 @@ std::string hex8(uint32_t v)
     return text;
 }
 
-// CRC-32 of an image's PRG and CHR bytes (no trainer in these images).
-uint32_t data_crc(const Bytes& image)
-{
-    size_t start = (image[6] & 0x04) ? 528 : 16;
-    size_t length = (size_t)image[4] * 16384 + (size_t)image[5] * 8192;
-    return ziptest_crc32(image.data() + start, length);
-}
-
 // The supported revision: 16 PRG and 16 CHR units, mapper 4, its CRC forged
 // to the one the check expects.
 Bytes supported_image(bool trainer = false, size_t extra = 0)
 {
-    Bytes image = ines_image(16, 16, 4, 77, trainer, extra);
+    Bytes image = ines_random_image(16, 16, 4, 77, trainer, extra);
     ines_forge_crc(image, expected_cart_crc);
     return image;
 }
@@ -69,8 +61,8 @@ Bytes supported_image(bool trainer = false, size_t extra = 0)
 // Same layout, another CRC.
 Bytes other_revision(uint32_t seed = 5)
 {
-    Bytes image = ines_image(16, 16, 4, seed);
-    if (data_crc(image) == expected_cart_crc)
+    Bytes image = ines_random_image(16, 16, 4, seed);
+    if (ines_data_crc(image) == expected_cart_crc)
         image[100] ^= 1;
     return image;
 }
@@ -143,7 +135,7 @@ TEST_F(RomVerify, SupportedImageIsVerifiedFromEverySource)
 {
     const Bytes image = supported_image();
     ASSERT_EQ(image.size(), (size_t)SUPPORTED_SIZE);
-    ASSERT_EQ(data_crc(image), expected_cart_crc);
+    ASSERT_EQ(ines_data_crc(image), expected_cart_crc);
 
     test_make_folders(dir.file("folder/roms"));
     test_write_file(dir.file("folder/roms/Quill.nes"), image);
@@ -191,7 +183,7 @@ TEST_F(RomVerify, VerifiedSizeIsGroupedByThousands)
 TEST_F(RomVerify, OtherRevisionIsRecognisedWithBothCrcs)
 {
     const Bytes image = other_revision();
-    const uint32_t crc = data_crc(image);
+    const uint32_t crc = ines_data_crc(image);
     ASSERT_NE(crc, expected_cart_crc);
     verify(write("Quillbrook (Europe).nes", image));
     EXPECT_EQ(rom_verdict.verdict, VerdictRecognised);
@@ -206,19 +198,19 @@ TEST_F(RomVerify, OtherUsableImagesAreRejectedWithTheirFigures)
         Bytes image;
         const char* figures; // "mapper M, P KB PRG + C KB CHR"
     };
-    Bytes no_data = ines_image(0, 0, 4, 1);
+    Bytes no_data = ines_random_image(0, 0, 4, 1);
     const Case cases[] = {
-        {"mapper 1", ines_image(8, 16, 1, 9), "mapper 1, 128 KB PRG + 128 KB CHR"},
-        {"mapper 4, other sizes", ines_image(32, 32, 4, 9), "mapper 4, 512 KB PRG + 256 KB CHR"},
-        {"mapper 4, CHR RAM", ines_image(16, 0, 4, 9), "mapper 4, 256 KB PRG + 0 KB CHR"},
-        {"mapper 20 with a trainer", ines_image(16, 16, 20, 9, true), "mapper 20, 256 KB PRG + 128 KB CHR"},
-        {"mapper 255", ines_image(1, 1, 255, 9, false, 77), "mapper 255, 16 KB PRG + 8 KB CHR"},
+        {"mapper 1", ines_random_image(8, 16, 1, 9), "mapper 1, 128 KB PRG + 128 KB CHR"},
+        {"mapper 4, other sizes", ines_random_image(32, 32, 4, 9), "mapper 4, 512 KB PRG + 256 KB CHR"},
+        {"mapper 4, CHR RAM", ines_random_image(16, 0, 4, 9), "mapper 4, 256 KB PRG + 0 KB CHR"},
+        {"mapper 20 with a trainer", ines_random_image(16, 16, 20, 9, true), "mapper 20, 256 KB PRG + 128 KB CHR"},
+        {"mapper 255", ines_random_image(1, 1, 255, 9, false, 77), "mapper 255, 16 KB PRG + 8 KB CHR"},
         // Both sizes 0: CRC 0, never compared with the expected one.
         {"both sizes 0", no_data, "mapper 4, 0 KB PRG + 0 KB CHR"},
     };
     for (const Case& c : cases) {
         verify(write("other.nes", c.image));
-        const uint32_t crc = (c.image[4] | c.image[5]) ? data_crc(c.image) : 0;
+        const uint32_t crc = (c.image[4] | c.image[5]) ? ines_data_crc(c.image) : 0;
         EXPECT_EQ(rom_verdict.verdict, VerdictRejected) << c.what;
         EXPECT_EQ(verdict_lines(),
                   (Lines{"This isn't Quillbrook", "other.nes",
@@ -264,11 +256,11 @@ TEST_F(RomVerify, TheSupportedCrcCountsOnlyInTheSupportedShape)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bytes image = ines_image(c.prg_units, c.chr_units, c.mapper, 31, c.trainer);
+        Bytes image = ines_random_image(c.prg_units, c.chr_units, c.mapper, 31, c.trainer);
         ines_forge_crc(image, expected_cart_crc);
         size_t start = c.trainer ? 528 : 16;
-        ASSERT_EQ(ziptest_crc32(image.data() + start,
-                                (size_t)c.prg_units * 16384 + (size_t)c.chr_units * 8192),
+        ASSERT_EQ(ines_crc32(image.data() + start,
+                             (size_t)c.prg_units * 16384 + (size_t)c.chr_units * 8192),
                   expected_cart_crc);
         verify(write("forged.nes", image));
         EXPECT_EQ(rom_verdict.verdict, c.verdict);
@@ -288,7 +280,7 @@ TEST_F(RomVerify, EarlyEndsWordTheirProblem)
     test_make_folders(dir.file("empty"));
     test_make_folders(dir.file("docs"));
     test_write_file(dir.file("docs/readme.txt"), Bytes(10, 'r'));
-    Bytes one_short = ines_image(16, 16, 4);
+    Bytes one_short = ines_random_image(16, 16, 4);
     one_short.pop_back();
     struct Case {
         const char* what;
@@ -330,7 +322,7 @@ TEST_F(RomVerify, NesSuffixIgnoresCase)
 
 TEST_F(RomVerify, EightMiBIsTriedOneByteMoreIsNot)
 {
-    const Bytes exact = ines_image(16, 16, 4, 5, false, 8388608 - SUPPORTED_SIZE);
+    const Bytes exact = ines_random_image(16, 16, 4, 5, false, 8388608 - SUPPORTED_SIZE);
     ASSERT_EQ(exact.size(), 8388608u);
     verify(write("exact.nes", exact));
     EXPECT_EQ(rom_verdict.verdict, VerdictRecognised);
@@ -364,10 +356,10 @@ TEST_F(RomVerify, RepickingReplacesEverything)
     const Bytes other = other_revision(11);
     verify(write("other.nes", other));
     EXPECT_EQ(rom_verdict.verdict, VerdictRecognised);
-    EXPECT_EQ(verdict_lines(), recognised_lines("other.nes", data_crc(other)));
+    EXPECT_EQ(verdict_lines(), recognised_lines("other.nes", ines_data_crc(other)));
     expect_image(other);
 
-    verify(write("m1.nes", ines_image(2, 2, 1)));
+    verify(write("m1.nes", ines_random_image(2, 2, 1)));
     EXPECT_EQ(rom_verdict.verdict, VerdictRejected);
     EXPECT_EQ(rom_verdict.image, nullptr);
     EXPECT_EQ(std::string(rom_verdict.lines[0]), "This isn't Quillbrook");
@@ -387,7 +379,7 @@ TEST_F(VerifyZip, BestScoreWinsAndEqualScoresKeepTheFirst)
     const Bytes good = supported_image();
     const Bytes first = other_revision(21);
     const Bytes second = other_revision(22);
-    const Bytes mapper1 = ines_image(16, 16, 1, 3);
+    const Bytes mapper1 = ines_random_image(16, 16, 1, 3);
     const Bytes junk(2000, 'j');
     struct Case {
         const char* what;
@@ -405,7 +397,7 @@ TEST_F(VerifyZip, BestScoreWinsAndEqualScoresKeepTheFirst)
          VerdictRecognised, "r.nes", &first},
         {"supported first, recognised later", {member("g.nes", good), member("r.nes", first, 8)},
          VerdictVerified, "g.nes", &good},
-        {"two rejected", {member("m1.nes", mapper1), member("j.nes", ines_image(1, 1, 2))},
+        {"two rejected", {member("m1.nes", mapper1), member("j.nes", ines_random_image(1, 1, 2))},
          VerdictRejected, "m1.nes", nullptr},
     };
     for (const Case& c : cases) {
@@ -420,12 +412,12 @@ TEST_F(VerifyZip, BestScoreWinsAndEqualScoresKeepTheFirst)
     // The rejected verdict names the first of equal score.
     verify(write("set.zip", zip_build(cases[4].members)));
     EXPECT_EQ(std::string(rom_verdict.lines[2]),
-              "NES ROM, mapper 1, 256 KB PRG + 128 KB CHR, CRC-32 " + hex8(data_crc(mapper1)));
+              "NES ROM, mapper 1, 256 KB PRG + 128 KB CHR, CRC-32 " + hex8(ines_data_crc(mapper1)));
 }
 
 TEST_F(VerifyZip, StoredAndDeflatedGiveTheSameVerdict)
 {
-    const Bytes images[] = {supported_image(), other_revision(), ines_image(4, 2, 3, 8)};
+    const Bytes images[] = {supported_image(), other_revision(), ines_random_image(4, 2, 3, 8)};
     for (const Bytes& image : images) {
         verify(write("stored.zip", zip_build({member("g.nes", image, 0)})));
         const Lines stored_lines = verdict_lines();
@@ -550,7 +542,7 @@ TEST_F(VerifyFolder, SiblingProgramIsNamedWhenNothingIsUsable)
         {"grn.exe below, an unreadable .nes tried",
          {{"bin/grn.exe", Bytes(100, 'g')}, {"x.nes", Bytes(100, 'x')}}, no_rom_lines(SIBLING_TEXT)},
         {"Grn.Exe with a usable image", {{"Grn.Exe", Bytes(100, 'g')}, {"r.nes", other_revision()}},
-         recognised_lines("r.nes", data_crc(other_revision()))},
+         recognised_lines("r.nes", ines_data_crc(other_revision()))},
         {"GRN.EXE.old is not it", {{"GRN.EXE.old", Bytes(100, 'g')}}, no_rom_lines(PICK_TEXT)},
     };
     int n = 0;
@@ -574,7 +566,7 @@ TEST_F(VerifyFolder, BestImageOfAFolderIsKept)
 {
     test_make_folders(dir.file("set/sub"));
     const Bytes good = supported_image();
-    test_write_file(dir.file("set/a.nes"), ines_image(2, 2, 1));
+    test_write_file(dir.file("set/a.nes"), ines_random_image(2, 2, 1));
     test_write_file(dir.file("set/notes.txt"), Bytes(40, 'n'));
     test_write_file(dir.file("set/sub/Quillbrook.nes"), good);
     verify(dir.file("set"));

@@ -50,7 +50,7 @@ Bytes zip_build(const std::vector<ZipMember>& members, const ZipEnd& end, ZipLay
         Bytes data = m.method == 8 ? zip_deflate_raw(m.content) : m.content;
         if (m.drop_data > 0)
             data.resize(data.size() > m.drop_data ? data.size() - m.drop_data : 0);
-        uint32_t crc = ziptest_crc32(m.content.data(), m.content.size());
+        uint32_t crc = (uint32_t)crc32(0, m.content.data(), (uInt)m.content.size());
         offsets.push_back((uint32_t)archive.size());
         crcs.push_back(crc);
         packed_sizes.push_back((uint32_t)data.size());
@@ -108,63 +108,4 @@ Bytes zip_build(const std::vector<ZipMember>& members, const ZipEnd& end, ZipLay
     put16(archive, (uint32_t)end.comment.size());
     archive.insert(archive.end(), end.comment.begin(), end.comment.end());
     return archive;
-}
-
-Bytes ines_image(int prg_units, int chr_units, int mapper, uint32_t seed, bool trainer, size_t extra)
-{
-    size_t data = (size_t)prg_units * 16384 + (size_t)chr_units * 8192;
-    Bytes image(16 + (trainer ? 512 : 0) + data + extra, 0);
-    image[0] = 'N';
-    image[1] = 'E';
-    image[2] = 'S';
-    image[3] = 0x1A;
-    image[4] = (uint8_t)prg_units;
-    image[5] = (uint8_t)chr_units;
-    image[6] = (uint8_t)(((mapper & 0x0F) << 4) | (trainer ? 0x04 : 0));
-    image[7] = (uint8_t)(mapper & 0xF0);
-    uint32_t x = seed * 2654435761u + 12345u;
-    for (size_t i = 16; i < image.size(); i++) {
-        x = x * 1103515245u + 12345u;
-        image[i] = (uint8_t)(x >> 16);
-    }
-    return image;
-}
-
-static uint32_t crc_table_entry(uint32_t n)
-{
-    for (int k = 0; k < 8; k++)
-        n = (n & 1) ? (n >> 1) ^ 0xEDB88320u : n >> 1;
-    return n;
-}
-
-uint32_t ziptest_crc32(const uint8_t* data, size_t length)
-{
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; i++)
-        c = crc_table_entry((c ^ data[i]) & 0xFF) ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-void ines_forge_crc(Bytes& image, uint32_t target)
-{
-    size_t start = (image[6] & 0x04) ? 528 : 16;
-    size_t length = (size_t)image[4] * 16384 + (size_t)image[5] * 8192;
-    size_t last = start + length - 4;
-    // Register before the last four bytes.
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = start; i < last; i++)
-        c = crc_table_entry((c ^ image[i]) & 0xFF) ^ (c >> 8);
-    // Four steps back from the wanted register: each step's table index is
-    // the one whose entry has the register's top byte (the top bytes of the
-    // 256 entries are all different).
-    uint32_t want = target ^ 0xFFFFFFFFu;
-    for (int step = 0; step < 4; step++) {
-        uint32_t index = 0;
-        while ((crc_table_entry(index) >> 24) != (want >> 24))
-            index++;
-        want = ((want ^ crc_table_entry(index)) << 8) | index;
-    }
-    uint32_t bytes = want ^ c;
-    for (int i = 0; i < 4; i++)
-        image[last + (size_t)i] = (uint8_t)(bytes >> (8 * i));
 }

@@ -1,14 +1,13 @@
 // Fixtures for the cartridge-check tests: ZIP archives built in memory
 // (stored and deflated members, comments, folder records, damaged
-// directories), iNES images with a recognisable byte pattern and CRC
-// forging.
+// directories).
 #pragma once
 #include <stdint.h>
 
 #include <string>
 #include <vector>
 
-typedef std::vector<uint8_t> Bytes;
+#include "ines_image.h" // Bytes
 
 // One member of a test archive. The central record states the real sizes,
 // method and offset unless an override (>= 0) says otherwise.
@@ -51,16 +50,3 @@ struct ZipLayout {
 // A whole archive: local headers and data, central directory, end record.
 Bytes zip_build(const std::vector<ZipMember>& members, const ZipEnd& end = ZipEnd(),
                 ZipLayout* layout = nullptr);
-
-// An iNES image: header (magic, units, mapper in flags 6/7, trainer bit),
-// optional 512-byte trainer, PRG and CHR filled with a position pattern that
-// seed varies, then extra bytes.
-Bytes ines_image(int prg_units, int chr_units, int mapper, uint32_t seed = 1, bool trainer = false,
-                 size_t extra = 0);
-
-// CRC-32 (reflected, polynomial 0xEDB88320) of length bytes.
-uint32_t ziptest_crc32(const uint8_t* data, size_t length);
-
-// Rewrites the last four bytes of the image's CHR (the last four of its PRG
-// and CHR data) so that the CRC-32 of PRG and CHR together becomes target.
-void ines_forge_crc(Bytes& image, uint32_t target);

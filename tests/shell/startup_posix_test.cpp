@@ -12,7 +12,8 @@
 
 #include "contract.h"
 #include "shell.h"
-#include "shell_test_util.h"
+#include "files.h"
+#include "ines_image.h"
 
 namespace {
 
@@ -21,7 +22,9 @@ TEST(CartridgeSearchPosix, FifoIsSkippedWithoutWaiting)
     ScratchDir dir;
     ASSERT_EQ(mkfifo(dir.file("a.nes").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(dir.file(QLBK_CART_FILE).c_str(), 0600), 0);
-    test_write_file(dir.file("z.nes"), make_mmc3_image(41));
+    Bytes cart = ines_image(1, 1);
+    ines_fill(cart, 41);
+    test_write_file(dir.file("z.nes"), cart);
     std::string prefix = dir.path + "/";
     // In a child, so that a search that waits on the FIFO ends the test
     // (with SIGALRM, long after a search that does not wait has finished)

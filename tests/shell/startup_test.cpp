@@ -15,9 +15,20 @@
 #include "core.h"
 #include "palette.h"
 #include "shell.h"
-#include "shell_test_util.h"
+#include "files.h"
+#include "ines_image.h"
+#include "system.h"
 
 namespace {
+
+// An image that cart_load accepts: mapper 4, one 16 KB PRG unit and one 8 KB
+// CHR unit, every byte after the header fill.
+Bytes filled_image(uint8_t fill = 0)
+{
+    Bytes image = ines_image(1, 1);
+    ines_fill(image, fill);
+    return image;
+}
 
 TEST(LoadFile, ReadsWholeFiles)
 {
@@ -85,7 +96,7 @@ protected:
         uint8_t* image = shell_search_cartridge(prefix().c_str(), &size);
         if (!image)
             return -1;
-        EXPECT_EQ(size, (int)make_mmc3_image().size());
+        EXPECT_EQ(size, (int)filled_image().size());
         int fill = image[16];
         free(image);
         return fill;
@@ -94,32 +105,32 @@ protected:
 
 TEST_F(CartridgeSearch, CandidatesComeFirstInTheirOrder)
 {
-    test_write_file(dir.file("aaa.nes"), make_mmc3_image(1));
-    test_write_file(dir.file("qlbk.nes"), make_mmc3_image(2));
+    test_write_file(dir.file("aaa.nes"), filled_image(1));
+    test_write_file(dir.file("qlbk.nes"), filled_image(2));
     EXPECT_EQ(search_fill(), 2);
-    test_write_file(dir.file("Quillbrook (USA) (Rev 1).nes"), make_mmc3_image(3));
+    test_write_file(dir.file("Quillbrook (USA) (Rev 1).nes"), filled_image(3));
     EXPECT_EQ(search_fill(), 3);
-    test_write_file(dir.file("Quillbrook (USA).nes"), make_mmc3_image(4));
+    test_write_file(dir.file("Quillbrook (USA).nes"), filled_image(4));
     EXPECT_EQ(search_fill(), 4);
-    test_write_file(dir.file(QLBK_CART_FILE), make_mmc3_image(5));
+    test_write_file(dir.file(QLBK_CART_FILE), filled_image(5));
     EXPECT_EQ(search_fill(), 5);
 }
 
 TEST_F(CartridgeSearch, RejectedCandidateFallsBackToTheListing)
 {
-    std::string bad = make_mmc3_image(6);
+    Bytes bad = filled_image(6);
     bad[6] = 0x10; // mapper 1: rejected by cart_load
     test_write_file(dir.file(QLBK_CART_FILE), bad);
-    test_write_file(dir.file("mine.nes"), make_mmc3_image(7));
+    test_write_file(dir.file("mine.nes"), filled_image(7));
     EXPECT_EQ(search_fill(), 7);
 }
 
 TEST_F(CartridgeSearch, ListingIsInNameOrderAndIgnoresCase)
 {
-    test_write_file(dir.file("b.NES"), make_mmc3_image(8));
-    test_write_file(dir.file("c.nes"), make_mmc3_image(9));
-    test_write_file(dir.file("a.txt"), make_mmc3_image(10));
-    test_write_file(dir.file("a.nes.bak"), make_mmc3_image(11));
+    test_write_file(dir.file("b.NES"), filled_image(8));
+    test_write_file(dir.file("c.nes"), filled_image(9));
+    test_write_file(dir.file("a.txt"), filled_image(10));
+    test_write_file(dir.file("a.nes.bak"), filled_image(11));
     EXPECT_EQ(search_fill(), 8);
 }
 
@@ -127,12 +138,12 @@ TEST_F(CartridgeSearch, BadFilesAreSkipped)
 {
     test_write_file(dir.file(QLBK_CART_FILE), "");                      // empty
     test_write_file(dir.file("qlbk.nes"), std::string("NES\x1a\x01", 5)); // shorter than a header
-    std::string truncated = make_mmc3_image(12);
+    Bytes truncated = filled_image(12);
     truncated.resize(truncated.size() - 1); // one byte short of its PRG and CHR
     test_write_file(dir.file("a.nes"), truncated);
     std::filesystem::create_directory(dir.file("b.nes")); // a folder
     test_write_file(dir.file("c.nes"), "garbage garbage garbage garbage");
-    test_write_file(dir.file("d.nes"), make_mmc3_image(13));
+    test_write_file(dir.file("d.nes"), filled_image(13));
     EXPECT_EQ(search_fill(), 13);
 }
 
@@ -141,7 +152,7 @@ TEST_F(CartridgeSearch, BadFilesAreSkipped)
 TEST_F(CartridgeSearch, NonAsciiFolderAndFileNames)
 {
     std::string folder = dir.folder(std::string(test_non_ascii_folder) + "/Quillbrook") + "/";
-    test_write_file(folder + QLBK_CART_FILE, make_mmc3_image(21));
+    test_write_file(folder + QLBK_CART_FILE, filled_image(21));
     int size = 0;
     uint8_t* image = shell_search_cartridge(folder.c_str(), &size);
     ASSERT_NE(image, nullptr) << "candidate in " << folder;
@@ -150,7 +161,7 @@ TEST_F(CartridgeSearch, NonAsciiFolderAndFileNames)
 
     std::string other = dir.folder(std::string(test_non_ascii_folder) + "/" +
                                    test_non_ascii_name) + "/";
-    test_write_file(other + test_non_ascii_name + ".nes", make_mmc3_image(22));
+    test_write_file(other + test_non_ascii_name + ".nes", filled_image(22));
     image = shell_search_cartridge(other.c_str(), &size);
     ASSERT_NE(image, nullptr) << "listed in " << other;
     EXPECT_EQ(image[16], 22);
@@ -166,12 +177,12 @@ TEST_F(CartridgeSearch, NoImagesAreSkippedAndTheImageIsFound)
 {
     std::filesystem::create_directory(dir.file("x.nes"));
     std::string large = dir.file("Quillbrook (USA) (Rev 1).nes");
-    test_write_file(large, make_mmc3_image(31));
+    test_write_file(large, filled_image(31));
     std::filesystem::resize_file(std::filesystem::u8path(large), 1536ull << 20);
-    std::string truncated = make_mmc3_image(32);
+    Bytes truncated = filled_image(32);
     truncated.resize(16 + 1000);
     test_write_file(dir.file(QLBK_CART_FILE), truncated);
-    test_write_file(dir.file("z.nes"), make_mmc3_image(33));
+    test_write_file(dir.file("z.nes"), filled_image(33));
     EXPECT_EQ(search_fill(), 33);
 }
 
@@ -181,16 +192,18 @@ TEST(LoadCandidate, RefusedUnreadOrRead)
 {
     ScratchDir dir;
     std::filesystem::create_directory(dir.file("folder.nes"));
-    std::string large = make_mmc3_image(1);
+    Bytes large = filled_image(1);
     test_write_file(dir.file("large.nes"), large);
     std::filesystem::resize_file(std::filesystem::u8path(dir.file("large.nes")), 1536ull << 20);
-    std::string short_data = make_mmc3_image(2);
+    Bytes short_data = filled_image(2);
     short_data.resize(short_data.size() - 1);
     test_write_file(dir.file("short.nes"), short_data);
-    test_write_file(dir.file("header-only.nes"), make_mmc3_image(3).substr(0, 16));
+    Bytes header_only = filled_image(3);
+    header_only.resize(INES_HEADER_SIZE);
+    test_write_file(dir.file("header-only.nes"), header_only);
     test_write_file(dir.file("no-header.nes"), std::string(40000, 'N'));
     test_write_file(dir.file("tiny.nes"), "NES\x1a");
-    std::string largest = make_mmc3_image(4);
+    Bytes largest = filled_image(4);
     largest.resize(CARTRIDGE_MAX_IMAGE, '\x55'); // trailing bytes up to the largest size
     test_write_file(dir.file("largest.nes"), largest);
     largest.push_back('\x55');
@@ -221,18 +234,18 @@ TEST(LoadCandidate, RefusedUnreadOrRead)
     int size = 0;
     uint8_t* image = shell_load_candidate(dir.file("short.nes").c_str(), &size);
     EXPECT_EQ(image, nullptr);
-    test_write_file(dir.file("short.nes"), make_mmc3_image(5)); // complete now
+    test_write_file(dir.file("short.nes"), filled_image(5)); // complete now
     image = shell_load_candidate(dir.file("short.nes").c_str(), &size);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(size, (int)make_mmc3_image().size());
-    EXPECT_EQ(memcmp(image, make_mmc3_image(5).data(), (size_t)size), 0);
+    EXPECT_EQ(size, (int)filled_image().size());
+    EXPECT_EQ(memcmp(image, filled_image(5).data(), (size_t)size), 0);
     free(image);
 }
 
 TEST_F(CartridgeSearch, NothingUsableGivesNull)
 {
     EXPECT_EQ(search_fill(), -1); // empty folder: the listing cannot start
-    std::string bad = make_mmc3_image(6);
+    Bytes bad = filled_image(6);
     bad[7] = 0x10; // mapper 20
     test_write_file(dir.file(QLBK_CART_FILE), bad);
     test_write_file(dir.file("other.nes"), "");
