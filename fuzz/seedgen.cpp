@@ -20,7 +20,7 @@
 #include "settings.h"
 #include "pick.h"
 #include "verify.h"
-#include "zip_util.h"
+#include "zip_build.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -234,33 +234,6 @@ static Bytes pattern_image(uint8_t prg_units, uint8_t chr_units, int mapper, uin
     return image;
 }
 
-static ZipMember zip_member(const std::string& name, const Bytes& content, int method)
-{
-    ZipMember m;
-    m.name = name;
-    m.content = content;
-    m.method = method;
-    return m;
-}
-
-static void put16(Bytes& out, uint32_t v)
-{
-    out.push_back((uint8_t)v);
-    out.push_back((uint8_t)(v >> 8));
-}
-
-static void put32(Bytes& out, uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-static void set32(Bytes& out, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        out[at + (size_t)i] = (uint8_t)(v >> (8 * i));
-}
-
 // Writes an archive seed and checks that rom_verify gives it the headline
 // (and, when given, the line 1) that it was made for.
 static void seed_zip(const char* name, const Bytes& archive, const char* headline, const char* line1 = nullptr)
@@ -294,22 +267,7 @@ static Bytes zip_shared_member(int records)
     Bytes image = pattern_image(16, 16, 4, 0);
     ines_forge_crc(image, expected_cart_crc);
     image.resize(8388608, 0);
-    const Bytes packed = zip_deflate_raw(image);
-    std::vector<ZipMember> members;
-    members.push_back(zip_member("a.nes", image, 8));
-    for (int i = 1; i < records; i++) {
-        ZipMember m;
-        char name[32];
-        snprintf(name, sizeof name, "b%05d.nes", i);
-        m.name = name;
-        m.central_only = true;
-        m.method = 8;
-        m.central_offset = 0;
-        m.central_size = (int64_t)image.size();
-        m.central_compressed = (int64_t)packed.size();
-        members.push_back(m);
-    }
-    return zip_build(members);
+    return zip_build(zip_records_for_one_member(image, records));
 }
 
 // headers local headers laid one over the next, each with a different
@@ -323,51 +281,51 @@ static Bytes zip_overlapping_local_headers(int headers)
     const uint32_t crc = ines_crc32(zeros.data(), zeros.size());
     Bytes archive;
     for (int i = 0; i < headers; i++) {
-        put32(archive, 0x04034B50u);
-        put16(archive, 20);
-        put16(archive, 0);
-        put16(archive, 8);
-        put16(archive, 0);
-        put16(archive, 0x21);
-        put32(archive, crc);
-        put32(archive, (uint32_t)packed.size());
-        put32(archive, (uint32_t)zeros.size());
-        put16(archive, 0);                                // no name
-        put16(archive, (uint32_t)(30 * (headers - 1 - i))); // the later headers as extra field
+        zip_put32(archive, 0x04034B50u);
+        zip_put16(archive, 20);
+        zip_put16(archive, 0);
+        zip_put16(archive, 8);
+        zip_put16(archive, 0);
+        zip_put16(archive, 0x21);
+        zip_put32(archive, crc);
+        zip_put32(archive, (uint32_t)packed.size());
+        zip_put32(archive, (uint32_t)zeros.size());
+        zip_put16(archive, 0);                                    // no name
+        zip_put16(archive, (uint32_t)(30 * (headers - 1 - i)));   // the later headers as extra field
     }
     archive.insert(archive.end(), packed.begin(), packed.end());
     const uint32_t dir_offset = (uint32_t)archive.size();
     for (int i = 0; i < headers; i++) {
         char name[32];
         snprintf(name, sizeof name, "z%04d.nes", i);
-        put32(archive, 0x02014B50u);
-        put16(archive, 20);
-        put16(archive, 20);
-        put16(archive, 0);
-        put16(archive, 8);
-        put16(archive, 0);
-        put16(archive, 0x21);
-        put32(archive, crc);
-        put32(archive, (uint32_t)packed.size());
-        put32(archive, (uint32_t)zeros.size());
-        put16(archive, (uint32_t)strlen(name));
-        put16(archive, 0);
-        put16(archive, 0);
-        put16(archive, 0);
-        put16(archive, 0);
-        put32(archive, 0);
-        put32(archive, (uint32_t)(30 * i));
+        zip_put32(archive, 0x02014B50u);
+        zip_put16(archive, 20);
+        zip_put16(archive, 20);
+        zip_put16(archive, 0);
+        zip_put16(archive, 8);
+        zip_put16(archive, 0);
+        zip_put16(archive, 0x21);
+        zip_put32(archive, crc);
+        zip_put32(archive, (uint32_t)packed.size());
+        zip_put32(archive, (uint32_t)zeros.size());
+        zip_put16(archive, (uint32_t)strlen(name));
+        zip_put16(archive, 0);
+        zip_put16(archive, 0);
+        zip_put16(archive, 0);
+        zip_put16(archive, 0);
+        zip_put32(archive, 0);
+        zip_put32(archive, (uint32_t)(30 * i));
         archive.insert(archive.end(), name, name + strlen(name));
     }
     const uint32_t dir_size = (uint32_t)archive.size() - dir_offset;
-    put32(archive, 0x06054B50u);
-    put16(archive, 0);
-    put16(archive, 0);
-    put16(archive, (uint32_t)headers);
-    put16(archive, (uint32_t)headers);
-    put32(archive, dir_size);
-    put32(archive, dir_offset);
-    put16(archive, 0);
+    zip_put32(archive, 0x06054B50u);
+    zip_put16(archive, 0);
+    zip_put16(archive, 0);
+    zip_put16(archive, (uint32_t)headers);
+    zip_put16(archive, (uint32_t)headers);
+    zip_put32(archive, dir_size);
+    zip_put32(archive, dir_offset);
+    zip_put16(archive, 0);
     return archive;
 }
 
@@ -460,45 +418,45 @@ static void seed_archives()
         Bytes archive = zip_build({zip_member("ok.nes", small, 8), m}, ZipEnd(), &layout);
         size_t extra = layout.dir_offset + layout.record_offsets[1] + 46 + m.name.size();
         Bytes field;
-        put16(field, 0x0001);
-        put16(field, 24);
-        put32(field, (uint32_t)small.size());
-        put32(field, 0);
-        put32(field, (uint32_t)small.size());
-        put32(field, 0);
-        put32(field, 0);
-        put32(field, 0);
+        zip_put16(field, 0x0001);
+        zip_put16(field, 24);
+        zip_put32(field, (uint32_t)small.size());
+        zip_put32(field, 0);
+        zip_put32(field, (uint32_t)small.size());
+        zip_put32(field, 0);
+        zip_put32(field, 0);
+        zip_put32(field, 0);
         std::copy(field.begin(), field.end(), archive.begin() + (long)extra);
         // zip64 end record and locator between the directory and the end record.
         size_t end_at = archive.size() - 22;
         Bytes zip64;
-        put32(zip64, 0x06064B50u);
-        put32(zip64, 44);
-        put32(zip64, 0);
-        put32(zip64, 45 | (45u << 16));
-        put32(zip64, 0);
-        put32(zip64, 0);
-        put32(zip64, 2);
-        put32(zip64, 0);
-        put32(zip64, 2);
-        put32(zip64, 0);
-        put32(zip64, layout.dir_size);
-        put32(zip64, 0);
-        put32(zip64, layout.dir_offset);
-        put32(zip64, 0);
-        put32(zip64, 0x07064B50u);
-        put32(zip64, 0);
-        put32(zip64, (uint32_t)end_at);
-        put32(zip64, 0);
-        put32(zip64, 1);
+        zip_put32(zip64, 0x06064B50u);
+        zip_put32(zip64, 44);
+        zip_put32(zip64, 0);
+        zip_put32(zip64, 45 | (45u << 16));
+        zip_put32(zip64, 0);
+        zip_put32(zip64, 0);
+        zip_put32(zip64, 2);
+        zip_put32(zip64, 0);
+        zip_put32(zip64, 2);
+        zip_put32(zip64, 0);
+        zip_put32(zip64, layout.dir_size);
+        zip_put32(zip64, 0);
+        zip_put32(zip64, layout.dir_offset);
+        zip_put32(zip64, 0);
+        zip_put32(zip64, 0x07064B50u);
+        zip_put32(zip64, 0);
+        zip_put32(zip64, (uint32_t)end_at);
+        zip_put32(zip64, 0);
+        zip_put32(zip64, 1);
         archive.insert(archive.begin() + (long)end_at, zip64.begin(), zip64.end());
         seed_zip("zip64-records", archive, other_headline, "ok.nes");
         // The end record as a zip64 archive leaves it: every count and
         // place 0xFFFF... (its directory then lies outside the archive).
         size_t end = archive.size() - 22;
         archive[end + 8] = archive[end + 9] = archive[end + 10] = archive[end + 11] = 0xFF;
-        set32(archive, end + 12, 0xFFFFFFFF);
-        set32(archive, end + 16, 0xFFFFFFFF);
+        zip_set32(archive, end + 12, 0xFFFFFFFF);
+        zip_set32(archive, end + 16, 0xFFFFFFFF);
         seed_zip("zip64-end-record", archive, cannot_open);
     }
 

@@ -14,7 +14,7 @@
 #include "pick.h"
 #include "platform.h"
 #include "files.h"
-#include "zip_util.h"
+#include "zip_build.h"
 
 namespace {
 

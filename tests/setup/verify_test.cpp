@@ -22,7 +22,7 @@
 #include "pick.h"
 #include "verify.h"
 #include "files.h"
-#include "zip_util.h"
+#include "zip_build.h"
 
 namespace {
 
@@ -95,15 +95,6 @@ Lines no_rom_lines(const char* why)
     return {"No NES ROM found", why, "", "", "", "", ""};
 }
 
-ZipMember member(const std::string& name, const Bytes& content, int method = 0)
-{
-    ZipMember m;
-    m.name = name;
-    m.content = content;
-    m.method = method;
-    return m;
-}
-
 void expect_image(const Bytes& expected)
 {
     ASSERT_NE(rom_verdict.image, nullptr);
@@ -147,8 +138,8 @@ TEST_F(RomVerify, SupportedImageIsVerifiedFromEverySource)
     const Source sources[] = {
         {"single file", write("game.nes", image), "game.nes"},
         {"folder", dir.file("folder"), "Quill.nes"},
-        {"stored member", write("s.zip", zip_build({member("roms/Quill.nes", image, 0)})), "Quill.nes"},
-        {"deflated member", write("d.zip", zip_build({member("roms\\Quill.nes", image, 8)})), "Quill.nes"},
+        {"stored member", write("s.zip", zip_build({zip_member("roms/Quill.nes", image, 0)})), "Quill.nes"},
+        {"deflated member", write("d.zip", zip_build({zip_member("roms\\Quill.nes", image, 8)})), "Quill.nes"},
     };
     for (const Source& s : sources) {
         verify(s.path);
@@ -334,9 +325,9 @@ TEST_F(RomVerify, EightMiBIsTriedOneByteMoreIsNot)
     EXPECT_EQ(verdict_lines(), no_rom_lines(PICK_TEXT));
 
     // The same limits for archive members.
-    verify(write("exact.zip", zip_build({member("exact.nes", exact, 8)})));
+    verify(write("exact.zip", zip_build({zip_member("exact.nes", exact, 8)})));
     EXPECT_EQ(rom_verdict.verdict, VerdictRecognised);
-    verify(write("over.zip", zip_build({member("over.nes", over, 8)})));
+    verify(write("over.zip", zip_build({zip_member("over.nes", over, 8)})));
     EXPECT_EQ(verdict_lines(), no_rom_lines(PICK_TEXT));
 }
 
@@ -366,7 +357,7 @@ TEST_F(RomVerify, RepickingReplacesEverything)
     EXPECT_EQ(std::string(rom_verdict.lines[4]), "");
 
     // The previous archive is closed and the list rebuilt.
-    verify(write("a.zip", zip_build({member("a.nes", other)})));
+    verify(write("a.zip", zip_build({zip_member("a.nes", other)})));
     EXPECT_EQ(candidate_list.is_zip, 1);
     verify(write("b.nes", other));
     EXPECT_EQ(candidate_list.is_zip, 0);
@@ -390,14 +381,14 @@ TEST_F(VerifyZip, BestScoreWinsAndEqualScoresKeepTheFirst)
     };
     const Case cases[] = {
         {"unusable first, supported later",
-         {member("junk.nes", junk), member("a/good.nes", good, 8)}, VerdictVerified, "good.nes", &good},
-        {"two of equal score", {member("first.nes", first, 8), member("second.nes", second)},
+         {zip_member("junk.nes", junk), zip_member("a/good.nes", good, 8)}, VerdictVerified, "good.nes", &good},
+        {"two of equal score", {zip_member("first.nes", first, 8), zip_member("second.nes", second)},
          VerdictRecognised, "first.nes", &first},
-        {"rejected first, recognised later", {member("m1.nes", mapper1), member("r.nes", first)},
+        {"rejected first, recognised later", {zip_member("m1.nes", mapper1), zip_member("r.nes", first)},
          VerdictRecognised, "r.nes", &first},
-        {"supported first, recognised later", {member("g.nes", good), member("r.nes", first, 8)},
+        {"supported first, recognised later", {zip_member("g.nes", good), zip_member("r.nes", first, 8)},
          VerdictVerified, "g.nes", &good},
-        {"two rejected", {member("m1.nes", mapper1), member("j.nes", ines_random_image(1, 1, 2))},
+        {"two rejected", {zip_member("m1.nes", mapper1), zip_member("j.nes", ines_random_image(1, 1, 2))},
          VerdictRejected, "m1.nes", nullptr},
     };
     for (const Case& c : cases) {
@@ -419,11 +410,11 @@ TEST_F(VerifyZip, StoredAndDeflatedGiveTheSameVerdict)
 {
     const Bytes images[] = {supported_image(), other_revision(), ines_random_image(4, 2, 3, 8)};
     for (const Bytes& image : images) {
-        verify(write("stored.zip", zip_build({member("g.nes", image, 0)})));
+        verify(write("stored.zip", zip_build({zip_member("g.nes", image, 0)})));
         const Lines stored_lines = verdict_lines();
         const int32_t stored_verdict = rom_verdict.verdict;
         const bool stored_image = rom_verdict.image != nullptr;
-        verify(write("deflated.zip", zip_build({member("g.nes", image, 8)})));
+        verify(write("deflated.zip", zip_build({zip_member("g.nes", image, 8)})));
         EXPECT_EQ(rom_verdict.verdict, stored_verdict);
         EXPECT_EQ(verdict_lines(), stored_lines);
         EXPECT_EQ(rom_verdict.image != nullptr, stored_image);
@@ -442,64 +433,64 @@ TEST_F(VerifyZip, MembersThatCannotBeLoadedAreTriedAndSkipped)
     };
     std::vector<Case> cases;
     {
-        ZipMember m = member("g.nes", image, 8);
+        ZipMember m = zip_member("g.nes", image, 8);
         m.drop_data = 50; // the stream stops before its final block
         cases.push_back({"truncated deflate stream", m});
     }
     {
-        ZipMember m = member("g.nes", shorter, 8);
+        ZipMember m = zip_member("g.nes", shorter, 8);
         m.central_size = (int64_t)image.size(); // ends after fewer bytes than recorded
         cases.push_back({"stream shorter than its size", m});
     }
     {
-        ZipMember m = member("g.nes", image, 8);
+        ZipMember m = zip_member("g.nes", image, 8);
         m.central_size = (int64_t)image.size() - 1; // more output than room
         cases.push_back({"stream longer than its size", m});
     }
-    cases.push_back({"method 12", member("g.nes", image, 12)});
-    cases.push_back({"method 9", member("g.nes", image, 9)});
+    cases.push_back({"method 12", zip_member("g.nes", image, 12)});
+    cases.push_back({"method 9", zip_member("g.nes", image, 9)});
     {
-        ZipMember m = member("g.nes", image, 0);
+        ZipMember m = zip_member("g.nes", image, 0);
         m.central_size = (int64_t)image.size() + 1; // more than stored
         cases.push_back({"stored size above compressed size", m});
     }
     {
-        ZipMember m = member("g.nes", image, 0);
+        ZipMember m = zip_member("g.nes", image, 0);
         m.central_size = 0x80000000ll;
         cases.push_back({"size of 2 GiB", m});
     }
     {
-        ZipMember m = member("g.nes", image, 0);
+        ZipMember m = zip_member("g.nes", image, 0);
         m.central_size = 0xFFFFFFFFll;
         cases.push_back({"size of 4 GiB - 1", m});
     }
     {
-        ZipMember m = member("g.nes", image, 8);
+        ZipMember m = zip_member("g.nes", image, 8);
         m.central_compressed = 0x80000001ll;
         cases.push_back({"compressed size of 2 GiB", m});
     }
     {
-        ZipMember m = member("g.nes", image, 8);
+        ZipMember m = zip_member("g.nes", image, 8);
         m.central_compressed = 0x7FFFFFF0ll;
         cases.push_back({"compressed size past the end", m});
     }
     {
-        ZipMember m = member("g.nes", image, 0);
+        ZipMember m = zip_member("g.nes", image, 0);
         m.central_offset = 0x80000000ll;
         cases.push_back({"local header offset of 2 GiB", m});
     }
     {
-        ZipMember m = member("g.nes", image, 0);
+        ZipMember m = zip_member("g.nes", image, 0);
         m.central_offset = 0x7FFFFF00ll;
         cases.push_back({"local header offset past the end", m});
     }
     {
-        ZipMember m = member("g.nes", image, 0);
+        ZipMember m = zip_member("g.nes", image, 0);
         m.broken_local = true;
         cases.push_back({"local header without signature", m});
     }
     {
-        ZipMember m = member("g.nes", image, 0);
+        ZipMember m = zip_member("g.nes", image, 0);
         m.central_offset = 1; // inside the first local header
         cases.push_back({"offset off by one", m});
     }
@@ -513,7 +504,7 @@ TEST_F(VerifyZip, MembersThatCannotBeLoadedAreTriedAndSkipped)
     for (const Case& c : cases) {
         if (c.m.central_offset >= 0)
             continue; // the offsets point into the archive's start
-        verify(write("bad.zip", zip_build({c.m, member("ok.nes", image, 8)})));
+        verify(write("bad.zip", zip_build({c.m, zip_member("ok.nes", image, 8)})));
         EXPECT_EQ(rom_verdict.verdict, VerdictRecognised) << c.what;
         EXPECT_STREQ(rom_verdict.lines[1], "ok.nes") << c.what;
     }
@@ -522,9 +513,9 @@ TEST_F(VerifyZip, MembersThatCannotBeLoadedAreTriedAndSkipped)
 TEST_F(VerifyZip, LocalHeaderLengthsPlaceTheData)
 {
     const Bytes image = other_revision();
-    ZipMember m = member("dir/game.nes", image, 8);
+    ZipMember m = zip_member("dir/game.nes", image, 8);
     m.local_extra = 300;
-    verify(write("x.zip", zip_build({member("readme.txt", Bytes(50, 'r')), m})));
+    verify(write("x.zip", zip_build({zip_member("readme.txt", Bytes(50, 'r')), m})));
     EXPECT_EQ(rom_verdict.verdict, VerdictRecognised);
     EXPECT_STREQ(rom_verdict.lines[1], "game.nes");
     expect_image(image);
@@ -557,8 +548,8 @@ TEST_F(VerifyFolder, SiblingProgramIsNamedWhenNothingIsUsable)
         EXPECT_EQ(verdict_lines(), c.lines) << c.what;
     }
     // Inside an archive too, under any folder.
-    verify(write("g.zip", zip_build({member("Grendor\\GRN.EXE", Bytes(10, 'g')),
-                                     member("bad.nes", Bytes(10, 'b'))})));
+    verify(write("g.zip", zip_build({zip_member("Grendor\\GRN.EXE", Bytes(10, 'g')),
+                                     zip_member("bad.nes", Bytes(10, 'b'))})));
     EXPECT_EQ(verdict_lines(), no_rom_lines(SIBLING_TEXT));
 }
 
@@ -641,29 +632,6 @@ Bytes eight_mib_image()
     return image;
 }
 
-// The members of an archive whose records all name the one member a.nes
-// at offset 0: its own record, then records - 1 that only name its local
-// header.
-std::vector<ZipMember> records_for_one_member(const Bytes& image, int records)
-{
-    std::vector<ZipMember> members;
-    members.push_back(member("a.nes", image, 8));
-    const Bytes packed = zip_deflate_raw(image);
-    for (int i = 1; i < records; i++) {
-        ZipMember m;
-        char name[32];
-        snprintf(name, sizeof name, "b%05d.nes", i);
-        m.name = name;
-        m.central_only = true;
-        m.method = 8;
-        m.central_offset = 0;
-        m.central_size = (int64_t)image.size();
-        m.central_compressed = (int64_t)packed.size();
-        members.push_back(m);
-    }
-    return members;
-}
-
 } // namespace
 
 TEST_F(VerifyZip, RecordsSharingOneMemberReadItOnce)
@@ -672,7 +640,7 @@ TEST_F(VerifyZip, RecordsSharingOneMemberReadItOnce)
     const int counts[] = {1000, 65535};
     for (int records : counts) {
         SCOPED_TRACE(testing::Message() << records << " records");
-        const Bytes archive = zip_build(records_for_one_member(image, records));
+        const Bytes archive = zip_build(zip_records_for_one_member(image, records));
         const std::string path = write("shared.zip", archive);
         char what[96];
         snprintf(what, sizeof what, "a %zu KB archive of %d records for one 8 MiB member",
@@ -696,8 +664,8 @@ TEST_F(VerifyZip, RecordsSharingOneMemberLeaveTheBudgetForTheMembersAfterThem)
     Bytes other = other_revision();
     other.resize(8388608, 0);
     const Bytes image = supported_image();
-    std::vector<ZipMember> members = records_for_one_member(other, 65);
-    members.push_back(member("game.nes", image, 8));
+    std::vector<ZipMember> members = zip_records_for_one_member(other, 65);
+    members.push_back(zip_member("game.nes", image, 8));
     verify(write("shared.zip", zip_build(members)));
     ASSERT_EQ(candidate_list.count, 66);
     EXPECT_EQ(rom_verdict.verdict, VerdictVerified);
@@ -721,8 +689,8 @@ TEST_F(VerifyZip, ACheckStopsAtItsBudgetOfDecodedBytes)
         SCOPED_TRACE(testing::Message() << c.junk << " members of 8 MiB first");
         std::vector<ZipMember> members;
         for (int i = 0; i < c.junk; i++)
-            members.push_back(member("zero" + std::to_string(i) + ".nes", zeros, 8));
-        members.push_back(member("game.nes", image, 8));
+            members.push_back(zip_member("zero" + std::to_string(i) + ".nes", zeros, 8));
+        members.push_back(zip_member("game.nes", image, 8));
         const std::string path = write("budget.zip", zip_build(members));
         timed_verify(path, "an archive of 8 MiB members");
         EXPECT_EQ(rom_verdict.verdict, c.verdict);

@@ -1,6 +1,7 @@
-// Fixtures for the cartridge-check tests: ZIP archives built in memory
-// (stored and deflated members, comments, folder records, damaged
-// directories).
+// ZIP archives built in memory, for the cartridge-check tests and the zip
+// fuzz target's seeds: stored and deflated members, comments, extra fields,
+// damaged records and directories, records without members of their own,
+// and the little-endian writers for what the builder does not make.
 #pragma once
 #include <stdint.h>
 
@@ -50,3 +51,17 @@ struct ZipLayout {
 // A whole archive: local headers and data, central directory, end record.
 Bytes zip_build(const std::vector<ZipMember>& members, const ZipEnd& end = ZipEnd(),
                 ZipLayout* layout = nullptr);
+
+// A member of name holding content, stored (method 0) or deflated (8).
+ZipMember zip_member(const std::string& name, const Bytes& content, int method = 0);
+
+// The members of an archive whose records all name one member: a.nes
+// holding content (deflated) with its own record, then records - 1 records
+// (b00001.nes, ...) that only name its local header, with its method and
+// sizes.
+std::vector<ZipMember> zip_records_for_one_member(const Bytes& content, int records);
+
+// Little-endian numbers appended to out, and one written over out[at].
+void zip_put16(Bytes& out, uint32_t v);
+void zip_put32(Bytes& out, uint32_t v);
+void zip_set32(Bytes& out, size_t at, uint32_t v);
