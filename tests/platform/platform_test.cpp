@@ -1,6 +1,6 @@
-// The setup program's platform services, in both trees: files and folders
-// with UTF-8 names, folder listing, the uninstall entry store, the module
-// path, known folders, shortcuts and the delayed self-deletion.
+// The platform layer (platform/), in both trees: files and folders with
+// UTF-8 names, folder listing, the uninstall entry store, the module path,
+// known folders, shortcuts and the delayed self-deletion.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -274,7 +274,7 @@ TEST_F(PlatformModule, PathNamesThisTestProgram)
 {
     char path[1024];
     ASSERT_EQ(platform_module_path(path, sizeof path), 1);
-    EXPECT_TRUE(ends_with(path, PLATFORM_SEP "setup_tests" PLATFORM_EXE)) << path;
+    EXPECT_TRUE(ends_with(path, PLATFORM_SEP "platform_tests" PLATFORM_EXE)) << path;
     FILE* f = platform_fopen(path, "rb");
     ASSERT_NE(f, nullptr) << path;
     char magic[2] = {0, 0};

@@ -1,6 +1,7 @@
-// The POSIX side of the setup program's platform services: the XDG folders,
-// the key store's files, desktop entries, the zenity / kdialog dialogs,
-// starting programs without a shell and details of files and listings.
+// The POSIX side of the platform layer (platform/posix_*.cpp): the XDG
+// folders, the key store's files, desktop entries, the zenity / kdialog
+// dialogs, starting programs without a shell and details of files and
+// listings.
 #include <gtest/gtest.h>
 
 #include <errno.h>
