@@ -27,6 +27,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include <SDL.h>
 #ifdef _WIN32
 #include <windows.h>
@@ -50,32 +53,12 @@ static int fail(const char* what, const char* detail)
     return 1;
 }
 
-// Reads a whole file; null when it cannot be read.
-static uint8_t* read_all(const char* path, long* size)
+// Whether the file at path holds exactly want_size bytes of want.
+static int same_bytes(const char* path, const void* want, size_t want_size)
 {
-    FILE* f = platform_fopen(path, "rb");
-    if (!f)
-        return nullptr;
-    fseek(f, 0, SEEK_END);
-    long n = ftell(f);
-    fseek(f, 0, SEEK_SET);
-    uint8_t* data = (uint8_t*)malloc(n > 0 ? (size_t)n : 1);
-    if (data && fread(data, 1, (size_t)n, f) != (size_t)n) {
-        free(data);
-        data = nullptr;
-    }
-    fclose(f);
-    *size = n;
-    return data;
-}
-
-static int same_bytes(const char* path, const void* want, long want_size)
-{
-    long n = 0;
-    uint8_t* got = read_all(path, &n);
-    int ok = got && n == want_size && memcmp(got, want, (size_t)n) == 0;
-    free(got);
-    return ok;
+    std::string got;
+    return test_read_file(path, &got) && got.size() == want_size &&
+           memcmp(got.data(), want, want_size) == 0;
 }
 
 static void default_folder(char* out, int size)
@@ -197,81 +180,62 @@ static int make_rom(const char* path)
 
 static int widen_rom(const char* cart_path, const char* path)
 {
-    long size = 0;
-    uint8_t* cart = read_all(cart_path, &size);
-    if (!cart)
+    std::string read;
+    if (!test_read_file(cart_path, &read))
         return fail("cannot read", cart_path);
-    const long prg = 256 * 1024, chr = 128 * 1024;
-    long cart_prg = size >= 16 ? cart[4] * 16384L : 0;
-    long cart_chr = size >= 16 ? cart[5] * 8192L : 0;
-    if (size < 16 || memcmp(cart, "NES\x1A", 4) != 0 || (cart[6] & 0x04) ||
+    const Bytes cart(read.begin(), read.end());
+    const size_t size = cart.size();
+    const size_t prg = 256 * 1024, chr = 128 * 1024;
+    const size_t cart_prg = size >= 16 ? cart[4] * (size_t)INES_PRG_UNIT : 0;
+    const size_t cart_chr = size >= 16 ? cart[5] * (size_t)INES_CHR_UNIT : 0;
+    if (size < 16 || memcmp(cart.data(), "NES\x1A", 4) != 0 || (cart[6] & 0x04) ||
         ((cart[6] >> 4) | (cart[7] & 0xF0)) != 4 || cart_prg == 0 || cart_chr == 0 ||
-        prg % cart_prg != 0 || chr % cart_chr != 0 || size != 16 + cart_prg + cart_chr) {
-        free(cart);
+        prg % cart_prg != 0 || chr % cart_chr != 0 || size != 16 + cart_prg + cart_chr)
         return fail("not a plain mapper-4 image that widens evenly", cart_path);
-    }
-    uint8_t* image = (uint8_t*)malloc(16 + prg + chr);
-    if (!image) {
-        free(cart);
-        return fail("widen", "no memory");
-    }
-    memcpy(image, cart, 16);
+    Bytes image = ines_image_with_flags(16, 16, cart[6], cart[7]);
+    memcpy(image.data(), cart.data(), 16);
     image[4] = 16;
     image[5] = 16;
     // Bank numbers the program writes pick the same banks in the first copy,
     // and the fixed last banks of the larger image are those of the cartridge.
-    for (long i = 0; i < prg; i++)
+    for (size_t i = 0; i < prg; i++)
         image[16 + i] = cart[16 + i % cart_prg];
-    for (long i = 0; i < chr; i++)
+    for (size_t i = 0; i < chr; i++)
         image[16 + prg + i] = cart[16 + cart_prg + i % cart_chr];
-    free(cart);
-    FILE* f = platform_fopen(path, "wb");
-    int ok = f && fwrite(image, 1, 16 + prg + chr, f) == (size_t)(16 + prg + chr);
-    if (f && fclose(f) != 0)
-        ok = 0;
-    free(image);
-    return ok ? 0 : fail("widen", path);
+    return test_write_file(path, image) ? 0 : fail("widen", path);
 }
 
 static int check_shot(const char* path)
 {
-    long n = 0;
-    uint8_t* data = read_all(path, &n);
+    std::string data;
     static const char header[] = "P6 1024 576 255\n";
-    int ok = data && n == 16 + 1024 * 576 * 3 && memcmp(data, header, 16) == 0;
-    free(data);
+    int ok = test_read_file(path, &data) && data.size() == 16 + 1024 * 576 * 3 &&
+             memcmp(data.data(), header, 16) == 0;
     return ok ? 0 : fail("not a whole 1024 x 576 screenshot", path);
 }
 
-static int count_log_lines(const char* path, char lines[8][1500])
+// The lines of a log that are not empty; false when it cannot be read.
+static bool log_lines(const char* path, std::vector<std::string>* lines)
 {
-    FILE* f = platform_fopen(path, "r");
-    if (!f)
-        return -1;
-    int n = 0;
-    char line[1500];
-    while (fgets(line, sizeof line, f)) {
-        line[strcspn(line, "\r\n")] = 0;
-        if (line[0] && n < 8)
-            memcpy(lines[n], line, sizeof line);
-        if (line[0])
-            n++;
-    }
-    fclose(f);
-    return n;
+    std::string bytes;
+    if (!test_read_file(path, &bytes))
+        return false;
+    for (const std::string& line : test_split_lines(bytes))
+        if (!line.empty())
+            lines->push_back(line);
+    return true;
 }
 
 static int check_installed(const char* image_path, int links)
 {
     char folder[1024], path[1300];
     default_folder(folder, sizeof folder);
-    long image_size = 0;
-    uint8_t* image = read_all(image_path, &image_size);
-    if (!image)
+    std::string image;
+    if (!test_read_file(image_path, &image))
         return fail("cannot read", image_path);
 
     snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, SETUP_GAME_FILE);
-    if (!same_bytes(path, game_program_image, (long)game_program_size))
+    if (!same_bytes(path, game_program_image, (size_t)game_program_size))
         return fail("game program differs from the embedded one", path);
 #ifndef _WIN32
     if (access(path, X_OK) != 0)
@@ -281,29 +245,27 @@ static int check_installed(const char* image_path, int links)
     if (!same_bytes(path, readme_text, README_TEXT_BYTES))
         return fail("README differs", path);
     snprintf(path, sizeof path, "%s" PLATFORM_SEP QLBK_CART_FILE, folder);
-    if (!same_bytes(path, image, image_size))
+    if (!same_bytes(path, image.data(), image.size()))
         return fail("cartridge copy differs", path);
-    free(image);
     snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, SETUP_UNINSTALLER_FILE);
-    FILE* f = platform_fopen(path, "rb");
-    if (!f)
+    if (!test_file_exists(path))
         return fail("no uninstaller", path);
-    fclose(f);
 
-    char lines[8][1500];
+    std::vector<std::string> lines;
     snprintf(path, sizeof path, "%s" PLATFORM_SEP "install.log", folder);
-    int n = count_log_lines(path, lines);
-    int want = links ? 6 : 4;
-    if (n != want) {
+    if (!log_lines(path, &lines))
+        return fail("cannot read", path);
+    const size_t want = links ? 6 : 4;
+    if (lines.size() != want) {
         char detail[64];
-        snprintf(detail, sizeof detail, "%d lines, %d expected", n, want);
+        snprintf(detail, sizeof detail, "%zu lines, %zu expected", lines.size(), want);
         return fail("install log", detail);
     }
     const char* names[4] = {SETUP_GAME_FILE, "README.txt", QLBK_CART_FILE, SETUP_UNINSTALLER_FILE};
     for (int i = 0; i < 4; i++) {
         snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, names[i]);
-        if (strcmp(lines[i], path) != 0)
-            return fail("install log line", lines[i]);
+        if (lines[i] != path)
+            return fail("install log line", lines[i].c_str());
     }
 
     // Both shortcuts, listed last, each starting the installed game program
@@ -314,8 +276,8 @@ static int check_installed(const char* image_path, int links)
     for (int i = 0; links && i < 2; i++) {
         char link[1500], target[1500], start_in[1500];
         link_path(link_folders[i], link, sizeof link);
-        if (strcmp(lines[4 + i], link) != 0)
-            return fail("install log line", lines[4 + i]);
+        if (lines[4 + i] != link)
+            return fail("install log line", lines[4 + i].c_str());
         if (!read_link(link, target, start_in, sizeof target))
             return fail("no shortcut", link);
         if (strcmp(target, game) != 0)

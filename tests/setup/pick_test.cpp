@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "pick.h"
 #include "platform.h"
-#include "files.h"
 #include "zip_build.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <chrono>
@@ -12,16 +13,13 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
+#ifndef _WIN32
+#include <sys/stat.h> // mkfifo, for the FIFO case
 #endif
 
+#include "files.h"
 #include "pick.h"
 #include "verify.h"
-#include "files.h"
 #include "zip_build.h"
 
 namespace {
@@ -613,7 +611,7 @@ double timed_verify(const std::string& path, const char* what)
             fprintf(stderr, "FAILED: the check of %s still runs after %.0f s (the window would be frozen)\n",
                     what, CHECK_TIME_LIMIT);
             fflush(stderr);
-            _exit(1);
+            _Exit(1);
         }
     }
     check.join();

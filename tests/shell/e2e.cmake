@@ -4,7 +4,7 @@
 
 add_executable(shell_e2e_check ${CMAKE_CURRENT_LIST_DIR}/e2e_check.cpp)
 target_compile_definitions(shell_e2e_check PRIVATE SDL_MAIN_HANDLED)
-target_link_libraries(shell_e2e_check PRIVATE shell_lib)
+target_link_libraries(shell_e2e_check PRIVATE shell_lib test_support)
 # Building the checker builds the program and the cartridge it runs.
 add_dependencies(shell_e2e_check QLBK testcart)
 

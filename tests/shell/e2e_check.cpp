@@ -23,6 +23,7 @@
 #include <SDL.h>
 
 #include "core.h"
+#include "files.h"
 #include "input.h"
 #include "keyscript.h"
 #include "shell.h"
@@ -36,19 +37,6 @@ int fail(const char* what, const std::string& detail)
 {
     fprintf(stderr, "e2e_check: %s: %s\n", what, detail.c_str());
     return 1;
-}
-
-bool read_whole(const char* path, std::string* out)
-{
-    FILE* f = fopen(path, "rb");
-    if (!f)
-        return false;
-    char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-        out->append(chunk, n);
-    fclose(f);
-    return true;
 }
 
 // The picture the game program shows after `frames` frames, computed the
@@ -87,7 +75,7 @@ int check_picture(int argc, char** argv)
     const char* keys = argc > 11 ? argv[11] : nullptr;
 
     std::string data;
-    if (!read_whole(shot, &data))
+    if (!test_read_file(shot, &data))
         return fail("cannot read", shot);
     if (ow == 0 && oh == 0) {
         // Any output size, with the picture filling it.
@@ -173,7 +161,7 @@ int check_settings(int argc, char** argv)
     if (argc < 3)
         return fail("usage", "settings FILE");
     std::string text;
-    if (!read_whole(argv[2], &text))
+    if (!test_read_file(argv[2], &text))
         return fail("cannot read", argv[2]);
     std::string lf;
     for (char c : text)

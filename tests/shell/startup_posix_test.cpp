@@ -11,9 +11,9 @@
 #include <string>
 
 #include "contract.h"
-#include "shell.h"
 #include "files.h"
 #include "ines_image.h"
+#include "shell.h"
 
 namespace {
 

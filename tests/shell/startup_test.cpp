@@ -13,10 +13,10 @@
 
 #include "contract.h"
 #include "core.h"
-#include "palette.h"
-#include "shell.h"
 #include "files.h"
 #include "ines_image.h"
+#include "palette.h"
+#include "shell.h"
 #include "system.h"
 
 namespace {
