@@ -33,6 +33,8 @@ set(env --unset=DISPLAY --unset=WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIOD
         XDG_DATA_HOME=${work}/user XDG_CONFIG_HOME=${work}/config
         XDG_DESKTOP_DIR=${work}/desktop)
 
+include(${CMAKE_CURRENT_LIST_DIR}/../support/checker.cmake)
+
 # Runs PROGRAM (default: the setup program) with extra environment in ARGN
 # (up to the word ARGS, after which come its arguments); sets rc.
 function(run_setup)
@@ -48,30 +50,6 @@ function(run_setup)
   message(STATUS "${RUN_PROGRAM} ${RUN_ENV}: exit status ${code}\n${stdout}${stderr}")
   if(NOT code EQUAL 0)
     message(FATAL_ERROR "exit status ${code}, expected 0")
-  endif()
-endfunction()
-
-# Runs the checker; fails the test when it fails; sets out.
-function(check)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${emulator} ${CHECK} ${ARGN}
-                  RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
-  message(STATUS "check ${ARGN}: ${stdout}${stderr}")
-  if(NOT code EQUAL 0)
-    message(FATAL_ERROR "check failed: ${ARGN}")
-  endif()
-  string(STRIP "${stdout}" stdout)
-  set(out "${stdout}" PARENT_SCOPE)
-endfunction()
-
-# Runs the checker; sets ok to whether it passed.
-function(check_passes)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${emulator} ${CHECK} ${ARGN}
-                  RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
-  message(STATUS "check ${ARGN}: ${stdout}${stderr}")
-  if(code EQUAL 0)
-    set(ok TRUE PARENT_SCOPE)
-  else()
-    set(ok FALSE PARENT_SCOPE)
   endif()
 endfunction()
 

@@ -88,6 +88,9 @@ set(links "${desktop}/Quillbrook${link_suffix}" "${programs}/Quillbrook${link_su
 file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}/home")
 
+# The checker, on the machine: check() and check_passes().
+include(${CMAKE_CURRENT_LIST_DIR}/../support/checker.cmake)
+
 # Runs a program of the machine with extra environment in ARGN (up to the
 # word ARGS, after which come its arguments) in the folder IN (default: the
 # work folder), for at most TIMEOUT seconds (default 300); sets rc and err.
@@ -107,29 +110,6 @@ function(run)
   message(STATUS "${RUN_PROGRAM} ${RUN_ARGS} ${RUN_ENV}: exit status ${code}\n${stdout}${stderr}")
   set(rc "${code}" PARENT_SCOPE)
   set(err "${stderr}" PARENT_SCOPE)
-endfunction()
-
-# Runs the checker on the machine; fails the test when it fails; sets out.
-function(check)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${emulator} ${CHECK} ${ARGN}
-                  RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
-  message(STATUS "check ${ARGN}: ${stdout}${stderr}")
-  if(NOT code EQUAL 0)
-    message(FATAL_ERROR "check failed: ${ARGN}")
-  endif()
-  string(STRIP "${stdout}" stdout)
-  set(out "${stdout}" PARENT_SCOPE)
-endfunction()
-
-function(check_passes)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${emulator} ${CHECK} ${ARGN}
-                  RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
-  message(STATUS "check ${ARGN}: ${stdout}${stderr}")
-  if(code EQUAL 0)
-    set(ok TRUE PARENT_SCOPE)
-  else()
-    set(ok FALSE PARENT_SCOPE)
-  endif()
 endfunction()
 
 # Sets var to what the profile holds of the install, sorted: the folder, its

@@ -1,7 +1,8 @@
 # Shared by the end-to-end runners (e2e_run.cmake, menu_e2e_run.cmake):
-# the emulator list, the test cartridge, the case's fresh work folder and
-# the checker call. Expects EMULATOR ("a|b" for a;b, empty on Linux), CART,
-# WORK, CASE and CHECK.
+# the emulator list, the test cartridge, the case's fresh work folder, the
+# program's runs and the checker calls (tests/support/checker.cmake).
+# Expects EMULATOR ("a|b" for a;b, empty on Linux), CART, WORK, CASE and
+# CHECK.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 if(NOT EXISTS "${CART}")
   message(FATAL_ERROR "no test cartridge at ${CART} (build the testcart target)")
@@ -38,14 +39,4 @@ function(run_qlbk dir)
   set(err "${stderr}" PARENT_SCOPE)
 endfunction()
 
-# Runs the checker program with the given arguments; fails the test when it
-# fails, and sets out to what it printed.
-function(check)
-  execute_process(COMMAND ${emulator} ${CHECK} ${ARGN} RESULT_VARIABLE code
-                  OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
-  message(STATUS "check ${ARGN}: ${stdout}${stderr}")
-  if(NOT code EQUAL 0)
-    message(FATAL_ERROR "check failed: ${ARGN}")
-  endif()
-  set(out "${stdout}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/checker.cmake)
