@@ -8,30 +8,18 @@
 //   whose every field is out of range, gives the loaded record back.
 #include "settings.h"
 #include "fuzz_fail.h"
+#include "fuzz_scratch.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
-
-static void settings_remove_file()
-{
-    remove(settings_path);
-}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     (void)argc;
     (void)argv;
-    // The file is written and read four times a run: in memory (/dev/shm)
-    // that is six times as fast as on disk.
-    const char* dir = getenv("TMPDIR");
-    if (access("/dev/shm", W_OK) == 0)
-        dir = "/dev/shm";
-    else if (!dir || !dir[0])
-        dir = "/tmp";
-    snprintf(settings_path, sizeof settings_path, "%s/qlbk-fuzz-settings-%ld.ini", dir, (long)getpid());
-    atexit(settings_remove_file);
+    // The file is written and read four times a run.
+    snprintf(settings_path, sizeof settings_path, "%s", fuzz_scratch_file("settings", ".ini"));
     return 0;
 }
 

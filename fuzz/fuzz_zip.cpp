@@ -21,23 +21,18 @@
 #include "core.h"
 #include "verify.h"
 #include "fuzz_fail.h"
+#include "fuzz_scratch.h"
 
 #include <sanitizer/allocator_interface.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <string>
 
-static char zip_path[256];
-
-static void zip_remove_file()
-{
-    remove(zip_path);
-}
+static const char* zip_path; // the archive of the run (fuzz_scratch.h)
 
 // ---- the memory the check holds ----
 
@@ -70,13 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     (void)argc;
     (void)argv;
-    const char* dir = getenv("TMPDIR");
-    if (access("/dev/shm", W_OK) == 0)
-        dir = "/dev/shm";
-    else if (!dir || !dir[0])
-        dir = "/tmp";
-    snprintf(zip_path, sizeof zip_path, "%s/qlbk-fuzz-zip-%ld.zip", dir, (long)getpid());
-    atexit(zip_remove_file);
+    zip_path = fuzz_scratch_file("zip", ".zip");
     __sanitizer_install_malloc_and_free_hooks(memory_on_malloc, memory_on_free);
     return 0;
 }
