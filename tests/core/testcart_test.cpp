@@ -8,6 +8,7 @@
 // manifest lines (run `QLBK_RECORD=1 build/<tree>/tests/core_tests
 // --gtest_filter='TestCart*'` and paste them into the tables below).
 #include "core_internal.h"
+#include "hash.h"
 #include "romrun.h"
 
 #include <gtest/gtest.h>
@@ -72,16 +73,6 @@ bool recording()
 {
     const char* r = getenv("QLBK_RECORD");
     return r && *r == '1';
-}
-
-uint32_t fnv1a(const void* data, size_t size, uint32_t h = 2166136261u)
-{
-    const uint8_t* p = (const uint8_t*)data;
-    for (size_t i = 0; i < size; i++) {
-        h ^= p[i];
-        h *= 16777619u;
-    }
-    return h;
 }
 
 class TestCart : public ::testing::Test {
@@ -430,7 +421,7 @@ TEST_F(TestCart, FrameAndSoundHashes)
         for (int f = 0; f < c.frames; f++)
             run(1, f >= c.pad_from && f < c.pad_to ? c.pad : 0);
         uint32_t frame_hash = romrun_frame_hash();
-        uint32_t sound_hash = fnv1a(samples.data(), samples.size() * sizeof samples[0]);
+        uint32_t sound_hash = test_fnv1a32(samples.data(), samples.size() * sizeof samples[0]);
         if (recording()) {
             printf("    {\"%s\", %d, %d, %d, 0x%02X, 0x%08Xu, 0x%08Xu},\n", c.name, c.frames,
                    c.pad_from, c.pad_to, c.pad, frame_hash, sound_hash);

@@ -10,27 +10,17 @@
 
 #include "assets.h"
 #include "draw.h"
+#include "hash.h"
 
 namespace {
-
-// 64-bit FNV-1a.
-uint64_t fnv1a(const void* data, size_t size, uint64_t h = 0xCBF29CE484222325ull)
-{
-    const uint8_t* p = (const uint8_t*)data;
-    for (size_t i = 0; i < size; i++) {
-        h ^= p[i];
-        h *= 0x100000001B3ull;
-    }
-    return h;
-}
 
 // A font's hash covers its coverage bytes, then its three tables.
 uint64_t font_hash(const BitmapFont* font, int total)
 {
-    uint64_t h = fnv1a(font->glyph_data, (size_t)total);
-    h = fnv1a(font->glyph_offsets, 95 * sizeof(int32_t), h);
-    h = fnv1a(font->glyph_widths, 95, h);
-    return fnv1a(font->glyph_advances, 95, h);
+    uint64_t h = test_fnv1a64(font->glyph_data, (size_t)total);
+    h = test_fnv1a64(font->glyph_offsets, 95 * sizeof(int32_t), h);
+    h = test_fnv1a64(font->glyph_widths, 95, h);
+    return test_fnv1a64(font->glyph_advances, 95, h);
 }
 
 struct HashCase {
@@ -45,10 +35,10 @@ TEST(Embedded, SameBytesInEveryBuild)
         {"font_large", font_hash(&font_large, 162972), 0xC42DDBABE5455D96ull},
         {"font_medium", font_hash(&font_medium, 47792), 0xE1FFB1B1349A0751ull},
         {"font_small", font_hash(&font_small, 28221), 0x13C46C1592320A05ull},
-        {"game_icon_rgba", fnv1a(game_icon_rgba, sizeof game_icon_rgba), 0x9E719BB3E6CF517Dull},
-        {"setup_icon_rgba", fnv1a(setup_icon_rgba, sizeof setup_icon_rgba), 0x29D4DB476B111461ull},
-        {"backdrop_rgb", fnv1a(backdrop_rgb, sizeof backdrop_rgb), 0x526A07F6398021BCull},
-        {"readme_text", fnv1a(readme_text, sizeof readme_text), 0x2BB12E3D32570515ull},
+        {"game_icon_rgba", test_fnv1a64(game_icon_rgba, sizeof game_icon_rgba), 0x9E719BB3E6CF517Dull},
+        {"setup_icon_rgba", test_fnv1a64(setup_icon_rgba, sizeof setup_icon_rgba), 0x29D4DB476B111461ull},
+        {"backdrop_rgb", test_fnv1a64(backdrop_rgb, sizeof backdrop_rgb), 0x526A07F6398021BCull},
+        {"readme_text", test_fnv1a64(readme_text, sizeof readme_text), 0x2BB12E3D32570515ull},
     };
     for (const HashCase& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name << std::hex << " hashes to 0x" << c.actual;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files.h"
+#include "hash.h"
 #include "music.h"
 #include "setup.h"
 
@@ -54,19 +55,6 @@ float render_one()
     music_render(frame, 1);
     return frame[0];
 }
-
-// 64-bit FNV-1a over bytes.
-uint64_t fnv1a(uint64_t hash, const void* data, size_t size)
-{
-    const uint8_t* p = (const uint8_t*)data;
-    for (size_t i = 0; i < size; i++) {
-        hash ^= p[i];
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
-const uint64_t FNV_START = 0xcbf29ce484222325ull;
 
 double note_hz(int note)
 {
@@ -437,10 +425,10 @@ TEST_F(MusicTest, FullPassIsEqualInBothChannelsAndNeverClamps)
 TEST_F(MusicTest, FirstPassMatchesGoldenHash)
 {
     std::vector<float> buffer(2 * 4410);
-    uint64_t hash = FNV_START;
+    uint64_t hash = TEST_FNV1A64_START;
     for (int step = 0; step < 256; step++) {
         music_render(buffer.data(), 4410);
-        hash = fnv1a(hash, buffer.data(), buffer.size() * sizeof(float));
+        hash = test_fnv1a64(buffer.data(), buffer.size() * sizeof(float), hash);
     }
     EXPECT_EQ(hash, 0x5e57a6a2ca62b9ddull) << std::hex << "0x" << hash;
 }

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hash.h"
+
 void SetupDrawTest::SetUp()
 {
     setup_prepare_pictures();
@@ -112,15 +114,7 @@ uint32_t setup_px(int x, int y)
 
 uint64_t setup_canvas_hash()
 {
-    uint64_t h = 0xCBF29CE484222325ull;
-    for (int i = 0; i < SETUP_WIDTH * SETUP_HEIGHT; i++) {
-        uint32_t p = setup_canvas.pixels[i];
-        for (int b = 0; b < 4; b++) {
-            h ^= (p >> (8 * b)) & 0xFF;
-            h *= 0x100000001B3ull;
-        }
-    }
-    return h;
+    return test_pixels_hash(setup_canvas.pixels, (size_t)SETUP_WIDTH * SETUP_HEIGHT);
 }
 
 int setup_count_colour(int x0, int y0, int x1, int y1, uint32_t colour)

@@ -8,6 +8,7 @@
 // an intended change of the pictures; QLBK_MENU_PICTURES=<folder> also writes
 // every picture there as a PNG (composited over a grey checkerboard, through
 // ImageMagick's convert) for looking at them.
+#include "hash.h"
 #include "menu_test_support.h"
 
 #include <stdio.h>
@@ -25,18 +26,7 @@ const int H = OVERLAY_HEIGHT;
 
 uint32_t px(int x, int y) { return overlay_canvas.pixels[y * W + x]; }
 
-uint64_t canvas_hash()
-{
-    uint64_t h = 0xCBF29CE484222325ull; // FNV-1a over the pixel bytes
-    for (int i = 0; i < W * H; i++) {
-        uint32_t p = overlay_canvas.pixels[i];
-        for (int b = 0; b < 4; b++) {
-            h ^= (p >> (8 * b)) & 0xFF;
-            h *= 0x100000001B3ull;
-        }
-    }
-    return h;
-}
+uint64_t canvas_hash() { return test_pixels_hash(overlay_canvas.pixels, (size_t)W * H); }
 
 void clear_canvas()
 {
