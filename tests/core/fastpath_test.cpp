@@ -77,11 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Testroms, FastPathCartridge,
 
 TEST(FastPath, OwnTestCartridge)
 {
-#ifdef QLBK_TESTCART_PATH
-    const char* path = QLBK_TESTCART_PATH;
-#else
-    const char* path = "";
-#endif
+    const char* path = testcart_path();
     char err[256];
     RomImage image;
     if (!path[0] || !romrun_load_file(path, &image, err, sizeof err))

@@ -216,11 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Testroms, CartridgeSameness,
 // Our own test cartridge, built with the tests (build/<tree>/testcart).
 TEST(Sameness, OwnTestCartridge)
 {
-#ifdef QLBK_TESTCART_PATH
-    const char* path = QLBK_TESTCART_PATH;
-#else
-    const char* path = "";
-#endif
+    const char* path = testcart_path();
     FILE* f = path[0] ? fopen(path, "rb") : nullptr;
     if (!f)
         GTEST_SKIP() << "our test cartridge is not built: " << path;

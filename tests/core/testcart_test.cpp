@@ -10,6 +10,7 @@
 #include "core_internal.h"
 #include "hash.h"
 #include "romrun.h"
+#include "testroms.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
-
-#ifndef QLBK_TESTCART_PATH
-#error "tests/CMakeLists.txt passes the built cartridge's path as QLBK_TESTCART_PATH"
-#endif
 
 namespace {
 
@@ -89,7 +86,7 @@ protected:
         core_test_reset();
         samples.clear();
         char err[256];
-        if (!romrun_load_file(QLBK_TESTCART_PATH, &image, err, sizeof err)) {
+        if (!romrun_load_file(testcart_path(), &image, err, sizeof err)) {
             ADD_FAILURE() << err << " (the testcart target builds it)";
             return false;
         }

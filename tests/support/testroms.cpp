@@ -18,3 +18,8 @@ bool testroms_present(const char* relative)
     fclose(f);
     return true;
 }
+
+const char* testcart_path()
+{
+    return QLBK_TESTCART_PATH;
+}

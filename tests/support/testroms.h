@@ -1,10 +1,15 @@
 // Where the third-party test cartridges are: $QLBK_TESTROMS, else the folder
-// configured at build time (../shared/testroms beside the project).
+// configured at build time (../shared/testroms beside the project); and
+// where our own is.
 #pragma once
 #include <string>
 
 std::string testroms_path(const char* relative);
 bool testroms_present(const char* relative);
+
+// Our own test cartridge, assembled from testcart/ in the same tree before
+// the tests are built.
+const char* testcart_path();
 
 // Skips the current test, with the reason, when a cartridge is missing.
 #define SKIP_WITHOUT_TESTROM(rel)                                                              \
