@@ -160,31 +160,27 @@ std::string test_text_lines(const std::vector<std::string>& lines)
     return text;
 }
 
-#ifdef _WIN32
-// flags: 1 a folder link; 2 allowed without privilege in developer mode.
-static bool test_make_link(const std::string& target, const std::string& link, DWORD flags)
+static bool test_make_link(const std::string& target, const std::string& link, bool folder)
 {
+#ifdef _WIN32
+    // 1: a folder link; 2: allowed without privilege in developer mode.
+    const DWORD flags = (folder ? 1 : 0) | 2;
     return CreateSymbolicLinkW(fs::u8path(link).wstring().c_str(),
-                               fs::u8path(target).wstring().c_str(), flags | 2) != 0;
-}
+                               fs::u8path(target).wstring().c_str(), flags) != 0;
+#else
+    (void)folder;
+    return symlink(target.c_str(), link.c_str()) == 0;
 #endif
+}
 
 bool test_make_file_link(const std::string& target, const std::string& link)
 {
-#ifdef _WIN32
-    return test_make_link(target, link, 0);
-#else
-    return symlink(target.c_str(), link.c_str()) == 0;
-#endif
+    return test_make_link(target, link, false);
 }
 
 bool test_make_folder_link(const std::string& target, const std::string& link)
 {
-#ifdef _WIN32
-    return test_make_link(target, link, 1);
-#else
-    return symlink(target.c_str(), link.c_str()) == 0;
-#endif
+    return test_make_link(target, link, true);
 }
 
 void test_remove_link(const std::string& link)
