@@ -34,6 +34,7 @@ set(env --unset=DISPLAY --unset=WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIOD
         XDG_DESKTOP_DIR=${work}/desktop)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../support/checker.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/uninstaller_run.cmake)
 
 # Runs PROGRAM (default: the setup program) with extra environment in ARGN
 # (up to the word ARGS, after which come its arguments); sets rc.
@@ -134,30 +135,9 @@ elseif(CASE STREQUAL "selfremove")
   check(gone "${elsewhere}")
   check(installed "${work}/game.nes" 0)
 
-  # "Remove" at iteration 9; from iteration 11 on the loop idles up to
-  # 250 ms an iteration, so 42 iterations keep the window open about eight
-  # seconds after it: far longer than the program takes to end. Under wine a
-  # newly started command now and then ends before it has run at all; there
-  # the uninstaller, still in place, is run once more, so that only a
-  # command that gives up while the program runs fails.
-  foreach(attempt 1 2)
-    string(TIMESTAMP start "%s")
-    run_setup(PROGRAM "${folder}/${uninstaller_name}" ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13
-              SETUP_FRAMES=42)
-    string(TIMESTAMP stop "%s")
-    math(EXPR open "${stop} - ${start}")
-    message(STATUS "the uninstaller was open ${open} s")
-    if(open LESS 6)
-      message(FATAL_ERROR "the uninstaller was open only ${open} s; about 8 expected")
-    endif()
-    check_passes(gone "${folder}")
-    if(ok)
-      break()
-    elseif(NOT emulator OR attempt EQUAL 2)
-      message(FATAL_ERROR "the uninstaller or its folder stayed after it ended")
-    endif()
-    message(STATUS "the delete command did not run under wine; running the uninstaller again")
-  endforeach()
+  # Kept open about eight seconds after "Remove": far longer than the
+  # program takes to end.
+  remove_with_uninstaller("${folder}/${uninstaller_name}" "${folder}" 42 6)
   check(removed)
 
 elseif(CASE STREQUAL "shots")

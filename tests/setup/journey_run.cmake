@@ -90,6 +90,7 @@ file(MAKE_DIRECTORY "${work}/home")
 
 # The checker, on the machine: check() and check_passes().
 include(${CMAKE_CURRENT_LIST_DIR}/../support/checker.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/uninstaller_run.cmake)
 
 # Runs a program of the machine with extra environment in ARGN (up to the
 # word ARGS, after which come its arguments) in the folder IN (default: the
@@ -252,32 +253,8 @@ endif()
 string(TIMESTAMP played "%s")
 
 # ---- 4. remove: the installed uninstaller ----
-# "Remove" at iteration 9; from iteration 11 on the loop idles up to 250 ms
-# an iteration, so 30 iterations keep the window open about five seconds
-# after it. Under wine a newly started command now and then ends before it
-# has run at all; there the uninstaller, still in place, is run once more,
-# so that only a command that gives up while the program runs fails.
-foreach(attempt 1 2)
-  string(TIMESTAMP start "%s")
-  run(PROGRAM "${folder_sys}${sep}Uninstall${exe}"
-      ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=30)
-  string(TIMESTAMP stop "%s")
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "the uninstaller ended with status ${rc}")
-  endif()
-  math(EXPR open "${stop} - ${start}")
-  message(STATUS "the uninstaller was open ${open} s")
-  if(open LESS 3)
-    message(FATAL_ERROR "the uninstaller was open only ${open} s; about 5 expected")
-  endif()
-  check_passes(gone "${folder_sys}")
-  if(ok)
-    break()
-  elseif(NOT emulator OR attempt EQUAL 2)
-    message(FATAL_ERROR "the uninstaller or its folder stayed after it ended")
-  endif()
-  message(STATUS "the delete command did not run under wine; running the uninstaller again")
-endforeach()
+# Kept open about five seconds after "Remove".
+remove_with_uninstaller("${folder_sys}${sep}Uninstall${exe}" "${folder_sys}" 30 3)
 # No folder, entry or shortcut, as the system sees it...
 check(removed)
 # ...and no file or folder of the install anywhere in the profile (the
