@@ -3,8 +3,8 @@
 // channel), run twice from power-on: once by the frame runner with its
 // batched paths (instruction runs between polls, deferred sound catch-up,
 // horizon reuse, the picture unit jumping from event to event) and once by
-// the reference (tools/sameness: a poll before every instruction, the sound
-// unit stepped every cycle and the picture unit every dot).
+// the reference (tests/support/sameness: a poll before every instruction,
+// the sound unit stepped every cycle and the picture unit every dot).
 //
 // What must hold beyond "no crash": after every frame both runs show the same
 // CPU registers and cycle count, instruction count, work RAM, PRG RAM,
