@@ -330,19 +330,22 @@ void uninstall_remove_files(const char* folder, const char* own_path, int self)
     }
 }
 
+// Copies a folder text into out (size bytes) without one trailing separator.
+static void uninstall_copy_folder(char* out, size_t size, const char* folder)
+{
+    snprintf(out, size, "%s", folder ? folder : "");
+    size_t length = strlen(out);
+    if (length > 0 && (out[length - 1] == '\\' || out[length - 1] == '/'))
+        out[length - 1] = 0;
+}
+
 // 1 when a and b name the same folder as the entry writes it: equal once one
 // trailing separator is dropped from each, ignoring ASCII case.
 static int uninstall_same_folder(const char* a, const char* b)
 {
     char x[1024], y[1024];
-    snprintf(x, sizeof x, "%s", a);
-    snprintf(y, sizeof y, "%s", b);
-    char* texts[2] = {x, y};
-    for (char* text : texts) {
-        size_t length = strlen(text);
-        if (length > 0 && (text[length - 1] == '\\' || text[length - 1] == '/'))
-            text[length - 1] = 0;
-    }
+    uninstall_copy_folder(x, sizeof x, a);
+    uninstall_copy_folder(y, sizeof y, b);
     return x[0] && ascii_equal_nocase(x, y);
 }
 
@@ -367,10 +370,7 @@ void uninstall_remove_entry(const char* folder, int self)
 void uninstall_run(const char* folder, int self)
 {
     char dir[1024];
-    snprintf(dir, sizeof dir, "%s", folder ? folder : "");
-    size_t length = strlen(dir);
-    if (length > 0 && (dir[length - 1] == '\\' || dir[length - 1] == '/'))
-        dir[length - 1] = 0;
+    uninstall_copy_folder(dir, sizeof dir, folder);
     if (!uninstall_folder_allowed(dir)) {
         // No install can be there: no file, no entry and no folder is
         // touched.

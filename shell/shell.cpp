@@ -37,11 +37,26 @@ const char* const shell_no_cartridge_message =
     "Could not find the Quillbrook ROM.\n\n"
     "Put your own copy of the game's .nes file in the same folder as this program.";
 
-// Reads length bytes at the file's current position into buffer; 1 when all
-// of them arrived.
-static int shell_read_all(FILE* f, uint8_t* buffer, int64_t length)
+// Finishes a load: a buffer of length bytes whose first head_bytes are head
+// (already read) and whose rest is read from f, which is closed in every
+// case. Null, with the buffer freed, when memory or the read falls short.
+static uint8_t* shell_finish_load(FILE* f, int64_t length, const uint8_t* head,
+                                  int head_bytes, int* size)
 {
-    return length <= 0 || fread(buffer, 1, (size_t)length, f) == (size_t)length;
+    uint8_t* buffer = (uint8_t*)malloc(length > 0 ? (size_t)length : 1);
+    int complete = buffer != nullptr;
+    if (complete && head_bytes > 0)
+        memcpy(buffer, head, (size_t)head_bytes);
+    int64_t rest = length - head_bytes;
+    if (complete && rest > 0)
+        complete = fread(buffer + head_bytes, 1, (size_t)rest, f) == (size_t)rest;
+    fclose(f);
+    if (!complete) {
+        free(buffer);
+        return nullptr;
+    }
+    *size = (int)length;
+    return buffer;
 }
 
 uint8_t* shell_load_file(const char* path, int* size)
@@ -57,19 +72,7 @@ uint8_t* shell_load_file(const char* path, int* size)
         fclose(f);
         return nullptr;
     }
-    uint8_t* buffer = (uint8_t*)malloc(length > 0 ? (size_t)length : 1);
-    if (!buffer) {
-        fclose(f);
-        return nullptr;
-    }
-    int complete = shell_read_all(f, buffer, length);
-    fclose(f);
-    if (!complete) {
-        free(buffer);
-        return nullptr;
-    }
-    *size = (int)length;
-    return buffer;
+    return shell_finish_load(f, length, nullptr, 0, size);
 }
 
 uint8_t* shell_load_candidate(const char* path, int* size)
@@ -82,25 +85,12 @@ uint8_t* shell_load_candidate(const char* path, int* size)
     uint8_t header[INES_HEADER_BYTES];
     InesInfo info;
     if (length < INES_HEADER_BYTES || length > CARTRIDGE_MAX_IMAGE ||
-        !shell_read_all(f, header, INES_HEADER_BYTES) ||
+        fread(header, 1, INES_HEADER_BYTES, f) != INES_HEADER_BYTES ||
         !cart_parse_header(header, (int32_t)length, &info)) {
         fclose(f);
         return nullptr;
     }
-    uint8_t* buffer = (uint8_t*)malloc((size_t)length);
-    if (!buffer) {
-        fclose(f);
-        return nullptr;
-    }
-    memcpy(buffer, header, INES_HEADER_BYTES);
-    int complete = shell_read_all(f, buffer + INES_HEADER_BYTES, length - INES_HEADER_BYTES);
-    fclose(f);
-    if (!complete) {
-        free(buffer);
-        return nullptr;
-    }
-    *size = (int)length;
-    return buffer;
+    return shell_finish_load(f, length, header, INES_HEADER_BYTES, size);
 }
 
 void shell_fatal(const char* message)
