@@ -7,8 +7,8 @@
 // names) and are listed and opened through the platform layer, so a folder
 // named in any language works on Windows as well. A candidate is read only
 // when it is a regular file (a FIFO named *.nes must not stop the start),
-// and only after its header has shown that it can be an image of a size the
-// core could use.
+// and only as far as its header says the image goes: a file of any length
+// costs no more than the image it holds.
 #include "shell.h"
 
 #include <stdint.h>
@@ -82,15 +82,23 @@ uint8_t* shell_load_candidate(const char* path, int* size)
     FILE* f = platform_open_regular(path, &length);
     if (!f)
         return nullptr;
+    // The header says how many bytes the image needs; whatever follows them
+    // (a tail of any length) is never read. The sizes come from the header
+    // alone, so the whole-image test is made here against the file's length.
     uint8_t header[INES_HEADER_BYTES];
     InesInfo info;
-    if (length < INES_HEADER_BYTES || length > CARTRIDGE_MAX_IMAGE ||
+    if (length < INES_HEADER_BYTES ||
         fread(header, 1, INES_HEADER_BYTES, f) != INES_HEADER_BYTES ||
-        !cart_parse_header(header, (int32_t)length, &info)) {
+        !cart_parse_header(header, INT32_MAX, &info)) {
         fclose(f);
         return nullptr;
     }
-    return shell_finish_load(f, length, header, INES_HEADER_BYTES, size);
+    int64_t needed = (int64_t)info.data_offset + info.prg_size + info.chr_size;
+    if (needed > length) {
+        fclose(f);
+        return nullptr;
+    }
+    return shell_finish_load(f, needed, header, INES_HEADER_BYTES, size);
 }
 
 void shell_fatal(const char* message)

@@ -6,12 +6,7 @@
 
 enum { CARTRIDGE_DIR_SIZE = 1024, CARTRIDGE_PATH_SIZE = 2048, CARTRIDGE_CANDIDATE_COUNT = 4 };
 
-enum {
-    INES_HEADER_BYTES = 16,
-    // The largest image the core can take: the header, a 512-byte trainer,
-    // 255 program units of 16 KB and 255 character units of 8 KB.
-    CARTRIDGE_MAX_IMAGE = 16 + 512 + 255 * 16384 + 255 * 8192
-};
+enum { INES_HEADER_BYTES = 16 };
 
 // Where the cartridge image is looked for and the settings file is tried
 // first: empty (the current directory) or ending in a separator.
@@ -29,11 +24,11 @@ extern const char* const shell_no_cartridge_message;
 // fully read. Files whose size does not fit the int size are refused.
 uint8_t* shell_load_file(const char* path, int* size);
 
-// shell_load_file for a cartridge candidate, which is read in two steps: the
-// 16-byte header first, and the rest only when the header is an iNES header
-// whose sizes fit the file and the file is no larger than
-// CARTRIDGE_MAX_IMAGE. Anything else is refused unread; cart_load still
-// decides on the image.
+// The loader of a cartridge candidate, in two steps: the 16-byte header
+// first, then, when it is an iNES header whose image fits the file, the
+// image's own bytes (header, trainer, PRG and CHR) and nothing after them,
+// however long the file is. The size stored is the image's. Anything else
+// is refused unread; cart_load still decides on the image.
 uint8_t* shell_load_candidate(const char* path, int* size);
 
 // Writes the message to the error stream, shows it in a message box titled

@@ -13,8 +13,8 @@
 #             mode: exit 0, and the settings file then holds 960 x 720
 #   timer     no sound device (timer pacing), and a negative frame limit
 #   badfiles  rejected, empty, truncated, folder and oversized candidates
-#             beside the image, and (POSIX) a FIFO: the image is found and
-#             runs, exit 0
+#             beside the image (which has a 1.5 GB tail), and (POSIX) a
+#             FIFO: the image is found and runs, exit 0
 #   nocart    a folder without an image: the fatal message and status 1
 #   unicode   folders and files named outside ASCII: the program in its own
 #             folder "Zoë Ørsted Ελλη 日本語/Quillbrook" without QLBK_DIR, shots in
@@ -83,20 +83,26 @@ elseif(CASE STREQUAL "badfiles")
   file(MAKE_DIRECTORY "${work}/game/Quillbrook (USA).nes")  # a folder
   file(MAKE_DIRECTORY "${work}/game/x.nes")  # a folder the listing finds
   file(WRITE "${work}/game/b.nes" "not an image at all")
-  # 1.5 GB (sparse) behind a good header for 16 KB + 8 KB: no image the core
-  # could take is that large. Under a candidate name, so that it is tried
-  # before the image on every system; it used to be read whole (and then
-  # accepted, its blank program showing no picture).
-  string(ASCII 78 69 83 26 1 1 64 small_header)
+  # 1.5 GB (sparse) behind a good header for 16 KB + 8 KB of mapper 1: the
+  # core refuses it after reading only the 24 KB its header names (it used to
+  # be read whole). Under a candidate name, so that it is tried before the
+  # image on every system.
+  string(ASCII 78 69 83 26 1 1 16 small_header)
   set(large "${work}/game/Quillbrook (USA) (Rev 1).nes")
   file(WRITE "${large}" "${small_header}")
   execute_process(COMMAND truncate -s 1536M "${large}" RESULT_VARIABLE code)
   if(NOT code EQUAL 0)
     message(FATAL_ERROR "could not make the large file")
   endif()
+  # The image itself carries a 1.5 GB tail (sparse): trailing bytes of any
+  # length are allowed, and only the image's own bytes are read.
   file(COPY "${cart}" DESTINATION "${work}/game")
   get_filename_component(cart_name "${cart}" NAME)
   file(RENAME "${work}/game/${cart_name}" "${work}/game/z-image.NES")
+  execute_process(COMMAND truncate -s 1536M "${work}/game/z-image.NES" RESULT_VARIABLE code)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "could not give the image its tail")
+  endif()
   run_qlbk("${work}" QLBK_QUIT=35 QLBK_STATS=1 QLBK_WINSHOT=${work}/shots)
   if(NOT rc EQUAL 0 OR NOT err MATCHES "frames 35 native 0 interp [1-9]")
     message(FATAL_ERROR "exit status ${rc} or no statistics line of 35 frames")

@@ -168,33 +168,33 @@ TEST_F(CartridgeSearch, NonAsciiFolderAndFileNames)
     free(image);
 }
 
-// Candidates that are no images, beside one that is: a folder named like an
-// image, a file far larger than any image the core could take but with a
-// good header (sparse, so it costs no disk), one shorter than its header
-// says. The large one has a candidate name, so it is tried first on every
-// system; it used to be read whole and then accepted.
-TEST_F(CartridgeSearch, NoImagesAreSkippedAndTheImageIsFound)
+// Candidates that are no images, beside ones that are: a folder named like
+// an image, a file shorter than its header says, and an image followed by a
+// tail far longer than any image (sparse, so it costs no disk). Images may
+// carry trailing bytes of any length: the long one has a candidate name, so
+// it is tried before the others on every system, and it is the one taken
+// (it used to be skipped for its length).
+TEST_F(CartridgeSearch, ImagesWithLongTailsAreTakenAndNonImagesSkipped)
 {
     std::filesystem::create_directory(dir.file("x.nes"));
-    std::string large = dir.file("Quillbrook (USA) (Rev 1).nes");
-    test_write_file(large, filled_image(31));
-    std::filesystem::resize_file(std::filesystem::u8path(large), 1536ull << 20);
     Bytes truncated = filled_image(32);
     truncated.resize(16 + 1000);
     test_write_file(dir.file(QLBK_CART_FILE), truncated);
     test_write_file(dir.file("z.nes"), filled_image(33));
     EXPECT_EQ(search_fill(), 33);
+
+    std::string large = dir.file("Quillbrook (USA) (Rev 1).nes");
+    test_write_file(large, filled_image(31));
+    std::filesystem::resize_file(std::filesystem::u8path(large), 1536ull << 20);
+    EXPECT_EQ(search_fill(), 31);
 }
 
-// What the candidate loader refuses without reading past the header, and the
-// largest file it still reads.
-TEST(LoadCandidate, RefusedUnreadOrRead)
+// What the candidate loader refuses without reading past the header, and
+// what it reads of an image: its own bytes, never the tail after them.
+TEST(LoadCandidate, RefusedUnreadOrReadToTheImagesEnd)
 {
     ScratchDir dir;
     std::filesystem::create_directory(dir.file("folder.nes"));
-    Bytes large = filled_image(1);
-    test_write_file(dir.file("large.nes"), large);
-    std::filesystem::resize_file(std::filesystem::u8path(dir.file("large.nes")), 1536ull << 20);
     Bytes short_data = filled_image(2);
     short_data.resize(short_data.size() - 1);
     test_write_file(dir.file("short.nes"), short_data);
@@ -203,19 +203,28 @@ TEST(LoadCandidate, RefusedUnreadOrRead)
     test_write_file(dir.file("header-only.nes"), header_only);
     test_write_file(dir.file("no-header.nes"), std::string(40000, 'N'));
     test_write_file(dir.file("tiny.nes"), "NES\x1a");
-    Bytes largest = filled_image(4);
-    largest.resize(CARTRIDGE_MAX_IMAGE, '\x55'); // trailing bytes up to the largest size
+    test_write_file(dir.file("exact.nes"), filled_image(4));
+    Bytes tail = filled_image(4);
+    tail.resize(tail.size() + 70000, '\x55');
+    test_write_file(dir.file("tail.nes"), tail);
+    test_write_file(dir.file("large.nes"), filled_image(4));
+    std::filesystem::resize_file(std::filesystem::u8path(dir.file("large.nes")), 1536ull << 20);
+    // The largest image a header can describe, with a trainer and a tail.
+    Bytes largest = ines_image(255, 255, 4, true);
+    ines_fill(largest, 4);
+    largest.resize(largest.size() + 3, '\x55');
     test_write_file(dir.file("largest.nes"), largest);
-    largest.push_back('\x55');
-    test_write_file(dir.file("one-more.nes"), largest);
 
+    const int image_size = (int)filled_image().size();
+    const int largest_size = 16 + 512 + 255 * 16384 + 255 * 8192;
     const struct {
         const char* name;
         int size; // expected; 0: refused
     } cases[] = {
-        {"folder.nes", 0},    {"large.nes", 0},      {"short.nes", 0},
-        {"header-only.nes", 0}, {"no-header.nes", 0}, {"tiny.nes", 0},
-        {"missing.nes", 0},   {"largest.nes", CARTRIDGE_MAX_IMAGE}, {"one-more.nes", 0},
+        {"folder.nes", 0},          {"short.nes", 0},         {"header-only.nes", 0},
+        {"no-header.nes", 0},       {"tiny.nes", 0},          {"missing.nes", 0},
+        {"exact.nes", image_size},  {"tail.nes", image_size}, {"large.nes", image_size},
+        {"largest.nes", largest_size},
     };
     for (const auto& c : cases) {
         int size = -1;
@@ -226,8 +235,8 @@ TEST(LoadCandidate, RefusedUnreadOrRead)
         } else {
             ASSERT_NE(image, nullptr) << c.name;
             EXPECT_EQ(size, c.size) << c.name;
-            EXPECT_EQ(image[16], 4) << c.name;
-            EXPECT_EQ(image[c.size - 1], 0x55) << c.name;
+            EXPECT_EQ(image[c.size - 1], 4) << c.name; // the image's last byte, no tail
+            EXPECT_EQ(cart_load(image, size), 1) << c.name;
         }
         free(image);
     }
@@ -237,7 +246,7 @@ TEST(LoadCandidate, RefusedUnreadOrRead)
     test_write_file(dir.file("short.nes"), filled_image(5)); // complete now
     image = shell_load_candidate(dir.file("short.nes").c_str(), &size);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(size, (int)filled_image().size());
+    EXPECT_EQ(size, image_size);
     EXPECT_EQ(memcmp(image, filled_image(5).data(), (size_t)size), 0);
     free(image);
 }
