@@ -5,7 +5,9 @@
 // Every path, name and text that crosses this interface is UTF-8, on both
 // systems and for both programs. The Win32 side converts it to UTF-16 at
 // each call and uses the wide calls only (CP_UTF8 both ways), so folders
-// and files whose names lie outside the ANSI code page work; the POSIX side
+// and files whose names lie outside the ANSI code page work, and an absolute
+// path longer than MAX_PATH reaches the file calls in its "\\?\" form, so
+// no file call stops at 260 units; the POSIX side
 // uses the bytes as they stand. Both programs open their files through
 // here, and the game program reads its environment variables through here
 // too; the paths SDL hands out (base path, per-user folder) are UTF-8 as
@@ -90,8 +92,29 @@ enum {
 // $XDG_DATA_HOME/applications; the two data folders are made when missing.
 int platform_known_folder(int csidl, char* out, int size);
 
-// The running program's own file, as a full path; 0 (out empty) on failure.
+// The running program's own file, as a full path; 0 (out empty) on failure
+// or when it does not fit. Windows asks with a growing buffer, up to the
+// 32,768 UTF-16 units of the longest path, so a program in a folder past
+// MAX_PATH still knows where it is.
 int platform_module_path(char* out, int size);
+
+// The absolute, normalised path that the system makes of path: Windows as
+// GetFullPathNameW does it (relative to the current folder, "." and ".."
+// resolved, trailing dots and spaces of names dropped, "/" as "\", repeated
+// separators as one); POSIX by text alone (relative paths after the current
+// folder, repeated "/" as one, "." dropped, ".." takes the name before it,
+// no trailing "/" except for the root itself). Nothing is looked up, links
+// stay as written. 1 with it in out (size bytes); 0 with out empty when it
+// does not fit or cannot be had.
+int platform_full_path(const char* path, char* out, int size);
+
+// 1 when path itself names a link: a symbolic link (not followed), or on
+// Windows any reparse point (junction, symbolic link).
+int platform_is_link(const char* path);
+
+// 1 when a and b can both be identified (platform_file_id) and are the same
+// file or folder, however each is spelled.
+int platform_same_file(const char* a, const char* b);
 
 // What names one file or folder on the system, links followed: POSIX the
 // device and inode numbers, Windows the volume serial and file index.
@@ -112,7 +135,9 @@ int platform_make_folder(const char* path);
 // Removes a folder when it is empty; 1 on success.
 int platform_remove_folder(const char* path);
 
-// Deletes a file; 1 on success.
+// Deletes a file; 1 on success. Windows also deletes a read-only file: when
+// the plain delete is refused for one, its read-only attribute is cleared and
+// the delete tried again (and the attribute put back if that fails too).
 int platform_delete_file(const char* path);
 
 // Copies a file over any file at to; 1 on success.

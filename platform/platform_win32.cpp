@@ -32,8 +32,8 @@ static_assert(sizeof(OPENFILENAMEW) == 152, "OPENFILENAMEW is 152 bytes on x86-6
 enum { PLATFORM_REG_UNITS = 1024 };
 // The open-file dialog's name buffer, in UTF-16 units.
 enum { PLATFORM_PICK_UNITS = 4096 };
-// The module path, in UTF-16 units.
-enum { PLATFORM_MODULE_UNITS = 260 };
+// The longest module path asked for, in UTF-16 units.
+enum { PLATFORM_MODULE_UNITS = 32768 };
 
 // A newly allocated UTF-16 copy of a UTF-8 text, which the caller frees; an
 // empty string when the text cannot be converted; null only when memory runs
@@ -65,13 +65,53 @@ static int platform_wide_to_utf8(const wchar_t* wide, char* out, int size)
     return 1;
 }
 
+// A newly allocated UTF-16 copy of a path for the file calls, which the
+// caller frees (null only when memory runs out). A path that may be longer
+// than the plain calls take (MAX_PATH, less the 12 units CreateDirectoryW
+// keeps for a name inside) and is absolute goes in the "\\?\" form made from
+// its full path ("\\?\UNC\server\share\..." for a share), which the system
+// takes as it stands, up to 32,767 units; every other path is left as it is.
+static wchar_t* platform_path_to_wide(const char* path)
+{
+    wchar_t* wide = platform_utf8_to_wide(path);
+    if (!wide || wcslen(wide) < MAX_PATH - 12 || wcsncmp(wide, L"\\\\?\\", 4) == 0 ||
+        wcsncmp(wide, L"\\\\.\\", 4) == 0)
+        return wide;
+    int drive = iswalpha(wide[0]) && wide[1] == L':' && (wide[2] == L'\\' || wide[2] == L'/');
+    int share = (wide[0] == L'\\' || wide[0] == L'/') && (wide[1] == L'\\' || wide[1] == L'/');
+    if (!drive && !share)
+        return wide;
+    DWORD units = GetFullPathNameW(wide, 0, nullptr, nullptr);
+    if (units == 0)
+        return wide;
+    wchar_t* full = (wchar_t*)malloc(((size_t)units + 8) * sizeof(wchar_t));
+    if (!full)
+        return wide;
+    // "\\?\" before a drive path; "\\?\UNC" in place of the first "\" of
+    // "\\server\share".
+    const wchar_t* head = drive ? L"\\\\?\\" : L"\\\\?\\UNC";
+    size_t skip = drive ? 0 : 1;
+    wchar_t* buffer = (wchar_t*)malloc(((size_t)units + 1) * sizeof(wchar_t));
+    DWORD got = buffer ? GetFullPathNameW(wide, units + 1, buffer, nullptr) : 0;
+    if (got == 0 || got > units) {
+        free(buffer);
+        free(full);
+        return wide;
+    }
+    _snwprintf(full, (size_t)units + 8, L"%ls%ls", head, buffer + skip);
+    full[units + 7] = 0;
+    free(buffer);
+    free(wide);
+    return full;
+}
+
 // ---- folder listing with a wildcard ----
 
 int platform_find_first(const char* pattern, PlatformFind* find)
 {
     find->handle = nullptr;
     find->name[0] = 0;
-    wchar_t* wpattern = platform_utf8_to_wide(pattern);
+    wchar_t* wpattern = platform_path_to_wide(pattern);
     if (!wpattern)
         return 0;
     WIN32_FIND_DATAW data;
@@ -149,22 +189,75 @@ int platform_known_folder(int csidl, char* out, int size)
 
 int platform_module_path(char* out, int size)
 {
-    wchar_t path[PLATFORM_MODULE_UNITS];
     if (size > 0)
         out[0] = 0;
-    DWORD n = GetModuleFileNameW(nullptr, path, PLATFORM_MODULE_UNITS);
-    // A full buffer means the path was cut: no path rather than a wrong one.
-    if (n == 0 || n >= PLATFORM_MODULE_UNITS)
-        return 0;
-    path[n] = 0;
-    return platform_wide_to_utf8(path, out, size);
+    // A full buffer means the path was cut: ask again with twice the room,
+    // up to the longest path the system has.
+    for (DWORD units = MAX_PATH; units <= PLATFORM_MODULE_UNITS; units *= 2) {
+        wchar_t* path = (wchar_t*)malloc((size_t)units * sizeof(wchar_t));
+        if (!path)
+            return 0;
+        DWORD n = GetModuleFileNameW(nullptr, path, units);
+        if (n > 0 && n < units) {
+            path[n] = 0;
+            // The long form "\\?\C:\..." is named as the other paths are.
+            const wchar_t* plain = path;
+            if (wcsncmp(path, L"\\\\?\\UNC\\", 8) == 0) {
+                plain = path + 6;
+                path[6] = L'\\';
+            } else if (wcsncmp(path, L"\\\\?\\", 4) == 0) {
+                plain = path + 4;
+            }
+            int ok = platform_wide_to_utf8(plain, out, size);
+            free(path);
+            return ok;
+        }
+        free(path);
+        if (n == 0)
+            return 0;
+    }
+    return 0;
+}
+
+int platform_full_path(const char* path, char* out, int size)
+{
+    if (size > 0)
+        out[0] = 0;
+    wchar_t* wide = platform_utf8_to_wide(path);
+    int ok = 0;
+    DWORD units = (wide && wide[0]) ? GetFullPathNameW(wide, 0, nullptr, nullptr) : 0;
+    wchar_t* full = units ? (wchar_t*)malloc((size_t)units * sizeof(wchar_t)) : nullptr;
+    if (full) {
+        DWORD got = GetFullPathNameW(wide, units, full, nullptr);
+        ok = got > 0 && got < units && platform_wide_to_utf8(full, out, size);
+        free(full);
+    }
+    free(wide);
+    if (!ok && size > 0)
+        out[0] = 0;
+    return ok;
+}
+
+int platform_is_link(const char* path)
+{
+    wchar_t* wpath = platform_path_to_wide(path);
+    DWORD attributes = (wpath && wpath[0]) ? GetFileAttributesW(wpath) : INVALID_FILE_ATTRIBUTES;
+    free(wpath);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+int platform_same_file(const char* a, const char* b)
+{
+    PlatformFileId x, y;
+    return a && b && platform_file_id(a, &x) && platform_file_id(b, &y) && x.volume == y.volume &&
+           x.index == y.index;
 }
 
 // ---- files ----
 
 FILE* platform_fopen(const char* path, const char* mode)
 {
-    wchar_t* wpath = platform_utf8_to_wide(path);
+    wchar_t* wpath = platform_path_to_wide(path);
     wchar_t* wmode = platform_utf8_to_wide(mode);
     FILE* f = (wpath && wmode && wpath[0]) ? _wfopen(wpath, wmode) : nullptr;
     free(wpath);
@@ -175,7 +268,7 @@ FILE* platform_fopen(const char* path, const char* mode)
 FILE* platform_open_regular(const char* path, int64_t* size)
 {
     *size = 0;
-    wchar_t* wpath = platform_utf8_to_wide(path);
+    wchar_t* wpath = platform_path_to_wide(path);
     HANDLE h = INVALID_HANDLE_VALUE;
     if (wpath && wpath[0]) {
         DWORD attributes = GetFileAttributesW(wpath);
@@ -209,7 +302,7 @@ FILE* platform_open_regular(const char* path, int64_t* size)
 
 int platform_file_id(const char* path, PlatformFileId* out)
 {
-    wchar_t* wpath = platform_utf8_to_wide(path);
+    wchar_t* wpath = platform_path_to_wide(path);
     if (!wpath || !wpath[0]) {
         free(wpath);
         return 0;
@@ -233,7 +326,7 @@ int platform_file_id(const char* path, PlatformFileId* out)
 
 int platform_is_folder(const char* path)
 {
-    wchar_t* wpath = platform_utf8_to_wide(path);
+    wchar_t* wpath = platform_path_to_wide(path);
     DWORD attributes = wpath ? GetFileAttributesW(wpath) : INVALID_FILE_ATTRIBUTES;
     free(wpath);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -241,7 +334,7 @@ int platform_is_folder(const char* path)
 
 int platform_make_folder(const char* path)
 {
-    wchar_t* wpath = platform_utf8_to_wide(path);
+    wchar_t* wpath = platform_path_to_wide(path);
     int ok = wpath && wpath[0] && CreateDirectoryW(wpath, nullptr);
     free(wpath);
     return ok;
@@ -249,7 +342,7 @@ int platform_make_folder(const char* path)
 
 int platform_remove_folder(const char* path)
 {
-    wchar_t* wpath = platform_utf8_to_wide(path);
+    wchar_t* wpath = platform_path_to_wide(path);
     int ok = wpath && wpath[0] && RemoveDirectoryW(wpath);
     free(wpath);
     return ok;
@@ -257,8 +350,20 @@ int platform_remove_folder(const char* path)
 
 int platform_delete_file(const char* path)
 {
-    wchar_t* wpath = platform_utf8_to_wide(path);
+    wchar_t* wpath = platform_path_to_wide(path);
     int ok = wpath && wpath[0] && DeleteFileW(wpath);
+    if (!ok && wpath && wpath[0] && GetLastError() == ERROR_ACCESS_DENIED) {
+        // A read-only file is refused: clear the attribute and try again,
+        // putting it back when the file still cannot go.
+        DWORD attributes = GetFileAttributesW(wpath);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+            !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            SetFileAttributesW(wpath, attributes & ~FILE_ATTRIBUTE_READONLY)) {
+            ok = DeleteFileW(wpath) != 0;
+            if (!ok)
+                SetFileAttributesW(wpath, attributes);
+        }
+    }
     free(wpath);
     return ok;
 }
@@ -270,8 +375,8 @@ int platform_mark_executable(const char*)
 
 int platform_copy_file(const char* from, const char* to)
 {
-    wchar_t* wfrom = platform_utf8_to_wide(from);
-    wchar_t* wto = platform_utf8_to_wide(to);
+    wchar_t* wfrom = platform_path_to_wide(from);
+    wchar_t* wto = platform_path_to_wide(to);
     int ok = wfrom && wto && wfrom[0] && wto[0] && CopyFileW(wfrom, wto, FALSE);
     free(wfrom);
     free(wto);
@@ -297,7 +402,7 @@ int platform_dir_first(const char* folder, PlatformDir* dir)
     int n = snprintf(pattern, sizeof pattern, "%s\\*", folder);
     if (n < 0 || n >= (int)sizeof pattern)
         return 0;
-    wchar_t* wpattern = platform_utf8_to_wide(pattern);
+    wchar_t* wpattern = platform_path_to_wide(pattern);
     if (!wpattern)
         return 0;
     WIN32_FIND_DATAW data;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -164,6 +167,170 @@ TEST_F(PlatformFiles, IdentityNamesTheFolderWhateverPathLeadsThere)
     ASSERT_EQ(platform_file_id((a + PLATFORM_SEP "." PLATFORM_SEP).c_str(), &again), 1);
     EXPECT_TRUE(again.volume == id_a.volume && again.index == id_a.index) << "the same folder";
     EXPECT_EQ(platform_file_id(test_join(root, "missing").c_str(), &again), 0);
+}
+
+TEST_F(PlatformFiles, ReadOnlyFilesAreDeletedAndFilesInUseAreNot)
+{
+    const std::string file = test_join(root, "read-only.bin");
+    ASSERT_TRUE(test_write_file(file, "x"));
+    // Read-only as each system marks it: Windows' attribute, POSIX's mode.
+#ifdef _WIN32
+    const std::wstring wide = std::filesystem::u8path(file).wstring();
+    ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+#else
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+#endif
+    EXPECT_EQ(platform_delete_file(file.c_str()), 1);
+    EXPECT_FALSE(test_file_exists(file));
+#ifdef _WIN32
+    // A file held open without delete sharing stays, and keeps its
+    // read-only attribute when it had one.
+    const std::string held = test_join(root, "held.bin");
+    ASSERT_TRUE(test_write_file(held, "x"));
+    const std::wstring wheld = std::filesystem::u8path(held).wstring();
+    ASSERT_TRUE(SetFileAttributesW(wheld.c_str(), FILE_ATTRIBUTE_READONLY));
+    HANDLE h = CreateFileW(wheld.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(platform_delete_file(held.c_str()), 0);
+    EXPECT_TRUE(GetFileAttributesW(wheld.c_str()) & FILE_ATTRIBUTE_READONLY);
+    CloseHandle(h);
+    EXPECT_EQ(platform_delete_file(held.c_str()), 1);
+#endif
+}
+
+TEST_F(PlatformFiles, PathsPastMaxPathWork)
+{
+    // Five folders of 60 letters below the scratch tree: past 300 units.
+    std::string folder = root;
+    std::vector<std::string> chain;
+    for (int i = 0; i < 5; i++) {
+        folder = test_join(folder, std::string(59, (char)('a' + i)) + "\xC3\xA9");
+        chain.push_back(folder);
+        ASSERT_EQ(platform_make_folder(folder.c_str()), 1) << folder.size();
+    }
+    ASSERT_GT(folder.size(), 300u);
+    EXPECT_EQ(platform_is_folder(folder.c_str()), 1);
+    const std::string file = test_join(folder, "QLBK" PLATFORM_EXE);
+    const std::string copy = test_join(folder, "Uninstall" PLATFORM_EXE);
+    FILE* f = platform_fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("program", f);
+    fclose(f);
+    EXPECT_EQ(platform_copy_file(file.c_str(), copy.c_str()), 1);
+    int64_t size = 0;
+    f = platform_open_regular(copy.c_str(), &size);
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_EQ(size, 7);
+    PlatformFileId id;
+    EXPECT_EQ(platform_file_id(file.c_str(), &id), 1);
+    EXPECT_EQ(platform_same_file(copy.c_str(), copy.c_str()), 1);
+    EXPECT_EQ(platform_is_link(file.c_str()), 0);
+    const std::vector<Entry> expected = {{"QLBK" PLATFORM_EXE, 0, 7}, {"Uninstall" PLATFORM_EXE, 0, 7}};
+    EXPECT_EQ(list_folder(folder), expected);
+    EXPECT_EQ(platform_delete_file(file.c_str()), 1);
+    EXPECT_EQ(platform_delete_file(copy.c_str()), 1);
+    for (size_t i = chain.size(); i-- > 0;)
+        EXPECT_EQ(platform_remove_folder(chain[i].c_str()), 1) << i;
+    EXPECT_EQ(platform_is_folder(chain[0].c_str()), 0);
+}
+
+using PlatformPaths = PlatformScratch;
+
+TEST_F(PlatformPaths, FullPathIsTheNormalisedAbsolutePath)
+{
+    const std::string previous = test_change_folder(root);
+    ASSERT_FALSE(previous.empty());
+    // The current folder as the system spells it.
+    char here[1024];
+    ASSERT_EQ(platform_full_path(".", here, sizeof here), 1);
+    PlatformFileId a, b;
+    ASSERT_EQ(platform_file_id(here, &a), 1);
+    ASSERT_EQ(platform_file_id(root.c_str(), &b), 1);
+    EXPECT_TRUE(a.volume == b.volume && a.index == b.index) << here;
+    const std::string h = here;
+    struct Case {
+        std::string path;
+        std::string full; // "" when there is none
+    };
+    const Case cases[] = {
+#ifdef _WIN32
+        {"C:\\Games\\LocalX.", "C:\\Games\\LocalX"},
+        {"C:\\Games\\LocalX. . ", "C:\\Games\\LocalX"},
+        {"C:/Games//Quill/./x/../Quillbrook\\", "C:\\Games\\Quill\\Quillbrook\\"},
+        {"c:\\Zo\xC3\xAB\\..\\..\\..\\Games", "c:\\Games"},
+        {"rel\\x", h + "\\rel\\x"},
+        {"rel/x/..", h + "\\rel"},
+#else
+        {"/home/zoe/Games", "/home/zoe/Games"},
+        {"/home//zoe/./Games/", "/home/zoe/Games"},
+        {"/home/zoe/x/../../Zo\xC3\xAB/Games", "/home/Zo\xC3\xAB/Games"},
+        {"/..", "/"},
+        {"//", "/"},
+        {"/a/../..", "/"},
+        {"/home/zoe/LocalX.", "/home/zoe/LocalX."},
+        {"rel/x", h + "/rel/x"},
+        {"rel/x/..", h + "/rel"},
+        {".", h},
+#endif
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        char out[1024] = "stale";
+        EXPECT_EQ(platform_full_path(c.path.c_str(), out, sizeof out), c.full.empty() ? 0 : 1)
+            << c.path;
+        EXPECT_EQ(std::string(out), c.full) << c.path;
+    }
+    // A result that does not fit is none.
+    char tiny[8] = "stale";
+    EXPECT_EQ(platform_full_path("rel/longer/than/eight", tiny, sizeof tiny), 0);
+    EXPECT_STREQ(tiny, "");
+    EXPECT_FALSE(test_change_folder(previous).empty());
+}
+
+TEST_F(PlatformPaths, LinksAreToldFromWhatTheyLeadTo)
+{
+    const std::string folder = scratch.folder("target");
+    const std::string other = scratch.folder("other");
+    const std::string file = test_join(folder, "file.bin");
+    ASSERT_TRUE(test_write_file(file, "x"));
+    const std::string folder_link = test_join(root, "folder-link");
+    const std::string file_link = test_join(root, "file-link");
+    // Wine takes the call but makes no link.
+    if (!test_make_folder_link(folder, folder_link) || !test_make_file_link(file, file_link) ||
+        !platform_is_folder(folder_link.c_str()) || !test_file_exists(file_link))
+        GTEST_SKIP() << "no links can be made here";
+    struct Case {
+        std::string path;
+        int is_link;
+    };
+    const Case cases[] = {
+        {folder_link, 1}, {file_link, 1}, {folder, 0}, {file, 0},
+        {test_join(folder_link, "file.bin"), 0}, {test_join(root, "missing"), 0}, {"", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform_is_link(c.path.c_str()), c.is_link) << c.path;
+
+    // The same file however it is reached; links are followed.
+    struct Pair {
+        std::string a, b;
+        int same;
+    };
+    const Pair pairs[] = {
+        {folder, folder_link, 1},
+        {file, file_link, 1},
+        {file, test_join(folder_link, "file.bin"), 1},
+        {folder, folder + PLATFORM_SEP "." PLATFORM_SEP, 1},
+        {folder, other, 0},
+        {folder, file, 0},
+        {test_join(root, "missing"), test_join(root, "missing"), 0},
+        {"", "", 0},
+    };
+    for (const Pair& p : pairs)
+        EXPECT_EQ(platform_same_file(p.a.c_str(), p.b.c_str()), p.same) << p.a << " | " << p.b;
+    test_remove_link(folder_link);
+    test_remove_link(file_link);
 }
 
 using PlatformKeys = PlatformScratch;
