@@ -119,8 +119,9 @@ void setup_do_action(int32_t action)
         break;
     case ActionRemove:
         if (uninstall_mode) {
-            char self[780];
-            platform_module_path(self, sizeof self);
+            char self[1300];
+            if (!platform_module_path(self, sizeof self))
+                self[0] = 0;
             char* cut = nullptr;
             for (char* p = self; *p; p++)
                 if (*p == '\\' || *p == '/')

@@ -260,16 +260,29 @@ static void page_confirm_remove()
     ui_draw_button(806, 468, 150, "Remove", ActionRemove, 1);
 }
 
+// What the removal came to: removed, not completely (what to do), or no
+// install in that folder at all.
 static void page_removed()
 {
-    ui_draw_badge(246, 1);
-    page_heading(140, 230, "Removed");
-    if (uninstall_mode) {
-        page_text(68, 294, "You can close this window.", TEXT_LIGHT);
+    if (uninstall_outcome == UninstallIncomplete) {
+        ui_draw_badge(246, 2);
+        page_heading(140, 230, "Not removed completely");
+        page_text(68, 294, "Some of Quillbrook's files are still in use or protected.", TEXT_LIGHT);
+        page_text(68, 320, "Close the game, then run the uninstaller again to finish.", TEXT_LIGHT);
+    } else if (uninstall_outcome == UninstallNotFound) {
+        ui_draw_badge(246, 3);
+        page_heading(140, 230, "Nothing removed");
+        page_text(68, 294, "This folder holds no Quillbrook install.", TEXT_LIGHT);
     } else {
-        page_text(68, 294, "Your original game files were not touched.", TEXT_LIGHT);
-        ui_draw_button(68, 468, 190, "Back to setup", ActionBackToSetup, 0);
+        ui_draw_badge(246, 1);
+        page_heading(140, 230, "Removed");
+        page_text(68, 294,
+                  uninstall_mode ? "You can close this window."
+                                 : "Your original game files were not touched.",
+                  TEXT_LIGHT);
     }
+    if (!uninstall_mode)
+        ui_draw_button(68, 468, 190, "Back to setup", ActionBackToSetup, 0);
     ui_draw_button(806, 468, 150, "Close", ActionQuit, 1);
 }
 

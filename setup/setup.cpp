@@ -409,5 +409,9 @@ int setup_main(int argc, char** argv)
     setup_close_window();
     SDL_Quit();
     setup_free_environment();
+    // Last: a complete removal by the installed uninstaller has its file and
+    // folder deleted once the program has ended, however long its last page
+    // stayed open.
+    uninstall_start_exit_removal();
     return 0;
 }

@@ -3,23 +3,27 @@
 // setup_detect_install reads the install folder back from the uninstall
 // entry's InstallLocation and checks that the game program can still be
 // opened there. uninstall_run removes an install: the files its install log
-// names, a fixed list of further names (the log among them), the uninstall
-// entry and, last, the folder. In self mode (the installed uninstaller
-// running from that folder) the log line naming the running program is
-// skipped, the entry goes only when it names that folder, and a hidden
-// process deletes the program's file and the then empty folder once the
-// program has ended; in setup mode the folder goes only when it is empty. Nothing is reported: whatever cannot be deleted
-// stays.
+// names, a fixed list of further names, then, once nothing of that is left,
+// the uninstaller, the log, the uninstall entry and the folder. In self mode
+// (the installed uninstaller running from that folder) the running program
+// is deleted by a hidden process started when the program ends; in setup
+// mode the folder goes only when it is empty.
 //
-// The log and the entry are plain files and values that anything may have
-// written, so neither is trusted. A folder that is not an absolute path
-// below a root (empty, relative, "C:\", "/", a share's root, or one with
-// "." or ".." in it) is no install: nothing at all is deleted for it, and
-// setup_detect_install does not offer it. A log line is deleted only when
-// it names a path below the folder, or one of the two shortcuts that an
-// install saves; any other line, and a line too long to be read whole, is
-// passed over. The decision is pure text (uninstall_path_allowed), made
-// before anything is touched.
+// The log, the entry and the folder are things anything may have written,
+// so none is trusted. A folder is removed only when it is an install of
+// ours: the registered one (same folder by identity, however either is
+// spelled), or one whose log lists this very uninstaller in it. A folder
+// that is not an absolute path below a root (empty, relative, "C:\", "/", a
+// share's root, or one with "." or ".." in it) is no install at all. A log
+// line is deleted only when it names a path below the folder as the install
+// spelled it (its entry's or its log's spelling, each checked to be the same
+// folder), reached through no link below the folder, or one of the two
+// shortcuts that an install saves; any other line, and a line too long to
+// be read whole, is passed over.
+//
+// The removal tells what it came to: when a file of the install cannot be
+// deleted (in use, protected), the log is rewritten with what is left, and
+// the uninstaller and the entry stay, so that a second run finishes it.
 //
 // Both run on the interface thread, never while the install worker runs.
 #include "uninstall.h"
@@ -30,9 +34,6 @@
 #include "contract.h"
 #include "install.h"
 #include "platform.h"
-
-// The longest log line read; a longer one is passed over whole.
-enum { UNINSTALL_LINE_MAX = 1499 };
 
 char existing_install_dir[1024];
 int32_t install_found;
@@ -244,7 +245,11 @@ int uninstall_path_allowed(const char* folder, const char* line, const char* des
                                      programs_link);
 }
 
-// ---- detection and removal ----
+// ---- detection ----
+
+char uninstall_exit_file[1300];
+char uninstall_exit_folder[1024];
+int32_t uninstall_outcome;
 
 void setup_detect_install()
 {
@@ -272,123 +277,298 @@ void setup_detect_install()
     }
 }
 
-// Reads one line of the log (up to its line feed, which is dropped) into
-// line: 1 when read, 0 at the end, -1 for a line that was passed over whole
-// because it is longer than UNINSTALL_LINE_MAX bytes or holds a NUL.
-static int uninstall_read_line(FILE* log, char line[UNINSTALL_LINE_MAX + 1])
+int uninstall_registered(const char* folder, char* location, int size)
 {
-    size_t length = 0;
-    int usable = 1;
-    int c = fgetc(log);
-    if (c == EOF)
+    if (size <= 0)
         return 0;
-    for (; c != EOF && c != '\n'; c = fgetc(log)) {
-        if (c == 0 || length == UNINSTALL_LINE_MAX)
-            usable = 0;
-        else
-            line[length++] = (char)c;
+    location[0] = 0;
+    PlatformKey key;
+    if (platform_key_open(QLBK_UNINSTALL_KEY, 0, &key)) {
+        if (!platform_key_get_text(&key, "InstallLocation", location, size))
+            location[0] = 0;
+        platform_key_close(&key);
     }
-    line[length] = 0;
-    return usable ? 1 : -1;
+    return location[0] && uninstall_folder_allowed(location) &&
+           platform_same_file(location, folder);
 }
 
-void uninstall_remove_files(const char* folder, const char* own_path, int self)
+int uninstall_path_exists(const char* path)
 {
-    if (!uninstall_folder_allowed(folder))
-        return;
-    char path[1300];
-    char desktop_link[1500], programs_link[1500];
-    setup_shortcut_path(PLATFORM_FOLDER_DESKTOP, desktop_link, sizeof desktop_link);
-    setup_shortcut_path(PLATFORM_FOLDER_PROGRAMS, programs_link, sizeof programs_link);
+    PlatformFileId id;
+    return platform_file_id(path, &id) || platform_is_link(path);
+}
 
-    // The files the install log names, one full path a line.
-    snprintf(path, sizeof path, "%s" PLATFORM_SEP "install.log", folder);
-    FILE* log = platform_fopen(path, "r");
-    if (log) {
-        char line[UNINSTALL_LINE_MAX + 1];
-        int got;
-        while ((got = uninstall_read_line(log, line)) != 0) {
-            if (got < 0)
-                continue;
-            line[strcspn(line, "\r")] = 0;
-            if (!line[0])
-                continue;
-            if (self && ascii_equal_nocase(line, own_path))
-                continue; // the running uninstaller goes later
-            if (uninstall_path_allowed(folder, line, desktop_link, programs_link))
-                platform_delete_file(line);
+// ---- install logs ----
+
+int uninstall_next_log_line(FILE* log, char line[UNINSTALL_LINE_MAX + 1])
+{
+    for (;;) {
+        int c = fgetc(log);
+        if (c == EOF)
+            return 0;
+        size_t length = 0;
+        int usable = 1;
+        for (; c != EOF && c != '\n'; c = fgetc(log)) {
+            if (c == 0 || length == UNINSTALL_LINE_MAX)
+                usable = 0;
+            else
+                line[length++] = (char)c;
         }
-        fclose(log);
+        line[length] = 0;
+        line[strcspn(line, "\r")] = 0;
+        if (usable && line[0])
+            return 1;
     }
+}
 
-    // The fixed names, the log last.
-    for (int i = 0; uninstall_fixed_files[i]; i++) {
-        int n = snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder,
-                         uninstall_fixed_files[i]);
-        if (n > 0 && n < (int)sizeof path)
-            platform_delete_file(path);
-    }
+int uninstall_log_lines_has(const UninstallLogLines* lines, const char* line)
+{
+    for (int i = 0; i < lines->count; i++)
+        if (strcmp(lines->line[i], line) == 0)
+            return 1;
+    return 0;
+}
+
+int uninstall_log_lines_add(UninstallLogLines* lines, const char* line)
+{
+    if (uninstall_log_lines_has(lines, line))
+        return 1;
+    if (lines->count >= UNINSTALL_LOG_LINES || strlen(line) > UNINSTALL_LINE_MAX)
+        return 0;
+    snprintf(lines->line[lines->count++], UNINSTALL_LINE_MAX + 1, "%s", line);
+    return 1;
+}
+
+// ---- removal ----
+
+// Drops one trailing separator of a folder text.
+static void uninstall_drop_separator(char* folder)
+{
+    size_t length = strlen(folder);
+    if (length > 0 && (folder[length - 1] == '\\' || folder[length - 1] == '/'))
+        folder[length - 1] = 0;
 }
 
 // Copies a folder text into out (size bytes) without one trailing separator.
 static void uninstall_copy_folder(char* out, size_t size, const char* folder)
 {
     snprintf(out, size, "%s", folder ? folder : "");
-    size_t length = strlen(out);
-    if (length > 0 && (out[length - 1] == '\\' || out[length - 1] == '/'))
-        out[length - 1] = 0;
+    uninstall_drop_separator(out);
 }
 
-// 1 when a and b name the same folder as the entry writes it: equal once one
-// trailing separator is dropped from each, ignoring ASCII case.
-static int uninstall_same_folder(const char* a, const char* b)
+// 1 when a name of line between folder's names and its own last name is a
+// link: a line that goes through a link in the install folder would delete
+// what the link leads to. line is one uninstall_path_allowed took against
+// folder.
+static int uninstall_through_link(const char* folder, const char* line)
 {
-    char x[1024], y[1024];
-    uninstall_copy_folder(x, sizeof x, a);
-    uninstall_copy_folder(y, sizeof y, b);
-    return x[0] && ascii_equal_nocase(x, y);
+    const int style = UNINSTALL_HOST_STYLE;
+    PathRoot root;
+    int folder_names = 0, line_names = 0;
+    if (!path_well_formed(style, folder, &root, &folder_names) ||
+        !path_well_formed(style, line, &root, &line_names))
+        return 1;
+    const char* at = line + path_read_root(style, line, &root);
+    const char* name;
+    size_t length;
+    for (int index = 0; index < line_names - 1 && path_next_name(style, &at, &name, &length);
+         index++) {
+        if (index < folder_names)
+            continue;
+        char prefix[UNINSTALL_LINE_MAX + 1];
+        snprintf(prefix, sizeof prefix, "%.*s", (int)(at - line), line);
+        if (platform_is_link(prefix))
+            return 1;
+    }
+    return 0;
+}
+
+// The spellings of one install folder that its log's lines are judged
+// against: the entry's, the log's and the one given, each the same folder.
+struct UninstallSpellings {
+    int count;
+    const char* folder[3];
+};
+
+// 1 when line may be deleted as part of the install spelled in spellings:
+// one of the two shortcuts, or a path below the folder in one of its
+// spellings that goes through no link there.
+static int uninstall_line_allowed(const UninstallSpellings* spellings, const char* line,
+                                  const char* desktop_link, const char* programs_link)
+{
+    for (int i = 0; i < spellings->count; i++) {
+        if (!uninstall_path_allowed(spellings->folder[i], line, desktop_link, programs_link))
+            continue;
+        if (strcmp(line, desktop_link) == 0 || strcmp(line, programs_link) == 0 ||
+            !uninstall_through_link(spellings->folder[i], line))
+            return 1;
+    }
+    return 0;
+}
+
+// Finds the line of the log that names uninstaller (by identity) inside
+// dir: 1 with that line in found and its folder part in spelled.
+static int uninstall_find_own_line(const char* log_path, const char* uninstaller,
+                                   const char* dir, char found[UNINSTALL_LINE_MAX + 1],
+                                   char spelled[UNINSTALL_LINE_MAX + 1])
+{
+    found[0] = spelled[0] = 0;
+    if (!uninstaller || !uninstaller[0])
+        return 0;
+    FILE* log = platform_fopen(log_path, "r");
+    if (!log)
+        return 0;
+    char line[UNINSTALL_LINE_MAX + 1];
+    while (uninstall_next_log_line(log, line)) {
+        if (!platform_same_file(line, uninstaller))
+            continue;
+        size_t cut = strlen(line);
+        while (cut > 0 && line[cut - 1] != '/' && line[cut - 1] != PLATFORM_SEP[0])
+            cut--;
+        snprintf(spelled, UNINSTALL_LINE_MAX + 1, "%.*s", (int)cut, line);
+        uninstall_drop_separator(spelled);
+        if (uninstall_folder_allowed(spelled) && platform_same_file(spelled, dir)) {
+            snprintf(found, UNINSTALL_LINE_MAX + 1, "%s", line);
+            break;
+        }
+        spelled[0] = 0;
+    }
+    fclose(log);
+    return found[0] != 0;
+}
+
+// What is still there after a removal's deletes, for the log it rewrites.
+static UninstallLogLines uninstall_left;
+
+// Rewrites the log with the lines left and the uninstaller's own line.
+static void uninstall_rewrite_log(const char* log_path, const char* own_line)
+{
+    FILE* log = platform_fopen(log_path, "w");
+    if (!log)
+        return;
+    for (int i = 0; i < uninstall_left.count; i++)
+        fprintf(log, "%s\n", uninstall_left.line[i]);
+    if (own_line[0] && !uninstall_log_lines_has(&uninstall_left, own_line))
+        fprintf(log, "%s\n", own_line);
+    fclose(log);
 }
 
 void uninstall_remove_entry(const char* folder, int self)
 {
-    if (self) {
-        // An uninstaller run from another folder (a copy, or the setup with
-        // /uninstall) is not that install's: its entry stays.
-        char location[1024] = "";
-        PlatformKey key;
-        if (platform_key_open(QLBK_UNINSTALL_KEY, 0, &key)) {
-            if (!platform_key_get_text(&key, "InstallLocation", location, sizeof location))
-                location[0] = 0;
-            platform_key_close(&key);
-        }
-        if (!uninstall_same_folder(location, folder))
-            return;
-    }
+    char location[1024];
+    // An uninstaller run from another folder (a copy, or the setup with
+    // /uninstall) is not that install's: its entry stays.
+    if (self && !uninstall_registered(folder, location, sizeof location))
+        return;
     platform_key_delete(QLBK_UNINSTALL_KEY);
+}
+
+int uninstall_remove(const char* folder, const char* own_path, int self)
+{
+    char dir[1024];
+    if (!folder || strlen(folder) >= sizeof dir)
+        return UninstallNotFound; // cut, it would name another folder
+    uninstall_copy_folder(dir, sizeof dir, folder);
+    char log_path[1300], uninstaller[1300];
+    int n1 = snprintf(log_path, sizeof log_path, "%s" PLATFORM_SEP "install.log", dir);
+    int n2 = snprintf(uninstaller, sizeof uninstaller, "%s" PLATFORM_SEP "%s", dir,
+                      SETUP_UNINSTALLER_FILE);
+    if (!uninstall_folder_allowed(dir) || n1 < 0 || n1 >= (int)sizeof log_path || n2 < 0 ||
+        n2 >= (int)sizeof uninstaller)
+        return UninstallNotFound;
+    if (!own_path)
+        own_path = "";
+
+    // Ours, or nothing is touched.
+    char location[1024];
+    int registered = uninstall_registered(dir, location, sizeof location);
+    uninstall_drop_separator(location);
+    static char own_line[UNINSTALL_LINE_MAX + 1], log_spelling[UNINSTALL_LINE_MAX + 1];
+    uninstall_find_own_line(log_path, self ? own_path : uninstaller, dir, own_line, log_spelling);
+    if (!registered && !own_line[0])
+        return UninstallNotFound;
+
+    UninstallSpellings spellings = {0, {nullptr, nullptr, nullptr}};
+    if (registered)
+        spellings.folder[spellings.count++] = location;
+    if (log_spelling[0])
+        spellings.folder[spellings.count++] = log_spelling;
+    spellings.folder[spellings.count++] = dir;
+    char desktop_link[1500], programs_link[1500];
+    setup_shortcut_path(PLATFORM_FOLDER_DESKTOP, desktop_link, sizeof desktop_link);
+    setup_shortcut_path(PLATFORM_FOLDER_PROGRAMS, programs_link, sizeof programs_link);
+
+    // The logged files, all but the uninstaller (found by identity).
+    uninstall_left.count = 0;
+    int left_over = 0;
+    FILE* log = platform_fopen(log_path, "r");
+    if (log) {
+        char line[UNINSTALL_LINE_MAX + 1];
+        while (uninstall_next_log_line(log, line)) {
+            if (!uninstall_line_allowed(&spellings, line, desktop_link, programs_link))
+                continue;
+            if (platform_same_file(line, uninstaller) ||
+                (self && own_path[0] && platform_same_file(line, own_path))) {
+                if (!own_line[0])
+                    snprintf(own_line, sizeof own_line, "%s", line);
+                continue;
+            }
+            platform_delete_file(line);
+            if (uninstall_path_exists(line)) {
+                left_over = 1;
+                uninstall_log_lines_add(&uninstall_left, line);
+            }
+        }
+        fclose(log);
+    }
+
+    // The fixed names, but the log.
+    char path[1300];
+    for (int i = 0; uninstall_fixed_files[i]; i++) {
+        if (strcmp(uninstall_fixed_files[i], "install.log") == 0)
+            continue;
+        int n = snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", dir, uninstall_fixed_files[i]);
+        if (n > 0 && n < (int)sizeof path && !platform_delete_file(path) &&
+            uninstall_path_exists(path))
+            left_over = 1;
+    }
+
+    if (left_over) {
+        // Not complete: the log keeps what is left, and the uninstaller and
+        // the entry stay for the run that finishes it.
+        uninstall_rewrite_log(log_path, own_line);
+        return UninstallIncomplete;
+    }
+
+    // Complete: the uninstaller (but the running one), the log, the entry
+    // and the folder.
+    int running_here = self && own_path[0] && platform_same_file(uninstaller, own_path);
+    if (!running_here)
+        platform_delete_file(uninstaller);
+    platform_delete_file(log_path);
+    uninstall_remove_entry(dir, self);
+    if (self) {
+        snprintf(uninstall_exit_file, sizeof uninstall_exit_file, "%s", own_path);
+        snprintf(uninstall_exit_folder, sizeof uninstall_exit_folder, "%s", dir);
+    } else {
+        platform_remove_folder(dir);
+    }
+    return UninstallRemoved;
 }
 
 void uninstall_run(const char* folder, int self)
 {
-    char dir[1024];
-    uninstall_copy_folder(dir, sizeof dir, folder);
-    if (!uninstall_folder_allowed(dir)) {
-        // No install can be there: no file, no entry and no folder is
-        // touched.
-        setup_detect_install();
-        return;
-    }
-
-    char own_path[1024];
+    char own_path[1300];
     if (!platform_module_path(own_path, sizeof own_path))
         own_path[0] = 0;
-
-    uninstall_remove_files(dir, own_path, self);
-    uninstall_remove_entry(dir, self);
-    if (self) {
-        if (own_path[0])
-            platform_delete_after_exit(own_path, dir);
-    } else {
-        platform_remove_folder(dir);
-    }
+    uninstall_outcome = uninstall_remove(folder, own_path, self);
     setup_detect_install();
+}
+
+void uninstall_start_exit_removal()
+{
+    if (uninstall_exit_file[0] && uninstall_exit_folder[0])
+        platform_delete_after_exit(uninstall_exit_file, uninstall_exit_folder);
+    uninstall_exit_file[0] = 0;
+    uninstall_exit_folder[0] = 0;
 }

@@ -4,25 +4,84 @@
 // interface thread, never while the install worker runs.
 #pragma once
 #include <stdint.h>
+#include <stdio.h>
 
 #include "platform.h"
 
 extern char existing_install_dir[1024];
 extern int32_t install_found;
 
+// What the last removal came to, for the page that follows it.
+enum UninstallOutcome {
+    UninstallRemoved = 0,    // everything of the install is gone
+    UninstallIncomplete = 1, // files of the install are still there; run again to finish
+    UninstallNotFound = 2    // the folder holds no install of ours: nothing was touched
+};
+extern int32_t uninstall_outcome;
+
 void setup_detect_install();
+// Removes the install in folder (self: 1 as the installed uninstaller
+// running from it, 0 from the setup's pages), keeps the outcome in
+// uninstall_outcome and finds the install again.
 void uninstall_run(const char* folder, int self);
 
-// The file removal of uninstall_run: the files the install log names that
-// uninstall_path_allowed lets go (in self mode not own_path, ASCII case
-// ignored), then the fixed names, the log last. Nothing when the folder is
-// not one uninstall_folder_allowed takes. The entry, the folder and the
-// self-deleting command are uninstall_run's own later steps.
-void uninstall_remove_files(const char* folder, const char* own_path, int self);
-// The entry step of uninstall_run: setup mode deletes the uninstall entry;
-// self mode only when its InstallLocation names folder (ASCII case and one
-// trailing separator ignored).
+// The removal of uninstall_run, with the running program's own file given
+// (own_path; empty when unknown); returns the outcome. Nothing at all is
+// touched unless folder is an install of ours: the registered one (the
+// entry's InstallLocation names the same folder, by identity), or one whose
+// install.log lists this very uninstaller (self mode: own_path; setup mode:
+// the folder's own uninstaller), by identity, in that folder. Then the log's
+// lines that uninstall_path_allowed takes against the folder as the install
+// spelled it, and that reach no link below the folder, are deleted (the
+// uninstaller's own line last), and the fixed names. Whatever of that is
+// still there keeps the entry, the uninstaller and a log of what is left
+// (Incomplete). Only a complete removal deletes the uninstaller (in self
+// mode: leaves it to uninstall_start_exit_removal), the log, the entry (self
+// mode: only the registered install's) and the folder when empty.
+int uninstall_remove(const char* folder, const char* own_path, int self);
+
+// The entry step of a complete removal: setup mode deletes the uninstall
+// entry; self mode only when its InstallLocation names folder (by identity).
 void uninstall_remove_entry(const char* folder, int self);
+
+// 1 when the uninstall entry's InstallLocation names folder by identity;
+// location (size bytes) gets its text either way ("" without one).
+int uninstall_registered(const char* folder, char* location, int size);
+
+// 1 when something is at path (a file, a folder, or a link, even one to
+// nothing).
+int uninstall_path_exists(const char* path);
+
+// The self-deletion that a complete removal in self mode leaves for the
+// program's end: the running program's file and its folder (both empty when
+// none is due).
+extern char uninstall_exit_file[1300];
+extern char uninstall_exit_folder[1024];
+// Starts the hidden self-deleting command when one is due, and forgets it.
+// The program's very last step before it ends, so that the command's wait
+// for the program to end starts only then.
+void uninstall_start_exit_removal();
+
+// ---- install logs ----
+
+// The longest log line read; a longer one is passed over whole.
+enum { UNINSTALL_LINE_MAX = 1499 };
+// The lines of a log that are kept over a rewrite (a log holds six).
+enum { UNINSTALL_LOG_LINES = 64 };
+struct UninstallLogLines {
+    int32_t count;
+    char line[UNINSTALL_LOG_LINES][UNINSTALL_LINE_MAX + 1];
+};
+
+// The next line of an install log that names something: up to its line
+// feed, cut at its first CR; empty lines, lines holding a NUL and lines
+// longer than UNINSTALL_LINE_MAX bytes are passed over. 1 with it in line,
+// 0 at the end.
+int uninstall_next_log_line(FILE* log, char line[UNINSTALL_LINE_MAX + 1]);
+// Adds a line to lines unless it is there already (same text) or the table
+// is full; 1 when it is listed afterwards.
+int uninstall_log_lines_add(UninstallLogLines* lines, const char* line);
+int uninstall_log_lines_has(const UninstallLogLines* lines, const char* line);
 
 // Path rules of the two systems, for the pure checks below. Windows: a
 // drive ("C:\") or share ("\\server\share\") root, "\" and "/" both

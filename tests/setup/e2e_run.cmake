@@ -19,10 +19,10 @@
 #          an empty SETUP_WAV starts none either
 #   selfremove
 #          installs; a copy of the uninstaller run from another folder
-#          removes itself and that folder but leaves the install and its
-#          entry; the installed uninstaller, kept open about eight seconds
-#          after "Remove", then removes everything, itself and its folder
-#          included, once it has ended
+#          finds no install there and deletes nothing, itself included,
+#          and the install and its entry stay; the installed uninstaller,
+#          kept open about eight seconds after "Remove", then removes
+#          everything, itself and its folder included, once it has ended
 cmake_minimum_required(VERSION 3.20)
 
 string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -127,12 +127,15 @@ elseif(CASE STREQUAL "selfremove")
   check(installed "${work}/game.nes" 0)
 
   # A copy of the uninstaller, run from elsewhere, is not that install's
-  # uninstaller: it removes itself and its folder, nothing of the install.
+  # uninstaller and finds no install of ours there: it deletes nothing, not
+  # even itself, and the install stays whole.
   set(elsewhere "${work}/elsewhere")
   check(copy "${folder}/${uninstaller_name}" "${elsewhere}/${uninstaller_name}")
   run_setup(PROGRAM "${elsewhere}/${uninstaller_name}" ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13
             SETUP_FRAMES=20)
-  check(gone "${elsewhere}")
+  if(NOT EXISTS "${elsewhere}/${uninstaller_name}")
+    message(FATAL_ERROR "the copy run from elsewhere deleted itself")
+  endif()
   check(installed "${work}/game.nes" 0)
 
   # Kept open about eight seconds after "Remove": far longer than the

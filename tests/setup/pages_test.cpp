@@ -658,3 +658,70 @@ TEST_F(PageTest, DrawingLeavesTheStateAlone)
     EXPECT_EQ(music_on.load(), 1);
     EXPECT_EQ(desktop_shortcut, 1);
 }
+
+namespace {
+
+// The rightmost column of [x0, x1) x [y0, y1) that holds colour; -1 for none.
+int rightmost_colour(int x0, int y0, int x1, int y1, uint32_t colour)
+{
+    int right = -1;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            if (setup_px(x, y) == colour && x > right)
+                right = x;
+    return right;
+}
+
+} // namespace
+
+TEST_F(PageTest, RemovedPageTellsWhatTheRemovalCameTo)
+{
+    const uint32_t white = 0xFFFFFFFF, light = 0xFFD6CCC2;
+    struct Case {
+        int outcome;
+        int uninstall_mode;
+        uint32_t badge;          // the disc's colour
+        const char* heading;
+        const char* lines[2];    // null: no such line
+    };
+    const Case cases[] = {
+        {UninstallRemoved, 0, 0xFF2EB85C, "Removed", {"Your original game files were not touched.", nullptr}},
+        {UninstallRemoved, 1, 0xFF2EB85C, "Removed", {"You can close this window.", nullptr}},
+        {UninstallIncomplete, 0, 0xFFE0A020, "Not removed completely",
+         {"Some of Quillbrook's files are still in use or protected.",
+          "Close the game, then run the uninstaller again to finish."}},
+        {UninstallIncomplete, 1, 0xFFE0A020, "Not removed completely",
+         {"Some of Quillbrook's files are still in use or protected.",
+          "Close the game, then run the uninstaller again to finish."}},
+        {UninstallNotFound, 0, 0xFFD8402C, "Nothing removed", {"This folder holds no Quillbrook install.", nullptr}},
+        {UninstallNotFound, 1, 0xFFD8402C, "Nothing removed", {"This folder holds no Quillbrook install.", nullptr}},
+    };
+    const int32_t saved_outcome = uninstall_outcome;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "outcome " << c.outcome << " mode " << c.uninstall_mode);
+        setup_plain_state();
+        setup_page = PageRemoved;
+        uninstall_mode = c.uninstall_mode;
+        uninstall_outcome = c.outcome;
+        setup_draw_frame(0);
+        EXPECT_EQ(setup_px(78, 246), c.badge);
+        // Each text ends where its width says (glyph edges are blended).
+        const int heading_end = 140 + draw_text_width(&font_medium, c.heading);
+        EXPECT_NEAR(rightmost_colour(140, 230, 960, 262, white), heading_end, 4) << c.heading;
+        for (int i = 0; i < 2; i++) {
+            const int top = 294 + 26 * i;
+            if (!c.lines[i]) {
+                EXPECT_EQ(rightmost_colour(68, top, 960, top + 23, light), -1);
+                continue;
+            }
+            EXPECT_NEAR(rightmost_colour(68, top, 960, top + 23, light),
+                        68 + draw_text_width(&font_small, c.lines[i]), 4)
+                << c.lines[i];
+        }
+        // The same buttons whatever the outcome.
+        std::string regions = describe_regions();
+        EXPECT_EQ(regions, c.uninstall_mode ? "{940,44,44,44,18} {806,468,150,44,11} "
+                                            : "{940,44,44,44,18} {68,468,190,44,17} {806,468,150,44,11} ");
+    }
+    uninstall_outcome = saved_outcome;
+}

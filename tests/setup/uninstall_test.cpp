@@ -1,5 +1,16 @@
 // Finding an existing install and removing one.
+#include <stdio.h>
 #include <string.h>
+
+#include <filesystem>
+#include <functional>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "install_util.h"
 
@@ -40,6 +51,25 @@ void write_entry(const std::vector<std::pair<const char*, std::string>>& values)
     for (const auto& v : values)
         EXPECT_TRUE(platform_key_set_text(&key, v.first, v.second.c_str()));
     platform_key_close(&key);
+}
+
+// The entry of an install in folder, holding what the removal reads of it.
+void register_folder(const std::string& folder)
+{
+    platform_key_delete(QLBK_UNINSTALL_KEY);
+    write_entry({{"DisplayName", "x"}, {"InstallLocation", folder}});
+}
+
+// The self-deletion left for the program's end, as a pair of paths.
+std::pair<std::string, std::string> exit_removal()
+{
+    return {uninstall_exit_file, uninstall_exit_folder};
+}
+
+void forget_exit_removal()
+{
+    uninstall_exit_file[0] = 0;
+    uninstall_exit_folder[0] = 0;
 }
 
 } // namespace
@@ -256,8 +286,11 @@ TEST_F(UninstallRun, LogLineEndsAndEmptyLinesDeleteTheSame)
                 log += *p;
         }
         ASSERT_TRUE(test_write_file(test_join(dir, "install.log"), log));
+        register_folder(dir);
 
         uninstall_run(dir.c_str(), 0);
+        EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+        EXPECT_FALSE(test_entry_exists());
         for (const char* name : {"a.bin", "b.bin", "c.bin", "install.log"})
             EXPECT_FALSE(test_file_exists(test_join(dir, name))) << name;
         EXPECT_TRUE(test_file_exists(test_join(dir, "keep.bin")));
@@ -271,8 +304,10 @@ TEST_F(UninstallRun, WithoutALogOnlyTheFixedNamesGo)
     ASSERT_TRUE(platform_make_folder(dir.c_str()));
     make_files(dir, {"grnnative.ini", "grnnative.log", "CMOS.GRN", QLBK_SETTINGS_FILE, SETUP_GAME_FILE,
                      "README.txt", QLBK_CART_FILE});
+    register_folder(dir);
 
     uninstall_run(dir.c_str(), 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
     for (const char* name : fixed_names)
         EXPECT_FALSE(test_file_exists(test_join(dir, name))) << name;
     for (const char* name : {SETUP_GAME_FILE, "README.txt", QLBK_CART_FILE})
@@ -378,8 +413,10 @@ TEST_F(UninstallRun, HostileLogLinesDeleteNothingOutsideTheInstall)
         ASSERT_TRUE(test_write_file(
             test_join(folder, "install.log"),
             test_text_lines({test_join(folder, "before.bin"), c.line, test_join(folder, "after.bin")})));
+        register_folder(folder);
 
         uninstall_run(folder.c_str(), 0);
+        EXPECT_EQ(uninstall_outcome, UninstallRemoved);
         EXPECT_TRUE(test_file_exists(c.victim)) << c.victim;
         EXPECT_FALSE(test_file_exists(test_join(folder, "before.bin")));
         EXPECT_FALSE(test_file_exists(test_join(folder, "after.bin")));
@@ -442,7 +479,8 @@ TEST_F(UninstallRun, HostileInstallLocationsDeleteNothing)
         // folder (self mode's folder comes from the program's own path, so
         // only the file step is tried with it).
         uninstall_run(location.c_str(), 0);
-        uninstall_remove_files(location.c_str(), "", 1);
+        EXPECT_EQ(uninstall_outcome, UninstallNotFound);
+        EXPECT_EQ(uninstall_remove(location.c_str(), "", 1), UninstallNotFound);
         EXPECT_TRUE(test_entry_exists());
         for (const std::string& dir : {here, nested}) {
             for (const char* name : {"grnnative.ini", "grnnative.log", "CMOS.GRN", QLBK_SETTINGS_FILE,
@@ -463,9 +501,11 @@ TEST_F(UninstallRun, ALinkInTheFolderGoesAndItsTargetStays)
     ASSERT_TRUE(platform_make_folder(test_join(root, "Games").c_str()));
     ASSERT_TRUE(platform_make_folder(folder.c_str()));
     const std::string link = test_join(folder, QLBK_CART_FILE);
-    if (!test_make_file_link(target, link))
+    // Wine takes the call but makes no link.
+    if (!test_make_file_link(target, link) || !test_file_exists(link))
         GTEST_SKIP() << "no symbolic links here";
     ASSERT_TRUE(test_write_file(test_join(folder, "install.log"), test_text_lines({link})));
+    register_folder(folder);
 
     uninstall_run(folder.c_str(), 0);
     EXPECT_FALSE(test_file_exists(link));
@@ -475,46 +515,64 @@ TEST_F(UninstallRun, ALinkInTheFolderGoesAndItsTargetStays)
     EXPECT_EQ(bytes, "image");
 }
 
-TEST_F(UninstallRun, SelfModeSkipsTheRunningProgramsLine)
+TEST_F(UninstallRun, SelfModeLeavesTheRunningUninstallerToTheEnd)
 {
     char module[1024];
     ASSERT_TRUE(platform_module_path(module, sizeof module));
     std::string dir = test_join(root, "self");
-    ASSERT_TRUE(platform_make_folder(dir.c_str()));
     std::string installed = test_join(dir, SETUP_UNINSTALLER_FILE);
-    std::string installed_other_case = test_join(dir, swap_case(SETUP_UNINSTALLER_FILE).c_str());
+    // The log names the uninstaller as an install may have spelled it.
+#ifdef _WIN32
+    const std::string spelled = test_join(swap_case(dir), SETUP_UNINSTALLER_FILE);
+#else
+    const std::string spelled = dir + "//" SETUP_UNINSTALLER_FILE;
+#endif
 
     struct Case {
         const char* what;
-        std::string own;     // the running program's path as uninstall_run finds it
-        std::string line;    // the log line that names it
+        std::string own;  // the running program as uninstall_run finds it
         int self;
-        int line_kept;       // the file named by the line is still there
+        int outcome;
+        int uninstaller_kept; // the folder's uninstaller is still there
+        int exit_removal;     // its deletion is left for the program's end
     };
     const Case cases[] = {
-        {"this program, other case", module, swap_case(module), 1, 1},
-        {"installed uninstaller, other case", installed, installed_other_case, 1, 1},
-        {"setup mode deletes that line", installed, installed_other_case, 0, 0},
+        {"the installed uninstaller", installed, 1, UninstallRemoved, 1, 1},
+        {"setup mode deletes the uninstaller itself", module, 0, UninstallRemoved, 0, 0},
+        {"a program the log does not name", module, 1, UninstallNotFound, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        make_files(dir, {SETUP_UNINSTALLER_FILE, swap_case(SETUP_UNINSTALLER_FILE), "other.bin"});
-        std::vector<std::string> lines = {test_join(dir, "other.bin"), c.line};
+        forget_exit_removal();
+        ASSERT_TRUE(platform_make_folder(dir.c_str()) || platform_is_folder(dir.c_str()));
+        make_files(dir, {SETUP_UNINSTALLER_FILE, "other.bin"});
+        std::vector<std::string> lines = {test_join(dir, "other.bin"), spelled};
         ASSERT_TRUE(test_write_file(test_join(dir, "install.log"), test_text_lines(lines)));
 
-        uninstall_remove_files(dir.c_str(), c.own.c_str(), c.self);
-        EXPECT_FALSE(test_file_exists(test_join(dir, "other.bin")));
-        EXPECT_FALSE(test_file_exists(test_join(dir, "install.log")));
+        EXPECT_EQ(uninstall_remove(dir.c_str(), c.own.c_str(), c.self), c.outcome);
+        const int removed = c.outcome == UninstallRemoved;
+        EXPECT_EQ(test_file_exists(test_join(dir, "other.bin")), !removed);
+        EXPECT_EQ(test_file_exists(test_join(dir, "install.log")), !removed);
+        EXPECT_EQ(test_file_exists(installed), c.uninstaller_kept);
         EXPECT_TRUE(test_file_exists(module)) << "the running program was deleted";
-        if (c.line != swap_case(module)) {
-            EXPECT_EQ(test_file_exists(c.line), c.line_kept);
-        }
+        const std::pair<std::string, std::string> none;
+        EXPECT_EQ(exit_removal(), c.exit_removal ? std::make_pair(c.own, dir) : none);
+        EXPECT_EQ(platform_is_folder(dir.c_str()), !removed || c.uninstaller_kept);
     }
+    forget_exit_removal();
 }
 
 TEST_F(UninstallRun, SelfModeRemovesOnlyTheEntryOfItsOwnFolder)
 {
     const std::string elsewhere = test_join(root, "Downloads");
+    ASSERT_TRUE(test_make_folders(folder));
+    ASSERT_TRUE(test_make_folders(elsewhere));
+    ASSERT_TRUE(test_make_folders(folder + "2"));
+#ifdef _WIN32
+    const int other_case_is_same = 1; // the file system ignores case
+#else
+    const int other_case_is_same = 0;
+#endif
     struct Case {
         const char* what;
         int has_location;      // the entry has an InstallLocation
@@ -525,8 +583,11 @@ TEST_F(UninstallRun, SelfModeRemovesOnlyTheEntryOfItsOwnFolder)
     };
     const Case cases[] = {
         {"its own folder", 1, folder, folder, 1, 1},
-        {"other ASCII case, trailing separator", 1, swap_case(folder) + PLATFORM_SEP, folder, 1, 1},
+        {"other ASCII case, trailing separator", 1, swap_case(folder) + PLATFORM_SEP, folder, 1,
+         other_case_is_same},
         {"trailing slash", 1, folder + "/", folder, 1, 1},
+        {"doubled separators", 1, test_join(root + PLATFORM_SEP, "Games") + PLATFORM_SEP PLATFORM_SEP SETUP_TITLE,
+         folder, 1, 1},
         {"a copy run from another folder", 1, folder, elsewhere, 1, 0},
         {"a folder that only starts like it", 1, folder + "2", folder, 1, 0},
         {"an entry without InstallLocation", 0, "", folder, 1, 0},
@@ -600,4 +661,294 @@ TEST_F(DetectInstall, ReadsTheEntryAndLooksForTheGameProgram)
     setup_detect_install();
     EXPECT_STREQ(existing_install_dir, "");
     EXPECT_EQ(install_found, 0);
+}
+
+// ---- only an install of ours, however it is spelled ----
+
+TEST_F(UninstallRun, AFolderThatHoldsNoInstallOfOursIsLeftWhole)
+{
+    // The real install, registered, elsewhere.
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    const std::vector<std::string> logged = expected_log(folder, 1, 1);
+
+    // A download folder with the setup program, and another program's folder
+    // whose own log lists its manual.
+    const std::string downloads = scratch.folder("Downloads");
+    const std::string other = scratch.folder("Grendor");
+    const std::string setup_copy = test_join(downloads, "setup" PLATFORM_EXE);
+    const std::string manual = test_join(other, "Manual.pdf");
+    struct Case {
+        const char* what;
+        std::string dir;
+        std::vector<std::string> names; // its files
+        std::string log;                // its install.log ("" for none)
+        std::string own;                // the running program
+        int self;
+    };
+    const Case cases[] = {
+        {"the setup started with /uninstall in a download folder", downloads,
+         {"setup" PLATFORM_EXE, "game.nes", "notes.txt", QLBK_SETTINGS_FILE}, "", setup_copy, 1},
+        {"the setup run in another program's folder with its own log", other,
+         {"CMOS.GRN", "grnnative.ini", "grnnative.log", "Manual.pdf", "Grendor" PLATFORM_EXE,
+          "setup" PLATFORM_EXE},
+         test_text_lines({manual, test_join(other, "Grendor" PLATFORM_EXE)}),
+         test_join(other, "setup" PLATFORM_EXE), 1},
+        {"the same folder from the setup's page", other,
+         {"CMOS.GRN", "grnnative.ini", "Manual.pdf", SETUP_UNINSTALLER_FILE},
+         test_text_lines({manual}), setup_copy, 0},
+        {"a log naming the running program outside the folder", other,
+         {"CMOS.GRN", "Manual.pdf"}, test_text_lines({manual, setup_copy}), setup_copy, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        forget_exit_removal();
+        make_files(c.dir, c.names);
+        if (!c.log.empty()) {
+            ASSERT_TRUE(test_write_file(test_join(c.dir, "install.log"), c.log));
+        }
+
+        EXPECT_EQ(uninstall_remove(c.dir.c_str(), c.own.c_str(), c.self), UninstallNotFound);
+        for (const std::string& name : c.names) {
+            std::string bytes;
+            EXPECT_TRUE(test_read_file(test_join(c.dir, name), &bytes)) << name;
+            EXPECT_EQ(bytes, "x" + name);
+        }
+        if (!c.log.empty()) {
+            EXPECT_EQ(test_read_file(test_join(c.dir, "install.log")), c.log);
+        }
+        EXPECT_EQ(exit_removal(), std::make_pair(std::string(), std::string()))
+            << "no self-deletion";
+        // The real install and its entry are untouched.
+        EXPECT_TRUE(test_entry_exists());
+        for (const std::string& path : logged)
+            EXPECT_TRUE(test_file_exists(path)) << path;
+    }
+    // Through uninstall_run the page learns of it.
+    uninstall_run(downloads.c_str(), 1);
+    EXPECT_EQ(uninstall_outcome, UninstallNotFound);
+    EXPECT_EQ(install_found, 1);
+}
+
+TEST_F(UninstallRun, TheInstallIsRemovedHoweverItsFolderIsSpelled)
+{
+    // Each way an install may have spelled its folder in the entry and the
+    // log, while the uninstaller finds itself in the folder as the system
+    // names it now.
+    struct Spelling {
+        const char* what;
+        std::string folder; // "" when this system has no such spelling
+    };
+    std::vector<Spelling> spellings = {
+        {"as the system names it", folder},
+        {"with a trailing separator", folder + PLATFORM_SEP},
+    };
+    ASSERT_TRUE(test_make_folders(folder));
+#ifdef _WIN32
+    wchar_t short_form[1024];
+    const std::wstring wide = std::filesystem::u8path(folder).wstring();
+    DWORD units = GetShortPathNameW(wide.c_str(), short_form, 1024);
+    std::string short_folder;
+    if (units > 0 && units < 1024)
+        short_folder = std::filesystem::path(std::wstring(short_form, units)).u8string();
+    if (short_folder != folder)
+        spellings.push_back({"as an 8.3 alias", short_folder});
+    // The install folder itself named with a non-ASCII letter, spelled in
+    // the other case.
+    const std::string accented = test_join(test_join(root, "Games"), "Zo\xC3\xAB Quillbrook");
+    spellings.push_back({"in another non-ASCII case", test_join(test_join(root, "Games"),
+                                                                "ZO\xC3\x8B QUILLBROOK")});
+#else
+    const std::string accented;
+    // XDG_DATA_HOME through a link, and a HOME that ended in "/".
+    const std::string via = test_join(root, "via");
+    if (test_make_folder_link(test_join(root, "Games"), via))
+        spellings.push_back({"through a link above the folder", test_join(via, SETUP_TITLE)});
+    spellings.push_back({"with doubled separators", root + "//Games//" SETUP_TITLE});
+#endif
+    for (const Spelling& spelling : spellings) {
+        for (int self = 1; self >= 0; self--) {
+            SCOPED_TRACE(std::string(spelling.what) + (self ? " (self mode)" : " (setup mode)"));
+            forget_exit_removal();
+            const std::string target =
+                !accented.empty() && spelling.folder.find("\xC3\x8B") != std::string::npos
+                    ? accented
+                    : folder;
+            run_install(target);
+            ASSERT_EQ(install_job.status.load(), InstallDone);
+            const std::vector<std::string> logged = expected_log(target, 1, 1);
+            // The entry and the log as that install wrote them.
+            std::vector<std::string> respelled;
+            for (const std::string& line : logged)
+                respelled.push_back(line.compare(0, target.size(), target) == 0
+                                        ? test_join(spelling.folder, line.substr(target.size() + 1))
+                                        : line);
+            ASSERT_TRUE(test_write_file(test_join(target, "install.log"), test_text_lines(respelled)));
+            write_entry({{"InstallLocation", spelling.folder}});
+            make_files(target, {QLBK_SETTINGS_FILE});
+
+            const std::string own = test_join(target, SETUP_UNINSTALLER_FILE);
+            if (self) {
+                EXPECT_EQ(uninstall_remove(target.c_str(), own.c_str(), 1), UninstallRemoved);
+                EXPECT_EQ(exit_removal(), std::make_pair(own, target));
+                EXPECT_TRUE(test_file_exists(own)) << "left to the command at the end";
+            } else {
+                setup_detect_install();
+                ASSERT_EQ(install_found, 1);
+                uninstall_run(existing_install_dir, 0);
+                EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+                EXPECT_FALSE(platform_is_folder(target.c_str()));
+            }
+            for (const std::string& path : logged) {
+                if (path != own) {
+                    EXPECT_FALSE(test_file_exists(path)) << path;
+                }
+            }
+            EXPECT_FALSE(test_file_exists(test_join(target, QLBK_SETTINGS_FILE)));
+            EXPECT_FALSE(test_file_exists(test_join(target, "install.log")));
+            EXPECT_FALSE(test_entry_exists());
+            platform_delete_file(own.c_str());
+            platform_remove_folder(target.c_str());
+        }
+    }
+    forget_exit_removal();
+#ifndef _WIN32
+    test_remove_link(test_join(root, "via"));
+#endif
+}
+
+TEST_F(UninstallRun, ALineThroughALinkInTheFolderDeletesNothingOutside)
+{
+    const std::string outside = scratch.folder("outside");
+    const std::string victim = test_join(outside, "victim.txt");
+    ASSERT_TRUE(test_write_file(victim, "keep"));
+    ASSERT_TRUE(test_make_folders(test_join(folder, "saves")));
+    const std::string link = test_join(folder, "linked");
+    // Wine takes the call but makes no link.
+    if (!test_make_folder_link(outside, link) || !test_file_exists(test_join(link, "victim.txt")))
+        GTEST_SKIP() << "no folder links here";
+    // The honest line into a real subfolder beside the crafted one.
+    const std::string save = test_join(test_join(folder, "saves"), "slot1.sav");
+    ASSERT_TRUE(test_write_file(save, "save"));
+    ASSERT_TRUE(test_write_file(test_join(folder, "install.log"),
+                                test_text_lines({save, test_join(link, "victim.txt")})));
+    register_folder(folder);
+
+    uninstall_run(folder.c_str(), 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+    EXPECT_EQ(test_read_file(victim), "keep");
+    EXPECT_FALSE(test_file_exists(save));
+    EXPECT_FALSE(test_entry_exists());
+    test_remove_link(link);
+}
+
+TEST_F(UninstallRun, FilesThatCannotGoMakeAnIncompleteRemovalThatASecondRunFinishes)
+{
+    // What keeps a file of the install, and what lets it go again.
+    struct Case {
+        const char* what;
+        std::string blocked;              // the logged path that stays
+        std::function<bool()> block;      // false: cannot be done here
+        std::function<void()> unblock;
+    };
+    const std::string readme = test_join(folder, "README.txt");
+    const std::string sub = test_join(folder, "saves");
+    const std::string save = test_join(sub, "slot1.sav");
+    std::vector<Case> cases;
+#ifdef _WIN32
+    // The game holds its program open (no delete sharing).
+    HANDLE held = INVALID_HANDLE_VALUE;
+    const std::string game = test_join(folder, SETUP_GAME_FILE);
+    cases.push_back({"the game is running", game,
+                     [&] {
+                         held = CreateFileW(std::filesystem::u8path(game).wstring().c_str(),
+                                            GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+                         return held != INVALID_HANDLE_VALUE;
+                     },
+                     [&] { CloseHandle(held); }});
+#else
+    // A logged file in a subfolder the player made read-only.
+    cases.push_back({"a file in a read-only folder", save,
+                     [&] { return geteuid() != 0 && chmod(sub.c_str(), 0555) == 0; },
+                     [&] { chmod(sub.c_str(), 0755); }});
+#endif
+    // A folder now where the install wrote its README.
+    cases.push_back({"a folder where a file was", readme,
+                     [&] {
+                         return platform_delete_file(readme.c_str()) &&
+                                platform_make_folder(readme.c_str()) &&
+                                test_write_file(test_join(readme, "x"), "x");
+                     },
+                     [&] {
+                         platform_delete_file(test_join(readme, "x").c_str());
+                         platform_remove_folder(readme.c_str());
+                     }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        forget_exit_removal();
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone);
+        ASSERT_TRUE(test_make_folders(sub));
+        ASSERT_TRUE(test_write_file(save, "save"));
+        std::vector<std::string> logged = expected_log(folder, 1, 1);
+        logged.insert(logged.begin() + 3, save);
+        ASSERT_TRUE(test_write_file(test_join(folder, "install.log"), test_text_lines(logged)));
+        const std::string own = test_join(folder, SETUP_UNINSTALLER_FILE);
+        if (!c.block()) {
+            std::printf("[ SKIPPED  ] %s: cannot be made here (running as root?)\n", c.what);
+            uninstall_run(folder.c_str(), 0);
+            continue;
+        }
+
+        // The installed uninstaller: what stays is said, kept in the log, and
+        // the uninstaller and the entry stay for the next run.
+        EXPECT_EQ(uninstall_remove(folder.c_str(), own.c_str(), 1), UninstallIncomplete);
+        EXPECT_TRUE(uninstall_path_exists(c.blocked.c_str()));
+        for (const std::string& path : logged) {
+            if (path != c.blocked && path != own) {
+                EXPECT_FALSE(uninstall_path_exists(path.c_str())) << path;
+            }
+        }
+        EXPECT_EQ(log_lines(folder), std::vector<std::string>({c.blocked, own}));
+        EXPECT_TRUE(test_file_exists(own));
+        EXPECT_TRUE(test_entry_exists());
+        EXPECT_EQ(exit_removal(), std::make_pair(std::string(), std::string()))
+            << "no self-deletion after an incomplete removal";
+
+        // Once the file is free, a second run from the entry finishes it.
+        c.unblock();
+        setup_detect_install();
+        uninstall_run(existing_install_dir, 0);
+        EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+        for (const std::string& path : logged)
+            EXPECT_FALSE(uninstall_path_exists(path.c_str())) << path;
+        EXPECT_FALSE(test_file_exists(test_join(folder, "install.log")));
+        EXPECT_FALSE(test_entry_exists());
+        // The emptied subfolder keeps the folder, as a player's file would.
+        EXPECT_TRUE(platform_remove_folder(sub.c_str()));
+        EXPECT_TRUE(platform_remove_folder(folder.c_str()));
+    }
+}
+
+TEST_F(UninstallRun, ReadOnlyFilesOfTheInstallAreDeleted)
+{
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    const std::vector<std::string> logged = expected_log(folder, 1, 1);
+    for (const char* name : {"README.txt", QLBK_CART_FILE, SETUP_UNINSTALLER_FILE}) {
+        const std::string path = test_join(folder, name);
+#ifdef _WIN32
+        ASSERT_TRUE(SetFileAttributesW(std::filesystem::u8path(path).wstring().c_str(),
+                                       FILE_ATTRIBUTE_READONLY));
+#else
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+#endif
+    }
+    uninstall_run(folder.c_str(), 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+    for (const std::string& path : logged)
+        EXPECT_FALSE(test_file_exists(path)) << path;
+    EXPECT_FALSE(platform_is_folder(folder.c_str()));
+    EXPECT_FALSE(test_entry_exists());
 }

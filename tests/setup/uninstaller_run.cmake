@@ -6,11 +6,11 @@
 # Runs the uninstaller PROGRAM (as the system names it) with "Remove" at
 # iteration 9 and FRAMES iterations in all; from iteration 11 on the loop
 # idles up to 250 ms an iteration, so it stays open about
-# (FRAMES - 10) / 4 seconds after "Remove", at least MIN_SECONDS. Then
-# FOLDER must be gone. Under wine a newly started command now and then ends
-# before it has run at all; there the uninstaller, still in place, is run
-# once more, so that only a command that gives up while the program runs
-# fails.
+# (FRAMES - 10) / 4 seconds after "Remove", at least MIN_SECONDS. The
+# command that deletes it starts only as the program ends; then FOLDER must
+# be gone. Under wine a newly started command now and then ends before it
+# has run at all; there the uninstaller, still in place, is run once more,
+# so that only a command that gives up fails.
 function(remove_with_uninstaller program folder frames min_seconds)
   math(EXPR about "(${frames} - 10) / 4")
   foreach(attempt 1 2)
