@@ -7,10 +7,15 @@
 // the verified cartridge image (under the name the game program tries first,
 // QLBK_CART_FILE) and a copy of the running setup program as the
 // uninstaller, saves the shortcuts the player kept and writes the per-user
-// uninstall entry. Every file written successfully gets
-// one line with its full path in install.log, which every install rewrites
-// from empty and which never lists itself. There is no rollback: a failed
-// install leaves whatever it wrote.
+// uninstall entry. The folder is first made into the full path the system
+// names it by, and that text is what is written, logged and registered; a
+// folder whose layout names hold files that no install of ours wrote is
+// refused before anything is written. Every file written successfully gets
+// one line with its full path in install.log, which never lists itself and
+// is merged: the lines of the folder's earlier log whose files are still
+// there come first, so that the log lists everything any install wrote there
+// and a later removal still finds it. There is no rollback: a failed install
+// leaves whatever it wrote.
 //
 // Hand-over to the interface thread: status and progress are atomics, and
 // status is stored last (after the error text is written and the log is
@@ -30,6 +35,7 @@
 #include "assets.h"
 #include "contract.h"
 #include "platform.h"
+#include "uninstall.h"
 
 InstallJob install_job;
 
@@ -82,10 +88,16 @@ void install_get_status_text(char* out, int size)
 
 // ---- files, shortcuts, entry values ----
 
-// Appends one written file's path to the install log, when one is open.
+// The lines of the folder's earlier log whose files are still there: the
+// new log starts with them, so that it lists everything any install wrote
+// there (the worker's alone).
+static UninstallLogLines install_earlier;
+
+// Appends one written file's path to the install log, when one is open,
+// unless the earlier log already lists it.
 static void install_log_path(const char* path)
 {
-    if (install_job.log)
+    if (install_job.log && !uninstall_log_lines_has(&install_earlier, path))
         fprintf(install_job.log, "%s\n", path);
 }
 
@@ -219,22 +231,88 @@ static void install_write_entry(const char* folder, const char* game_path,
     platform_key_close(&key);
 }
 
+// The names of the install layout in the folder, which no install may
+// take from anyone else.
+static const char* const install_layout_names[] = {SETUP_GAME_FILE, "README.txt", QLBK_CART_FILE,
+                                                   SETUP_UNINSTALLER_FILE};
+// The longest of them with its separator, for the path bound.
+enum { INSTALL_LONGEST_NAME = sizeof(QLBK_CART_FILE) };
+
+// Reads the folder's earlier log into install_earlier: each line whose file
+// is still there.
+static void install_read_earlier_log(const char* log_path)
+{
+    install_earlier.count = 0;
+    FILE* log = platform_fopen(log_path, "r");
+    if (!log)
+        return;
+    char line[UNINSTALL_LINE_MAX + 1];
+    while (uninstall_next_log_line(log, line))
+        if (uninstall_path_exists(line))
+            uninstall_log_lines_add(&install_earlier, line);
+    fclose(log);
+}
+
+// 1 when the folder holds something under a name of the layout that no
+// install of ours wrote: not the registered install, and not listed (by
+// identity) in the folder's own log.
+static int install_folder_taken(const char* folder)
+{
+    char location[1024];
+    if (uninstall_registered(folder, location, sizeof location))
+        return 0;
+    for (const char* name : install_layout_names) {
+        char path[1300];
+        snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, name);
+        if (!uninstall_path_exists(path))
+            continue;
+        int listed = 0;
+        for (int i = 0; i < install_earlier.count && !listed; i++)
+            listed = platform_same_file(install_earlier.line[i], path);
+        if (!listed)
+            return 1;
+    }
+    return 0;
+}
+
 int install_thread(void*)
 {
-    // 1. The worker's own copy of the folder.
+    // 1. The worker's own copy of the folder, as the system names it: that
+    // text is what is made, written, logged and registered.
     char folder[1024];
-    snprintf(folder, sizeof folder, "%s", install_job.folder);
     install_set_status_text("Creating folder");
+    install_earlier.count = 0;
+    int normalised = platform_full_path(install_job.folder, folder, sizeof folder);
+    size_t length = strlen(folder);
+    if (length > 1 && (folder[length - 1] == '\\' || folder[length - 1] == '/'))
+        folder[length - 1] = 0; // Windows keeps a trailing separator
+    if (!normalised || !uninstall_folder_allowed(folder) ||
+        strlen(folder) + INSTALL_LONGEST_NAME >= 1300)
+        return install_fail("Can't use this folder: its path is missing or too long. "
+                            "Choose another location.");
+
+    // Nothing is written into a folder whose layout names hold another's
+    // files.
+    char log_path[1300];
+    snprintf(log_path, sizeof log_path, "%s" PLATFORM_SEP "install.log", folder);
+    install_read_earlier_log(log_path);
+    if (install_folder_taken(folder))
+        return install_fail("This folder already holds other files. "
+                            "Choose an empty folder for " SETUP_TITLE ".");
 
     // 2-3. The folder and its parents.
     install_make_folders(folder);
     if (!platform_is_folder(folder))
         return install_fail("Can't create the folder. Try another location.");
 
-    // 4. The log, rewritten from empty; the install goes on without one.
-    char log_path[1300];
-    snprintf(log_path, sizeof log_path, "%s" PLATFORM_SEP "install.log", folder);
+    // 4. The log: the earlier lines first, at once, so that a failure later
+    // keeps them; the install goes on without one.
     install_job.log = platform_fopen(log_path, "w");
+    if (install_job.log) {
+        for (int i = 0; i < install_earlier.count; i++)
+            fprintf(install_job.log, "%s\n", install_earlier.line[i]);
+        fflush(install_job.log);
+    }
 
     // 5-7. The game program and the README.
     install_job.progress.store(0.05f);

@@ -3,7 +3,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <filesystem>
 #include <set>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "assets.h"
 #include "install_util.h"
@@ -123,7 +128,7 @@ TEST_F(InstallWorker, ShortcutOptionsDecideTheLinksAndLogLines)
     }
 }
 
-TEST_F(InstallWorker, ReinstallOverwritesFilesAndStartsTheLogAfresh)
+TEST_F(InstallWorker, ReinstallOverwritesFilesAndKeepsTheEarlierLines)
 {
     run_install(folder);
     ASSERT_EQ(install_job.status.load(), InstallDone);
@@ -138,10 +143,10 @@ TEST_F(InstallWorker, ReinstallOverwritesFilesAndStartsTheLogAfresh)
     run_install(folder);
     ASSERT_EQ(install_job.status.load(), InstallDone);
 
+    // The earlier shortcuts stay on disk, and so they stay listed, once.
     std::string bytes;
     ASSERT_TRUE(test_read_file(test_join(folder, "install.log"), &bytes));
-    EXPECT_EQ(bytes, test_text_lines(expected_log(folder, 0, 0)));
-    // The earlier shortcuts stay on disk but are no longer listed.
+    EXPECT_EQ(bytes, test_text_lines(expected_log(folder, 1, 1)));
     EXPECT_TRUE(test_file_exists(desktop_link));
     EXPECT_TRUE(test_file_exists(menu_link));
     ASSERT_TRUE(test_read_file(test_join(folder, SETUP_GAME_FILE), &bytes));
@@ -152,6 +157,180 @@ TEST_F(InstallWorker, ReinstallOverwritesFilesAndStartsTheLogAfresh)
     EXPECT_EQ(bytes, bytes_of(image.data(), image.size()));
     ASSERT_TRUE(test_read_file(test_join(folder, SETUP_UNINSTALLER_FILE), &bytes));
     EXPECT_GT(bytes.size(), 5u);
+
+    // A shortcut deleted by hand meanwhile is no longer listed.
+    ASSERT_TRUE(platform_delete_file(desktop_link.c_str()));
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    EXPECT_EQ(log_lines(folder), expected_log(folder, 0, 1));
+
+    // The removal takes the shortcut an earlier install saved.
+    uninstall_run(folder.c_str(), 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+    EXPECT_FALSE(test_file_exists(menu_link));
+    EXPECT_FALSE(platform_is_folder(folder.c_str()));
+}
+
+TEST_F(InstallWorker, AFailedReinstallKeepsTheEarlierLines)
+{
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    const std::vector<std::string> logged = expected_log(folder, 1, 1);
+    const std::string game = test_join(folder, SETUP_GAME_FILE);
+#ifdef _WIN32
+    // The game is running: its program is open and cannot be written.
+    HANDLE running = CreateFileW(std::filesystem::u8path(game).wstring().c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
+    ASSERT_NE(running, INVALID_HANDLE_VALUE);
+#else
+    // A folder in the game program's place cannot be written either.
+    ASSERT_TRUE(platform_delete_file(game.c_str()));
+    ASSERT_TRUE(platform_make_folder(game.c_str()));
+#endif
+    run_install(folder);
+    EXPECT_EQ(install_job.status.load(), InstallFailed);
+    EXPECT_STREQ(install_job.error_text, "Can't write " SETUP_GAME_FILE ". Is the game still running?");
+    EXPECT_EQ(log_lines(folder), logged);
+#ifdef _WIN32
+    CloseHandle(running);
+#else
+    ASSERT_TRUE(platform_remove_folder(game.c_str()));
+#endif
+
+    // The removal afterwards still finds every file of the install.
+    uninstall_run(folder.c_str(), 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+    for (const std::string& path : logged)
+        EXPECT_FALSE(test_file_exists(path)) << path;
+    EXPECT_FALSE(platform_is_folder(folder.c_str()));
+    EXPECT_FALSE(test_entry_exists());
+}
+
+TEST_F(InstallWorker, AFolderHoldingOthersFilesUnderTheLayoutNamesIsRefused)
+{
+    const std::string refused =
+        "This folder already holds other files. Choose an empty folder for " SETUP_TITLE ".";
+    struct Case {
+        const char* what;
+        std::vector<std::string> names; // files already in the folder
+        std::vector<std::string> listed; // of them, the ones its log lists
+        int registered;                  // the entry names the folder
+        const char* error;               // null: installs
+    };
+    const Case cases[] = {
+        {"the player's own image, README and settings",
+         {QLBK_CART_FILE, "README.txt", QLBK_SETTINGS_FILE}, {}, 0, refused.c_str()},
+        {"a foreign game program", {SETUP_GAME_FILE}, {}, 0, refused.c_str()},
+        {"a foreign uninstaller beside a log of ours", {SETUP_UNINSTALLER_FILE, "README.txt"},
+         {"README.txt"}, 0, refused.c_str()},
+        {"only the game's settings", {QLBK_SETTINGS_FILE}, {}, 0, nullptr},
+        {"other names only", {"notes.txt", "CMOS.GRN"}, {}, 0, nullptr},
+        {"an earlier install whose log lists them", {SETUP_GAME_FILE, "README.txt"},
+         {SETUP_GAME_FILE, "README.txt"}, 0, nullptr},
+        {"the registered install", {SETUP_GAME_FILE, QLBK_CART_FILE}, {}, 1, nullptr},
+        {"an empty folder", {}, {}, 0, nullptr},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform_key_delete(QLBK_UNINSTALL_KEY);
+        platform_delete_file(desktop_link.c_str());
+        platform_delete_file(menu_link.c_str());
+        const std::string target = test_join(scratch.folder("case" + std::to_string(index++)), SETUP_TITLE);
+        ASSERT_TRUE(test_make_folders(target));
+        std::vector<std::string> lines;
+        for (const std::string& name : c.names)
+            ASSERT_TRUE(test_write_file(test_join(target, name), "mine " + name));
+        for (const std::string& name : c.listed)
+            lines.push_back(test_join(target, name));
+        if (!lines.empty()) {
+            ASSERT_TRUE(test_write_file(test_join(target, "install.log"), test_text_lines(lines)));
+        }
+        if (c.registered) {
+            PlatformKey key;
+            ASSERT_TRUE(platform_key_open(QLBK_UNINSTALL_KEY, 1, &key));
+            EXPECT_TRUE(platform_key_set_text(&key, "InstallLocation", target.c_str()));
+            platform_key_close(&key);
+        }
+
+        run_install(target);
+        if (c.error) {
+            EXPECT_EQ(install_job.status.load(), InstallFailed);
+            EXPECT_STREQ(install_job.error_text, c.error);
+            // Nothing written: the files as they were, no log, entry or link.
+            for (const std::string& name : c.names)
+                EXPECT_EQ(test_read_file(test_join(target, name)), "mine " + name) << name;
+            EXPECT_EQ(log_lines(target), lines);
+            EXPECT_FALSE(test_entry_exists());
+            EXPECT_FALSE(test_file_exists(desktop_link));
+            EXPECT_FALSE(test_file_exists(menu_link));
+        } else {
+            EXPECT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+            EXPECT_EQ(log_lines(target), expected_log(target, 1, 1));
+            EXPECT_TRUE(test_entry_exists());
+        }
+        // The game's settings are never written over.
+        for (const std::string& name : c.names) {
+            if (name == QLBK_SETTINGS_FILE) {
+                EXPECT_EQ(test_read_file(test_join(target, name)), "mine " + name);
+            }
+        }
+    }
+}
+
+TEST_F(InstallWorker, TheFolderIsNormalisedBeforeAnythingIsWritten)
+{
+    const std::string games = test_join(root, "Games");
+    const std::string bad =
+        "Can't use this folder: its path is missing or too long. Choose another location.";
+    struct Case {
+        const char* what;
+        std::string chosen;
+        std::string installed; // "" when the install fails with bad
+    };
+    std::vector<Case> cases = {
+        {"as it is", test_join(games, "LocalA"), test_join(games, "LocalA")},
+        {"with a trailing separator", test_join(games, "LocalB") + PLATFORM_SEP, test_join(games, "LocalB")},
+        {"with \".\", \"..\" and doubled separators",
+         games + PLATFORM_SEP "." PLATFORM_SEP "x" PLATFORM_SEP ".." PLATFORM_SEP PLATFORM_SEP "LocalC",
+         test_join(games, "LocalC")},
+        {"relative to the current folder", std::string("Games") + PLATFORM_SEP "LocalD",
+         test_join(games, "LocalD")},
+        {"empty", "", ""},
+        {"a root", PLATFORM_SEP, ""},
+        {"too long once made absolute", std::string("Games") + PLATFORM_SEP + std::string(1000, 'x'),
+         ""},
+    };
+#ifdef _WIN32
+    cases.push_back({"with trailing dots and spaces", test_join(games, "LocalX. ."), test_join(games, "LocalX")});
+#endif
+    ASSERT_TRUE(test_make_folders(games));
+    const std::string previous = test_change_folder(root);
+    ASSERT_FALSE(previous.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform_key_delete(QLBK_UNINSTALL_KEY);
+        run_install(c.chosen);
+        EXPECT_STREQ(install_job.folder, c.chosen.c_str()) << "the page keeps what was chosen";
+        if (c.installed.empty()) {
+            EXPECT_EQ(install_job.status.load(), InstallFailed);
+            EXPECT_EQ(std::string(install_job.error_text), bad);
+            EXPECT_FALSE(test_entry_exists());
+            continue;
+        }
+        EXPECT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+        EXPECT_EQ(log_lines(c.installed), expected_log(c.installed, 1, 1));
+        std::string location;
+        EXPECT_TRUE(test_entry_text("InstallLocation", &location));
+        EXPECT_EQ(location, c.installed);
+        setup_detect_install();
+        EXPECT_EQ(install_found, 1) << "the install is offered again";
+        uninstall_run(existing_install_dir, 0);
+        EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+        EXPECT_FALSE(platform_is_folder(c.installed.c_str()));
+    }
+    EXPECT_FALSE(test_change_folder(previous).empty());
 }
 
 TEST_F(InstallWorker, FailuresStopWithTheirTextAndWhatWasLogged)
@@ -168,7 +347,7 @@ TEST_F(InstallWorker, FailuresStopWithTheirTextAndWhatWasLogged)
     const Case cases[] = {
         {"parent is a file", 1, 0, "Can't create the folder. Try another location.", 0.0f, 0, 0},
         {"game program blocked", 2, 0, "Can't write " SETUP_GAME_FILE ". Is the game still running?",
-         0.05f, 1, 0},
+         0.05f, 1, 1},
         {"no image", 0, 1, "Can't write the ROM file.", 0.25f, 1, 2},
     };
     int index = 0;
@@ -181,8 +360,11 @@ TEST_F(InstallWorker, FailuresStopWithTheirTextAndWhatWasLogged)
             ASSERT_TRUE(test_write_file(test_join(base, "parent"), "a file"));
             target = test_join(test_join(base, "parent"), SETUP_TITLE);
         } else if (c.blocker == 2) {
+            // An earlier install's log lists what now stands in the way.
             ASSERT_TRUE(platform_make_folder(target.c_str()));
             ASSERT_TRUE(platform_make_folder(test_join(target, SETUP_GAME_FILE).c_str()));
+            ASSERT_TRUE(test_write_file(test_join(target, "install.log"),
+                                        test_text_lines({test_join(target, SETUP_GAME_FILE)})));
         }
         rom_verdict.image = c.no_image ? nullptr : image.data();
         rom_verdict.image_size = c.no_image ? 0 : (int32_t)image.size();
