@@ -81,6 +81,18 @@ int setup_is_uninstall_mode(int argc, char** argv)
     return 0;
 }
 
+void setup_default_install_folder(char* out, int size)
+{
+    if (size <= 0)
+        return;
+    char appdata[780];
+    setup_known_folder(PLATFORM_FOLDER_LOCAL_APPDATA, appdata);
+    int n = snprintf(out, (size_t)size, "%s" PLATFORM_SEP "Programs" PLATFORM_SEP "%s", appdata,
+                     SETUP_TITLE);
+    if (!appdata[0] || n < 0 || n >= size)
+        out[0] = 0;
+}
+
 void ui_map_mouse(int x, int y, int* out_x, int* out_y)
 {
     int w = 0, h = 0;
@@ -379,10 +391,7 @@ int setup_main(int argc, char** argv)
     }
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
 
-    char appdata[780];
-    setup_known_folder(PLATFORM_FOLDER_LOCAL_APPDATA, appdata);
-    snprintf(install_job.folder, sizeof install_job.folder, "%s" PLATFORM_SEP "Programs" PLATFORM_SEP "%s",
-             appdata, SETUP_TITLE);
+    setup_default_install_folder(install_job.folder, sizeof install_job.folder);
     setup_detect_install();
     music_parse_song();
     if (!setup_env.nomusic)

@@ -91,6 +91,12 @@ int setup_main(int argc, char** argv);
 // argument is "/uninstall" or "--uninstall" (ASCII case ignored).
 int setup_is_uninstall_mode(int argc, char** argv);
 
+// The default install folder, "Programs\Quillbrook" in the per-user local
+// application data folder, into out (size bytes); left empty when that
+// folder cannot be had or the path does not fit (the install then says the
+// folder is missing, instead of a folder at the root).
+void setup_default_install_folder(char* out, int size);
+
 // Window coordinates to canvas coordinates.
 void ui_map_mouse(int x, int y, int* out_x, int* out_y);
 

@@ -61,13 +61,6 @@ static int same_bytes(const char* path, const void* want, size_t want_size)
            memcmp(got.data(), want, want_size) == 0;
 }
 
-static void default_folder(char* out, int size)
-{
-    char appdata[780];
-    setup_known_folder(PLATFORM_FOLDER_LOCAL_APPDATA, appdata);
-    snprintf(out, size, "%s" PLATFORM_SEP "Programs" PLATFORM_SEP "%s", appdata, SETUP_TITLE);
-}
-
 // The path of the shortcut that an install saves in a known folder.
 static void link_path(int csidl, char* out, int size)
 {
@@ -229,7 +222,7 @@ static bool log_lines(const char* path, std::vector<std::string>* lines)
 static int check_installed(const char* image_path, int links)
 {
     char folder[1024], path[1300];
-    default_folder(folder, sizeof folder);
+    setup_default_install_folder(folder, sizeof folder);
     std::string image;
     if (!test_read_file(image_path, &image))
         return fail("cannot read", image_path);
@@ -314,7 +307,7 @@ static int check_installed(const char* image_path, int links)
 static int check_removed()
 {
     char folder[1024];
-    default_folder(folder, sizeof folder);
+    setup_default_install_folder(folder, sizeof folder);
     if (platform_is_folder(folder))
         return fail("the install folder is still there", folder);
     PlatformKey key;
@@ -374,7 +367,7 @@ int main(int argc, char** argv)
         return make_rom(argv[2]);
     if (argc >= 2 && strcmp(argv[1], "installdir") == 0) {
         char folder[1024];
-        default_folder(folder, sizeof folder);
+        setup_default_install_folder(folder, sizeof folder);
         printf("%s\n", folder);
         return 0;
     }

@@ -511,3 +511,31 @@ TEST_F(InstallWorker, ShortcutIsLoggedOnlyWhenSaved)
     ASSERT_TRUE(test_read_file(log_path, &bytes));
     EXPECT_EQ(bytes, test_text_lines({saved}));
 }
+
+TEST_F(InstallWorker, TheDefaultFolderIsInTheLocalDataFolderOrNone)
+{
+    char known[780];
+    setup_known_folder(PLATFORM_FOLDER_LOCAL_APPDATA, known);
+    ASSERT_TRUE(known[0]);
+    char out[1024] = "stale";
+    setup_default_install_folder(out, sizeof out);
+    EXPECT_EQ(std::string(out), test_join(test_join(known, "Programs"), SETUP_TITLE));
+    char small[20] = "stale";
+    setup_default_install_folder(small, sizeof small);
+    EXPECT_STREQ(small, "") << "a cut folder would be another one";
+#ifndef _WIN32
+    // A data folder longer than the path buffers is no folder at all, and
+    // never the root's "/Programs/Quillbrook".
+    const std::string overlong = test_join(root, std::string(5000, 'd'));
+    test_set_env("XDG_DATA_HOME", overlong.c_str());
+    setup_default_install_folder(out, sizeof out);
+    EXPECT_STREQ(out, "");
+    // The install of that empty folder says why.
+    run_install(out);
+    EXPECT_EQ(install_job.status.load(), InstallFailed);
+    EXPECT_STREQ(install_job.error_text,
+                 "Can't use this folder: its path is missing or too long. Choose another location.");
+    EXPECT_FALSE(platform_is_folder("/Programs"));
+    test_set_env("XDG_DATA_HOME", test_join(root, "data").c_str());
+#endif
+}
