@@ -690,10 +690,40 @@ static const wchar_t platform_delete_command[] =
     L"if not exist \"%QLBK_UNINSTALL_FILE%\" (rmdir \"%QLBK_UNINSTALL_DIR%\" >nul 2>nul & exit) & "
     L"ping -n 2 127.0.0.1 >nul)";
 
+// A path as the command's "del" and "rmdir" can take it, newly allocated
+// (null only when memory runs out): a path they would refuse as too long is
+// given by its short (8.3) names when those bring it below MAX_PATH, else in
+// its "\\?\" form.
+static wchar_t* platform_command_path(const char* path)
+{
+    wchar_t* wide = platform_path_to_wide(path);
+    if (!wide || wcsncmp(wide, L"\\\\?\\", 4) != 0)
+        return wide;
+    DWORD units = GetShortPathNameW(wide, nullptr, 0);
+    wchar_t* shorter = units ? (wchar_t*)malloc((size_t)units * sizeof(wchar_t)) : nullptr;
+    DWORD got = shorter ? GetShortPathNameW(wide, shorter, units) : 0;
+    if (got == 0 || got >= units || wcsncmp(shorter, L"\\\\?\\", 4) != 0) {
+        free(shorter);
+        return wide;
+    }
+    // "\\?\C:\..." is "C:\..."; "\\?\UNC\server\..." is "\\server\...".
+    int share = wcsncmp(shorter, L"\\\\?\\UNC\\", 8) == 0;
+    const wchar_t* plain = shorter + (share ? 6 : 4);
+    if (share)
+        shorter[6] = L'\\';
+    if (wcslen(plain) >= MAX_PATH - 12) {
+        free(shorter);
+        return wide;
+    }
+    memmove(shorter, plain, (wcslen(plain) + 1) * sizeof(wchar_t));
+    free(wide);
+    return shorter;
+}
+
 int platform_delete_after_exit(const char* path, const char* folder)
 {
-    wchar_t* wpath = platform_utf8_to_wide(path);
-    wchar_t* wfolder = platform_utf8_to_wide(folder);
+    wchar_t* wpath = platform_command_path(path);
+    wchar_t* wfolder = platform_command_path(folder);
     int ok = 0;
     wchar_t system[MAX_PATH];
     UINT system_length = GetSystemDirectoryW(system, MAX_PATH);

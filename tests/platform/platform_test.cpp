@@ -538,10 +538,15 @@ TEST_F(PlatformProcess, DeleteAfterExitRemovesFileAndEmptyFolder)
         const char* folder;
         bool on_wine; // also under wine
     };
+    // A folder past MAX_PATH too, five names of 60 letters deep.
+    std::string deep;
+    for (int i = 0; i < 5; i++)
+        deep += (i ? PLATFORM_SEP : "") + std::string(59, (char)('a' + i)) + "\xC3\xA9";
     const Case cases[] = {
         {"100% & !done ^x (1)", true},
         {"%OS%", false},
         {"Gr\xC3\xBC\xC3\x9F" "e Quillbrook", true},
+        {deep.c_str(), true},
     };
     const std::string decoy = test_join(root, "decoy");
     ASSERT_EQ(platform_make_folder(decoy.c_str()), 1);
@@ -551,6 +556,8 @@ TEST_F(PlatformProcess, DeleteAfterExitRemovesFileAndEmptyFolder)
         if (!c.on_wine && test_under_wine())
             continue;
         const std::string folder = test_join(root, c.folder);
+        for (size_t at = root.size() + 1; (at = folder.find(PLATFORM_SEP, at)) != std::string::npos; at++)
+            platform_make_folder(folder.substr(0, at).c_str());
         ASSERT_EQ(platform_make_folder(folder.c_str()), 1) << c.folder;
         const std::string file = test_join(folder, "Uninstall" PLATFORM_EXE);
         ASSERT_TRUE(test_write_file(file, "program")) << c.folder;
