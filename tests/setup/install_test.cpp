@@ -529,7 +529,7 @@ TEST_F(InstallWorker, TheDefaultFolderIsInTheLocalDataFolderOrNone)
     const std::string overlong = test_join(root, std::string(5000, 'd'));
     test_set_env("XDG_DATA_HOME", overlong.c_str());
     setup_default_install_folder(out, sizeof out);
-    EXPECT_STREQ(out, "");
+    ASSERT_STREQ(out, "") << "an install into it would write at the root";
     // The install of that empty folder says why.
     run_install(out);
     EXPECT_EQ(install_job.status.load(), InstallFailed);
