@@ -55,7 +55,8 @@ char* platform_env_copy(const char* name);
 
 // ---- files ----
 
-// fopen with a UTF-8 path.
+// fopen with a UTF-8 path; POSIX opens only a regular file, never waiting
+// (a FIFO, a device or a folder gives null).
 FILE* platform_fopen(const char* path, const char* mode);
 
 // Opens path for binary reading only when it names a regular file, in a way

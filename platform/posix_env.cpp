@@ -54,7 +54,7 @@ static int platform_user_dirs_desktop(char* out, size_t size)
     if (!platform_xdg_base("XDG_CONFIG_HOME", ".config", config, sizeof config) ||
         !platform_join(file, sizeof file, config, "user-dirs.dirs"))
         return 0;
-    FILE* f = fopen(file, "r");
+    FILE* f = platform_fopen(file, "r"); // a regular file only, never waiting
     if (!f)
         return 0;
     char line[PLATFORM_PATH_MAX];

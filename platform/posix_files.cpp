@@ -1,6 +1,8 @@
 // POSIX files and folders: opening, identity, making and removing, copying.
 //
-// Paths are used as the bytes they are. A copy keeps the source's
+// Paths are used as the bytes they are. Only regular files are opened, and
+// never in a way that can wait: a FIFO, a device or a folder under a file's
+// name is refused at once. A copy keeps the source's
 // permission bits and refuses to copy a file onto itself, as Windows does;
 // deleting refuses a folder.
 #include "posix_shared.h"
@@ -8,30 +10,74 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+int platform_open_file(const char* path, int flags, mode_t mode, struct stat* st)
+{
+    // O_NONBLOCK: opening a FIFO would otherwise wait for its other end, for
+    // ever, and a device may wait too. Whatever is not a regular file is
+    // refused once it is open; for a regular file the flag is cleared again.
+    int fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    struct stat own;
+    if (!st)
+        st = &own;
+    int status = fstat(fd, st) == 0 ? fcntl(fd, F_GETFL) : -1;
+    if (status < 0 || !S_ISREG(st->st_mode) || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        int refused = status >= 0 && S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = refused;
+        return -1;
+    }
+    return fd;
+}
+
 FILE* platform_fopen(const char* path, const char* mode)
 {
-    return fopen(path, mode);
+    // The open flags of fopen's modes: r, w, a, each with "+" for both
+    // ways, "b" (no meaning here) and "x" (the file must be new).
+    int flags;
+    switch (mode[0]) {
+    case 'r':
+        flags = 0;
+        break;
+    case 'w':
+        flags = O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags = O_CREAT | O_APPEND;
+        break;
+    default:
+        errno = EINVAL;
+        return nullptr;
+    }
+    const char* rest = mode + 1;
+    if (strchr(rest, '+'))
+        flags |= O_RDWR;
+    else
+        flags |= mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+    if (strchr(rest, 'x') && mode[0] != 'r')
+        flags |= O_EXCL;
+    int fd = platform_open_file(path, flags, 0666, nullptr);
+    if (fd < 0)
+        return nullptr;
+    FILE* f = fdopen(fd, mode);
+    if (!f)
+        close(fd);
+    return f;
 }
 
 FILE* platform_open_regular(const char* path, int64_t* size)
 {
     *size = 0;
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
-    // writer, for ever. The flag is cleared again once the type is known.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    int fd = platform_open_file(path, O_RDONLY, 0, &st);
     if (fd < 0)
         return nullptr;
-    struct stat st;
-    int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return nullptr;
-    }
     FILE* f = fdopen(fd, "rb");
     if (!f) {
         close(fd);
@@ -113,21 +159,17 @@ int platform_mark_executable(const char* path)
 
 int platform_copy_file(const char* from, const char* to)
 {
-    int in = open(from, O_RDONLY | O_CLOEXEC);
+    struct stat src;
+    int in = platform_open_file(from, O_RDONLY, 0, &src);
     if (in < 0)
         return 0;
-    struct stat src;
-    if (fstat(in, &src) != 0 || !S_ISREG(src.st_mode)) {
-        close(in);
-        return 0;
-    }
     // Copying a file onto itself would empty it: refuse, as Windows does.
     struct stat dst;
     if (stat(to, &dst) == 0 && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {
         close(in);
         return 0;
     }
-    int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, src.st_mode & 0777);
+    int out = platform_open_file(to, O_WRONLY | O_CREAT | O_TRUNC, src.st_mode & 0777, nullptr);
     if (out < 0) {
         close(in);
         return 0;

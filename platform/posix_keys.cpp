@@ -7,7 +7,8 @@
 // return are written as \\, \n and \r (and "=" in a name as \=), so no value
 // can break the file. Value names compare ignoring ASCII case, as the
 // registry's do. A value is set by writing the whole file beside the old one
-// and renaming it over it.
+// and renaming it over it. Only regular files are opened as keys (never
+// waiting on a FIFO in their place).
 #include "posix_shared.h"
 
 #include <fcntl.h>
@@ -65,7 +66,7 @@ static int platform_key_file(const char* key, int bare, char* out, size_t size)
 // cannot be read.
 static char* platform_key_read_file(const char* path)
 {
-    FILE* f = fopen(path, "rb");
+    FILE* f = platform_fopen(path, "rb");
     if (!f)
         return nullptr;
     char* data = (char*)malloc(PLATFORM_KEY_FILE_MAX + 1);
@@ -217,7 +218,7 @@ static int platform_key_set(PlatformKey* key, const char* name, const char* type
     int n = snprintf(temp, sizeof temp, "%s.new", pk->path);
     ok = ok && n > 0 && (size_t)n < sizeof temp;
     if (ok) {
-        int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        int fd = platform_open_file(temp, O_WRONLY | O_CREAT | O_TRUNC, 0600, nullptr);
         ok = fd >= 0;
         if (ok) {
             ok = platform_write_all(fd, out, length);
@@ -248,7 +249,7 @@ int platform_key_open(const char* key, int write, PlatformKey* out)
         ok = platform_make_folders(pk->path, 0700);
         *slash = '/';
         if (ok) {
-            int fd = open(pk->path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            int fd = platform_open_file(pk->path, O_WRONLY | O_CREAT, 0600, nullptr);
             ok = fd >= 0;
             if (fd >= 0)
                 close(fd);

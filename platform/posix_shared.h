@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "platform.h"
@@ -68,6 +69,13 @@ inline int platform_append(char** buffer, size_t* length, size_t* capacity,
 }
 
 // ---- files and folders (posix_files.cpp) ----
+
+// Opens path with flags (O_RDONLY, O_WRONLY or O_RDWR, with O_CREAT, O_TRUNC,
+// O_APPEND or O_EXCL as wanted; mode for a new file) only when it is a
+// regular file, without waiting for anything: a FIFO, a device or a folder
+// is refused at once. Returns the descriptor (close-on-exec, blocking again)
+// with the file's status in *st when st is not null, or -1.
+int platform_open_file(const char* path, int flags, mode_t mode, struct stat* st);
 
 // Writes all of length bytes; 1 on success.
 int platform_write_all(int fd, const char* data, size_t length);

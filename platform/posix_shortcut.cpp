@@ -82,7 +82,7 @@ int platform_make_shortcut(const char* link_path, const char* target,
     free(quoted);
     if (ok) {
         // Launchers want desktop entries on the desktop to be executable.
-        int fd = open(link_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+        int fd = platform_open_file(link_path, O_WRONLY | O_CREAT | O_TRUNC, 0755, nullptr);
         ok = fd >= 0;
         if (ok) {
             ok = fchmod(fd, 0755) == 0 && platform_write_all(fd, text, length);
