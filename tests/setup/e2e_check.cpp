@@ -23,6 +23,15 @@
 //   e2e_check gone FOLDER           FOLDER disappears within thirty seconds
 //                                   (about one expected)
 //   e2e_check copy FROM TO          copies a file, making TO's folder
+//   e2e_check state                 prints the uninstall entry's
+//                                   InstallLocation ("entry -" when there is
+//                                   no entry) and whether each shortcut
+//                                   exists, one a line
+//   e2e_check readonly FILE...      makes the files read-only (Windows: the
+//                                   read-only attribute; POSIX: mode 0444)
+//   e2e_check clean                 deletes the uninstall entry and both
+//                                   shortcuts, so that a case starts on a
+//                                   machine without an install
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,6 +45,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -353,6 +363,57 @@ static int copy_file(const char* from, const char* to)
     return platform_copy_file(from, to) ? 0 : fail("cannot copy", from);
 }
 
+// What the install left outside its folder: the entry and the shortcuts.
+static int print_state()
+{
+    char location[1400] = "-";
+    PlatformKey key;
+    if (platform_key_open(QLBK_UNINSTALL_KEY, 0, &key)) {
+        if (!platform_key_get_text(&key, "InstallLocation", location, sizeof location))
+            snprintf(location, sizeof location, "(no location)");
+        platform_key_close(&key);
+    }
+    printf("entry %s\n", location);
+    const int link_folders[2] = {PLATFORM_FOLDER_DESKTOP, PLATFORM_FOLDER_PROGRAMS};
+    const char* names[2] = {"desktop", "programs"};
+    for (int i = 0; i < 2; i++) {
+        char link[1500];
+        link_path(link_folders[i], link, sizeof link);
+        printf("%s %s\n", names[i], test_file_exists(link) ? "yes" : "no");
+    }
+    return 0;
+}
+
+static int make_read_only(int count, char** paths)
+{
+    for (int i = 0; i < count; i++) {
+#ifdef _WIN32
+        wchar_t wide[1500];
+        utf8_to_wide(paths[i], wide, 1500);
+        DWORD attributes = GetFileAttributesW(wide);
+        int ok = attributes != INVALID_FILE_ATTRIBUTES &&
+                 SetFileAttributesW(wide, attributes | FILE_ATTRIBUTE_READONLY);
+#else
+        int ok = chmod(paths[i], 0444) == 0;
+#endif
+        if (!ok)
+            return fail("cannot make read-only", paths[i]);
+    }
+    return 0;
+}
+
+static int clean_machine()
+{
+    platform_key_delete(QLBK_UNINSTALL_KEY);
+    const int link_folders[2] = {PLATFORM_FOLDER_DESKTOP, PLATFORM_FOLDER_PROGRAMS};
+    for (int csidl : link_folders) {
+        char link[1500];
+        link_path(csidl, link, sizeof link);
+        platform_delete_file(link);
+    }
+    return print_state();
+}
+
 int main(int argc, char** argv)
 {
 #ifdef _WIN32
@@ -393,6 +454,12 @@ int main(int argc, char** argv)
         return check_gone(argv[2]);
     if (argc >= 4 && strcmp(argv[1], "copy") == 0)
         return copy_file(argv[2], argv[3]);
+    if (argc >= 2 && strcmp(argv[1], "state") == 0)
+        return print_state();
+    if (argc >= 3 && strcmp(argv[1], "readonly") == 0)
+        return make_read_only(argc - 2, argv + 2);
+    if (argc >= 2 && strcmp(argv[1], "clean") == 0)
+        return clean_machine();
     fprintf(stderr,
             "usage: e2e_check makerom|widen|installdir|folders|shot|installed|removed|gone|copy ...\n");
     return 2;
