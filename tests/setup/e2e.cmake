@@ -44,6 +44,42 @@ add_test(NAME setup_e2e_journey
                  -P ${CMAKE_CURRENT_LIST_DIR}/journey_run.cmake)
 set_tests_properties(setup_e2e_journey PROPERTIES TIMEOUT 600 LABELS e2e)
 
+# Folders that players and other programs fill (safety_run.cmake), and runs
+# in which a program runs meanwhile (safety_running.sh). Under wine the cases
+# that install into the default folder write the prefix's uninstall entry.
+set(safety_cases foreign playerfiles readonly)
+set(safety_running_cases reinstall selfremoval)
+if(WIN32)
+  list(APPEND safety_cases longpath)
+  list(APPEND safety_running_cases running)
+else()
+  list(APPEND safety_cases xdgpaths longxdg fifo)
+endif()
+foreach(case ${safety_cases})
+  add_test(NAME setup_safety_${case}
+           COMMAND ${CMAKE_COMMAND}
+                   -DSETUP=$<TARGET_FILE:setup>
+                   -DCHECK=$<TARGET_FILE:setup_e2e_check>
+                   -DQLBK=$<TARGET_FILE:QLBK>
+                   -DCART=${QLBK_TESTCART}
+                   "-DEMULATOR=${SETUP_E2E_EMULATOR}"
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/setup_safety
+                   -DCASE=${case}
+                   -P ${CMAKE_CURRENT_LIST_DIR}/safety_run.cmake)
+endforeach()
+foreach(case ${safety_running_cases})
+  add_test(NAME setup_safety_${case}
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/safety_running.sh ${case} $<TARGET_FILE:setup>
+                   $<TARGET_FILE:setup_e2e_check> ${QLBK_TESTCART}
+                   ${CMAKE_CURRENT_BINARY_DIR}/setup_safety/${case} "${SETUP_E2E_EMULATOR}")
+endforeach()
+foreach(case ${safety_cases} ${safety_running_cases})
+  set_tests_properties(setup_safety_${case} PROPERTIES TIMEOUT 300 LABELS e2e)
+  if(WIN32 AND NOT case STREQUAL "longpath")
+    set_tests_properties(setup_safety_${case} PROPERTIES RESOURCE_LOCK qlbk_uninstall_entry)
+  endif()
+endforeach()
+
 # POSIX: SIGTERM ends a running setup (Windows has no such signal).
 if(NOT WIN32)
   add_test(NAME setup_e2e_sigterm

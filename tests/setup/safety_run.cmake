@@ -1,0 +1,510 @@
+# End-to-end runs of the setup program (and the game program) in folders
+# that players and other programs fill: what is not the install's stays, and
+# nothing in a folder can hang either program. Headless (SDL's dummy video
+# and sound drivers). Run by CTest as
+#   cmake -DSETUP=... -DCHECK=... -DQLBK=... -DCART=... -DEMULATOR="a|b"
+#         -DWORK=... -DCASE=<name> -P safety_run.cmake
+# EMULATOR is empty on Linux and the wine wrapper (| for ;) in the Windows
+# tree. On Linux the known folders (XDG_*) point into the case's work
+# folder; under wine they are those of the run's prefix (longpath makes one
+# of its own). CASE is one of:
+#   foreign     a download folder holding another program's files (CMOS.GRN,
+#               grnnative.ini, a PDF, an install.log listing the PDF) and a
+#               copy of the setup run with /uninstall, then Remove; and such a
+#               folder holding a copy named like the uninstaller: every file
+#               there stays, the copy too, well after it ended, and the real
+#               install made before keeps every file and its entry
+#   playerfiles the default install folder, made beforehand, holds the
+#               player's own Quillbrook.nes, README.txt and qlbknative.ini:
+#               the install ends on the failed page, writes nothing (no file,
+#               no log, no entry, no shortcut) and leaves the three files as
+#               they were; a folder holding only a qlbknative.ini installs
+#               as usual
+#   readonly    the installed README and image made read-only: the installed
+#               uninstaller removes everything
+#   xdgpaths    (POSIX) an install made while XDG_DATA_HOME goes through a
+#               symbolic link, and one with a HOME ending in "/": the
+#               installed uninstaller removes everything, entry included
+#   longxdg     (POSIX) an XDG_DATA_HOME of about 5,000 bytes: the install
+#               ends on the failed page and writes nothing, at
+#               /Programs/Quillbrook or anywhere else
+#   longpath    (Windows) a local application data folder of 250 units, so
+#               that the install folder is past 259: installed, then the
+#               installed uninstaller removes everything
+#   fifo        (POSIX) a FIFO qlbknative.ini beside the game program, a FIFO
+#               in place of the installed game program and a FIFO install.log:
+#               the game runs its frames, the setup reaches its frame limit
+#               and its Remove ends; each run is stopped after a minute, so
+#               that a program that waits on a FIFO fails the case
+cmake_minimum_required(VERSION 3.20)
+
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+set(work "${WORK}/${CASE}")
+file(REMOVE_RECURSE "${work}")
+file(MAKE_DIRECTORY "${work}/shots" "${work}/user" "${work}/config" "${work}/desktop")
+set(base_env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QLBK_DIR SDL_VIDEODRIVER=dummy
+             SDL_AUDIODRIVER=dummy)
+set(xdg_env XDG_DATA_HOME=${work}/user XDG_CONFIG_HOME=${work}/config
+            XDG_DESKTOP_DIR=${work}/desktop)
+set(env ${base_env} ${xdg_env})
+if(emulator)
+  set(exe ".exe")
+  set(sep "\\")
+else()
+  set(exe "")
+  set(sep "/")
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/../support/checker.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/uninstaller_run.cmake)
+
+# Runs PROGRAM (default: the setup program) with extra environment ENV and
+# arguments ARGS in the folder IN (default: the work folder), stopped after
+# TIMEOUT seconds (default 120); sets rc.
+function(run)
+  cmake_parse_arguments(RUN "" "PROGRAM;IN;TIMEOUT" "ENV;ARGS" ${ARGN})
+  if(NOT RUN_PROGRAM)
+    set(RUN_PROGRAM "${SETUP}")
+  endif()
+  if(NOT RUN_IN)
+    set(RUN_IN "${work}")
+  endif()
+  if(NOT RUN_TIMEOUT)
+    set(RUN_TIMEOUT 120)
+  endif()
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env ${env} ${RUN_ENV} ${emulator} ${RUN_PROGRAM} ${RUN_ARGS}
+    WORKING_DIRECTORY "${RUN_IN}"
+    RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr
+    TIMEOUT ${RUN_TIMEOUT})
+  message(STATUS "${RUN_PROGRAM} ${RUN_ARGS} ${RUN_ENV}: exit status ${code}\n${stdout}${stderr}")
+  set(rc "${code}" PARENT_SCOPE)
+  set(err "${stderr}" PARENT_SCOPE)
+endfunction()
+
+# As run(), and the program must end with status 0.
+function(run_ok)
+  run(${ARGN})
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "exit status ${rc}, expected 0")
+  endif()
+endfunction()
+
+# The screenshots of the last run, sorted, then removed for the next one.
+function(take_shots var)
+  file(GLOB shots RELATIVE "${work}/shots" "${work}/shots/*.ppm")
+  list(SORT shots)
+  file(REMOVE_RECURSE "${work}/shots")
+  file(MAKE_DIRECTORY "${work}/shots")
+  set(${var} "${shots}" PARENT_SCOPE)
+endfunction()
+
+# The last run's last screenshot must show PAGE (5 "Install failed", 4 "All
+# done!", 7 the removal's result).
+function(expect_last_page page)
+  take_shots(shots)
+  list(LENGTH shots count)
+  if(count EQUAL 0)
+    message(FATAL_ERROR "no screenshot; page ${page} expected")
+  endif()
+  list(GET shots -1 last)
+  if(NOT last MATCHES "_s${page}\\.ppm$")
+    message(FATAL_ERROR "the run ended on ${last}; page ${page} expected (shots: ${shots})")
+  endif()
+endfunction()
+
+# Where the system path PATH lies on the disk (wine's winepath); itself on
+# POSIX.
+function(disk_path var path)
+  if(NOT emulator)
+    set(${var} "${path}" PARENT_SCOPE)
+    return()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${emulator} winepath -u "${path}"
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE ignored
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT code EQUAL 0 OR out STREQUAL "")
+    message(FATAL_ERROR "winepath cannot place ${path}")
+  endif()
+  set(${var} "${out}" PARENT_SCOPE)
+endfunction()
+
+# How the programs name the file at PATH on the disk (wine's winepath);
+# itself on POSIX.
+function(system_path var path)
+  if(NOT emulator)
+    set(${var} "${path}" PARENT_SCOPE)
+    return()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${emulator} winepath -w "${path}"
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE ignored
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT code EQUAL 0 OR out STREQUAL "")
+    message(FATAL_ERROR "winepath cannot name ${path}")
+  endif()
+  set(${var} "${out}" PARENT_SCOPE)
+endfunction()
+
+# The default install folder: folder_sys as the programs name it, folder on
+# the disk. It is removed, and so are the entry and the shortcuts that an
+# earlier failed run may have left, so that the case starts on a machine
+# without an install.
+macro(default_install_folder)
+  check(clean)
+  check(installdir)
+  set(folder_sys "${out}")
+  disk_path(folder "${folder_sys}")
+  file(REMOVE_RECURSE "${folder}")
+endmacro()
+
+# The entry and shortcuts must be as EXPECTED (e2e_check state, lines
+# joined by ";").
+function(expect_state expected)
+  check(state)
+  string(REPLACE "\n" ";" state "${out}")
+  if(NOT state STREQUAL "${expected}")
+    message(FATAL_ERROR "entry and shortcuts: ${state}\nexpected: ${expected}")
+  endif()
+endfunction()
+
+# Installs IMAGE (a system path) into the default folder with both
+# shortcuts, or none when LINKS is 0, and checks the install.
+function(install image links)
+  if(links)
+    set(script 4,6,0,11)
+  else()
+    set(script 4,7,8,6,11)
+  endif()
+  run_ok(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${image} SETUP_SCRIPT=${script} SETUP_FRAMES=100000
+             SETUP_SHOT=${work}/shots)
+  expect_last_page(4)
+  check(installed "${image}" ${links})
+endfunction()
+
+# Every file of FOLDER (on the disk) with its SHA-256, "name=hash;...".
+function(folder_print var folder)
+  file(GLOB names RELATIVE "${folder}" "${folder}/*")
+  list(SORT names)
+  set(print "")
+  foreach(name ${names})
+    if(IS_DIRECTORY "${folder}/${name}")
+      list(APPEND print "${name}=folder")
+    else()
+      file(SHA256 "${folder}/${name}" hash)
+      list(APPEND print "${name}=${hash}")
+    endif()
+  endforeach()
+  set(${var} "${print}" PARENT_SCOPE)
+endfunction()
+
+# The state of PATH on POSIX: "fifo", "file", "folder" or "none".
+function(kind var path)
+  execute_process(COMMAND stat -c %F "${path}" RESULT_VARIABLE code OUTPUT_VARIABLE type
+                  ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT code EQUAL 0)
+    set(type "none")
+  endif()
+  set(${var} "${type}" PARENT_SCOPE)
+endfunction()
+
+function(make_fifo path)
+  execute_process(COMMAND mkfifo "${path}" RESULT_VARIABLE code)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "could not make the FIFO ${path}")
+  endif()
+endfunction()
+
+# The case runs in a child, so that what it leaves in the shared wine
+# prefix when it fails (an install, its entry, shortcuts) is taken away
+# before the next test that shares the machine starts.
+if(NOT INNER)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSETUP=${SETUP} -DCHECK=${CHECK} -DQLBK=${QLBK}
+                          -DCART=${CART} "-DEMULATOR=${EMULATOR}" -DWORK=${WORK} -DCASE=${CASE}
+                          -DINNER=1 -P ${CMAKE_CURRENT_LIST_FILE}
+                  RESULT_VARIABLE case_rc)
+  if(emulator AND NOT CASE STREQUAL "longpath")
+    check(clean)
+    check(installdir)
+    disk_path(left "${out}")
+    file(REMOVE_RECURSE "${left}")
+  endif()
+  if(NOT case_rc EQUAL 0)
+    message(FATAL_ERROR "case ${CASE} failed")
+  endif()
+  return()
+endif()
+
+if(CASE STREQUAL "foreign")
+  default_install_folder()
+  check(makerom "${work}/game.nes")
+  system_path(image "${work}/game.nes")
+  install("${image}" 1)
+  folder_print(install_before "${folder}")
+  expect_state("entry ${folder_sys};desktop yes;programs yes")
+
+  # Another program's folder, as the player downloaded it: its settings and
+  # save file, a manual, and its own install log naming the manual.
+  file(SHA256 "${SETUP}" setup_hash)
+  foreach(variant "downloads;setup${exe};/uninstall" "othergame;Uninstall${exe};")
+    list(GET variant 0 name)
+    list(GET variant 1 program)
+    list(GET variant 2 arguments)
+    set(foreign "${work}/${name}")
+    file(MAKE_DIRECTORY "${foreign}")
+    file(WRITE "${foreign}/CMOS.GRN" "another game's save\n")
+    file(WRITE "${foreign}/grnnative.ini" "volume=80\n")
+    file(WRITE "${foreign}/Manual.pdf" "%PDF-1.4 another game's manual\n")
+    system_path(manual "${foreign}/Manual.pdf")
+    file(WRITE "${foreign}/install.log" "${manual}\n")
+    file(COPY_FILE "${SETUP}" "${foreign}/${program}")
+    folder_print(before "${foreign}")
+
+    # Remove at iteration 9; about two seconds open afterwards.
+    system_path(copy "${foreign}/${program}")
+    run_ok(PROGRAM "${copy}" IN "${foreign}" ARGS ${arguments}
+           ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT=${work}/shots)
+    take_shots(shots)
+    if(NOT shots STREQUAL "shot_0008_s6.ppm;shot_0018_s7.ppm")
+      message(FATAL_ERROR "${program} in ${name}: shots ${shots}")
+    endif()
+    # Well after the program ended (a deleting command would have run by
+    # now), the folder is as it was, the program included.
+    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 5)
+    folder_print(after "${foreign}")
+    if(NOT after STREQUAL before)
+      message(FATAL_ERROR "${program} in ${name} changed its folder:\n${after}\nwas:\n${before}")
+    endif()
+    if(NOT before MATCHES "${program}=${setup_hash}")
+      message(FATAL_ERROR "the copy of the setup is not the setup")
+    endif()
+    # The real install, untouched.
+    folder_print(install_after "${folder}")
+    if(NOT install_after STREQUAL install_before)
+      message(FATAL_ERROR "${program} in ${name} changed the install:\n${install_after}")
+    endif()
+    check(installed "${image}" 1)
+    expect_state("entry ${folder_sys};desktop yes;programs yes")
+  endforeach()
+
+  # The install's own removal still takes it all.
+  run_ok(ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT=${work}/shots)
+  expect_last_page(7)
+  check(removed)
+
+elseif(CASE STREQUAL "playerfiles")
+  default_install_folder()
+  check(makerom "${work}/game.nes")
+  system_path(image "${work}/game.nes")
+  expect_state("entry -;desktop no;programs no")
+
+  # The player's own files, in the folder the install would use.
+  file(MAKE_DIRECTORY "${folder}")
+  file(WRITE "${folder}/Quillbrook.nes" "the image the player picked, not ours\n")
+  file(WRITE "${folder}/README.txt" "the player's own notes\n")
+  file(WRITE "${folder}/qlbknative.ini" "display=0\nvolume=35\n")
+  folder_print(before "${folder}")
+  run_ok(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${image} SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000
+             SETUP_SHOT=${work}/shots)
+  expect_last_page(5)
+  # The three files as they were, and nothing beside them: no game program,
+  # no uninstaller, no log; no entry and no shortcut.
+  folder_print(after "${folder}")
+  if(NOT after STREQUAL before)
+    message(FATAL_ERROR "the player's folder now holds\n${after}\nit held\n${before}")
+  endif()
+  expect_state("entry -;desktop no;programs no")
+
+  # Only the settings file the game wrote: the install goes ahead.
+  file(REMOVE_RECURSE "${folder}")
+  file(MAKE_DIRECTORY "${folder}")
+  file(WRITE "${folder}/qlbknative.ini" "display=0\nvolume=35\n")
+  install("${image}" 1)
+  file(READ "${folder}/qlbknative.ini" settings)
+  if(NOT settings STREQUAL "display=0\nvolume=35\n")
+    message(FATAL_ERROR "the install changed the settings file: ${settings}")
+  endif()
+  run_ok(ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT=${work}/shots)
+  expect_last_page(7)
+  check(removed)
+
+elseif(CASE STREQUAL "readonly")
+  default_install_folder()
+  check(makerom "${work}/game.nes")
+  system_path(image "${work}/game.nes")
+  install("${image}" 1)
+  check(readonly "${folder_sys}${sep}README.txt" "${folder_sys}${sep}Quillbrook.nes")
+  remove_with_uninstaller("${folder_sys}${sep}Uninstall${exe}" "${folder_sys}" 20 2)
+  check(removed)
+  if(EXISTS "${folder}")
+    message(FATAL_ERROR "the install folder stayed: ${folder}")
+  endif()
+
+elseif(CASE STREQUAL "xdgpaths")
+  check(makerom "${work}/game.nes")
+  # The data folder through a symbolic link; a home folder ending in "/"
+  # (its data folder then below it).
+  file(MAKE_DIRECTORY "${work}/data" "${work}/home")
+  file(CREATE_LINK "${work}/data" "${work}/datalink" SYMBOLIC)
+  foreach(variant datalink homeslash)
+    if(variant STREQUAL "datalink")
+      set(env ${base_env} ${xdg_env} XDG_DATA_HOME=${work}/datalink)
+      set(folder "${work}/datalink/Programs/Quillbrook")
+    else()
+      set(env ${base_env} ${xdg_env} --unset=XDG_DATA_HOME HOME=${work}/home/)
+      set(folder "${work}/home/.local/share/Programs/Quillbrook")
+    endif()
+    message(STATUS "---- ${variant}")
+    run_ok(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${work}/game.nes SETUP_SCRIPT=4,6,0,11
+               SETUP_FRAMES=100000 SETUP_SHOT=${work}/shots)
+    expect_last_page(4)
+    foreach(name QLBK README.txt Quillbrook.nes Uninstall install.log)
+      if(NOT EXISTS "${folder}/${name}")
+        message(FATAL_ERROR "not installed: ${folder}/${name}")
+      endif()
+    endforeach()
+    check(state)
+    if(NOT out MATCHES "^entry /[^\n]*Quillbrook\ndesktop yes\nprograms yes$")
+      message(FATAL_ERROR "entry and shortcuts: ${out}")
+    endif()
+    remove_with_uninstaller("${folder}/Uninstall" "${folder}" 20 2)
+    check(removed)
+    file(GLOB_RECURSE left LIST_DIRECTORIES true "${work}/data/*" "${work}/home/*")
+    list(FILTER left EXCLUDE REGEX "/qlbk-registry/.*/Uninstall$")
+    list(FILTER left INCLUDE REGEX "(Quillbrook|QLBKNative)")
+    if(left)
+      message(FATAL_ERROR "left behind: ${left}")
+    endif()
+  endforeach()
+
+elseif(CASE STREQUAL "longxdg")
+  check(makerom "${work}/game.nes")
+  # 25 names of 199 bytes: about 5,000 bytes, longer than any path buffer.
+  string(REPEAT "x" 199 name)
+  set(long "${work}")
+  foreach(i RANGE 1 25)
+    string(APPEND long "/${name}")
+  endforeach()
+  file(MAKE_DIRECTORY "${work}/home")
+  set(env ${base_env} XDG_DATA_HOME=${long} XDG_CONFIG_HOME=${work}/config
+          XDG_DESKTOP_DIR=${work}/desktop HOME=${work}/home)
+  if(EXISTS "/Programs/Quillbrook")
+    message(FATAL_ERROR "/Programs/Quillbrook is there before the run: the case cannot tell")
+  endif()
+  set(had_programs FALSE)
+  if(EXISTS "/Programs")
+    set(had_programs TRUE)
+  endif()
+  folder_print(work_before "${work}")
+  run(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${work}/game.nes SETUP_SCRIPT=4,6,0,11
+          SETUP_FRAMES=100000 SETUP_SHOT=${work}/shots)
+  if(EXISTS "/Programs/Quillbrook")
+    # What the run wrote at the root goes again before the case fails.
+    file(REMOVE_RECURSE "/Programs/Quillbrook")
+    if(NOT had_programs)
+      file(REMOVE_RECURSE "/Programs")
+    endif()
+    message(FATAL_ERROR "the install went to /Programs/Quillbrook")
+  endif()
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "exit status ${rc}, expected 0")
+  endif()
+  expect_last_page(5)
+  # Nothing anywhere else either: the work folder (home, desktop, config)
+  # holds what it held.
+  folder_print(work_after "${work}")
+  file(GLOB_RECURSE written "${work}/home/*" "${work}/desktop/*" "${work}/config/*")
+  if(NOT work_after STREQUAL work_before OR written)
+    message(FATAL_ERROR "written: ${work_after} ${written}")
+  endif()
+
+elseif(CASE STREQUAL "longpath")
+  # A prefix of its own, whose local application data folder lies 250 units
+  # deep.
+  set(prefix "${work}/wineprefix")
+  find_program(wineserver NAMES wineserver64 wineserver PATHS /usr/lib/wine /usr/lib64/wine)
+  set(env ${base_env} "WINEPREFIX=${prefix}" "HOME=${work}/home")
+  file(MAKE_DIRECTORY "${work}/home")
+  run_ok(PROGRAM wineboot ARGS -i)
+  string(REPEAT "a" 120 a)
+  string(REPEAT "b" 124 b)
+  set(local_sys "C:\\Q\\${a}\\${b}")
+  string(LENGTH "${local_sys}" units)
+  if(NOT units EQUAL 250)
+    message(FATAL_ERROR "the local folder has ${units} units, 250 wanted")
+  endif()
+  set(local "${prefix}/drive_c/Q/${a}/${b}")
+  file(MAKE_DIRECTORY "${local}")
+  run_ok(PROGRAM reg ARGS add
+         "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"
+         /v "Local AppData" /t REG_EXPAND_SZ /d "${local_sys}" /f)
+  check(installdir)
+  set(folder_sys "${out}")
+  if(NOT folder_sys STREQUAL "${local_sys}\\Programs\\Quillbrook")
+    message(FATAL_ERROR "default install folder ${folder_sys}")
+  endif()
+  set(folder "${local}/Programs/Quillbrook")
+  check(makerom "${work}/game.nes")
+  run_ok(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${work}/game.nes SETUP_SCRIPT=4,7,8,6,11
+             SETUP_FRAMES=100000 SETUP_SHOT=${work}/shots)
+  expect_last_page(4)
+  folder_print(installed "${folder}")
+  if(NOT installed MATCHES "^QLBK.exe=[0-9a-f]+;Quillbrook.nes=[0-9a-f]+;README.txt=[0-9a-f]+;Uninstall.exe=[0-9a-f]+;install.log=[0-9a-f]+$")
+    message(FATAL_ERROR "the install: ${installed}")
+  endif()
+  expect_state("entry ${folder_sys};desktop no;programs no")
+  remove_with_uninstaller("${folder_sys}\\Uninstall.exe" "${folder_sys}" 20 2)
+  if(EXISTS "${folder}")
+    folder_print(left "${folder}")
+    message(FATAL_ERROR "the install folder stayed: ${left}")
+  endif()
+  expect_state("entry -;desktop no;programs no")
+  if(wineserver)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} ${wineserver} -k
+                    RESULT_VARIABLE ignored OUTPUT_QUIET ERROR_QUIET TIMEOUT 60)
+  endif()
+
+elseif(CASE STREQUAL "fifo")
+  # The game program in its own folder with its image, beside a FIFO
+  # qlbknative.ini: it keeps its settings elsewhere and runs.
+  file(MAKE_DIRECTORY "${work}/game")
+  file(COPY "${QLBK}" DESTINATION "${work}/game")
+  file(COPY_FILE "${CART}" "${work}/game/Quillbrook.nes")
+  make_fifo("${work}/game/qlbknative.ini")
+  get_filename_component(game_name "${QLBK}" NAME)
+  run(PROGRAM "${work}/game/${game_name}" IN "${work}/game" TIMEOUT 60
+      ENV QLBK_QUIT=3 QLBK_STATS=1)
+  if(NOT rc EQUAL 0 OR NOT err MATCHES "frames 3 native 0 interp [1-9]")
+    message(FATAL_ERROR "beside a FIFO qlbknative.ini: ${rc}, no statistics line of 3 frames")
+  endif()
+  kind(type "${work}/game/qlbknative.ini")
+  if(NOT type STREQUAL "fifo")
+    message(FATAL_ERROR "the FIFO qlbknative.ini is now a ${type}")
+  endif()
+
+  check(installdir)
+  set(folder "${out}")
+  check(makerom "${work}/game.nes")
+  install("${work}/game.nes" 1)
+  # A FIFO in place of the installed game program: the setup looks at it at
+  # start and runs to its frame limit.
+  file(RENAME "${folder}/QLBK" "${work}/QLBK.installed")
+  make_fifo("${folder}/QLBK")
+  run(TIMEOUT 60 ENV SETUP_NOMUSIC=1 SETUP_FRAMES=10 SETUP_SHOT=${work}/shots)
+  take_shots(shots)
+  if(NOT rc EQUAL 0 OR NOT shots STREQUAL "shot_0008_s0.ppm")
+    message(FATAL_ERROR "with a FIFO QLBK in the install: ${rc}, shots ${shots}")
+  endif()
+  file(REMOVE "${folder}/QLBK")
+  file(RENAME "${work}/QLBK.installed" "${folder}/QLBK")
+  # A FIFO install.log: Remove from the setup's page ends on its result page.
+  file(REMOVE "${folder}/install.log")
+  make_fifo("${folder}/install.log")
+  run(TIMEOUT 60 ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT=${work}/shots)
+  take_shots(shots)
+  if(NOT rc EQUAL 0 OR NOT shots STREQUAL "shot_0008_s0.ppm;shot_0018_s6.ppm;shot_0028_s7.ppm")
+    message(FATAL_ERROR "with a FIFO install.log: ${rc}, shots ${shots}")
+  endif()
+
+else()
+  message(FATAL_ERROR "unknown case ${CASE}")
+endif()

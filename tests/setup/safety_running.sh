@@ -1,0 +1,258 @@
+#!/usr/bin/env bash
+# End-to-end runs of the setup program in which something happens while a
+# program runs. Headless (SDL's dummy video and sound drivers).
+#
+#   safety_running.sh CASE SETUP CHECK CART WORK [EMULATOR]
+#
+# EMULATOR is empty on Linux and the wine wrapper (| between its words) in
+# the Windows tree; CHECK is setup_e2e_check, CART our test cartridge. On
+# Linux the known folders point into WORK; under wine they are those of the
+# run's prefix. CASE is one of:
+#   reinstall   install; the installed game program runs (its file cannot be
+#               written meanwhile); a reinstall into the same folder ends on
+#               the failed page and its log still lists every earlier file;
+#               once the game has ended the installed uninstaller removes
+#               everything
+#   running     (Windows: a running program's file cannot be deleted) the
+#               installed uninstaller's Remove while the game runs keeps
+#               QLBK.exe, the uninstaller and the entry, its log lists what
+#               is left, and nothing deletes the uninstaller later; once the
+#               game has ended a second run removes everything
+#   selfremoval the installed uninstaller, kept open after Remove: when its
+#               removal has happened no other process carries a marker of
+#               its environment (Linux: a deleting helper is a fork of it;
+#               wine: no cmd.exe), and its file is still there; once it has
+#               ended its folder goes
+set -euo pipefail
+
+case=$1 setup=$2 check=$3 cart=$4 work=$5
+emulator=()
+if [ -n "${6:-}" ]; then
+  IFS='|' read -r -a emulator <<<"$6"
+fi
+
+rm -rf "$work"
+mkdir -p "$work/shots" "$work/user" "$work/config" "$work/desktop"
+work=$(cd "$work" && pwd)
+unset DISPLAY WAYLAND_DISPLAY QLBK_DIR
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SETUP_NOMUSIC=1
+if [ "${#emulator[@]}" -eq 0 ]; then
+  export XDG_DATA_HOME=$work/user XDG_CONFIG_HOME=$work/config XDG_DESKTOP_DIR=$work/desktop
+  exe="" sep=/
+else
+  exe=.exe sep='\'
+fi
+
+# At the end, also of a failed case: the game program stops, and under wine
+# what the case left in the shared prefix (an install, its entry,
+# shortcuts) goes before the next test that shares the machine starts.
+game_pid=
+folder=
+cleanup() {
+  if [ -n "$game_pid" ]; then
+    kill -KILL -- "-$game_pid" 2>/dev/null || true
+    wait "$game_pid" 2>/dev/null || true
+  fi
+  if [ "${#emulator[@]}" -gt 0 ]; then
+    "${emulator[@]}" "$check" clean >/dev/null 2>&1 || true
+    [ -z "$folder" ] || rm -rf "$folder"
+  fi
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+# The checker on the programs' system; its output on stdout.
+checker() {
+  "${emulator[@]}" "$check" "$@"
+}
+
+# Where a system path lies on the disk.
+disk_path() {
+  if [ "${#emulator[@]}" -eq 0 ]; then
+    printf '%s\n' "$1"
+  else
+    "${emulator[@]}" winepath -u "$1"
+  fi
+}
+
+# Runs a program of the system (the setup program when the first argument
+# is -) with the environment assignments that follow it, in the work
+# folder, for at most two minutes; fails unless it ends with status 0.
+run() {
+  local program=$1
+  shift
+  [ "$program" = - ] && program=$setup
+  local rc=0
+  (cd "$work" && env "$@" timeout -k 10 120 "${emulator[@]}" "$program") || rc=$?
+  echo "$program $*: exit status $rc"
+  [ "$rc" -eq 0 ] || fail "$program ended with status $rc"
+}
+
+# The screenshots of the last run, sorted, joined by ";", then removed.
+take_shots() {
+  local list
+  list=$(cd "$work/shots" && ls -1 -- *.ppm 2>/dev/null | sort | paste -sd';' || true)
+  rm -rf "$work/shots"
+  mkdir -p "$work/shots"
+  printf '%s' "$list"
+}
+
+# The entry and shortcuts as the checker prints them, joined by ";".
+state() {
+  checker state | tr -d '\r' | paste -sd';'
+}
+
+# The install log's lines, sorted, one a line.
+log_lines() {
+  tr -d '\r' <"$folder/install.log" | sed '/^$/d' | sort
+}
+
+# Starts the installed game program in its folder, kept running (far more
+# frames than the case takes), in a process group of its own, and waits
+# until it has run 35 frames.
+start_game() {
+  rm -rf "$work/gameshots"
+  mkdir -p "$work/gameshots"
+  (cd "$folder" && exec setsid env QLBK_QUIT=1000000 QLBK_WINSHOT="$work/gameshots" \
+     "${emulator[@]}" "$folder_sys${sep}QLBK$exe" >"$work/game.txt" 2>&1) &
+  game_pid=$!
+  local i
+  for i in $(seq 1 600); do
+    [ -s "$work/gameshots/win_00035.ppm" ] && return 0
+    kill -0 "$game_pid" 2>/dev/null || { cat "$work/game.txt" >&2; fail "the game ended"; }
+    sleep 0.1
+  done
+  fail "the game program did not run 35 frames within a minute"
+}
+
+# Ends the game program started above and waits for it.
+stop_game() {
+  kill -KILL -- "-$game_pid" 2>/dev/null || true
+  wait "$game_pid" 2>/dev/null || true
+  game_pid=
+}
+
+# The last step of each case: the installed uninstaller, Remove at
+# iteration 9 and about five seconds open afterwards, removes everything;
+# once it has ended its folder goes. Under wine a newly started command now
+# and then ends before it has run at all: there the uninstaller, still in
+# place, is run once more.
+remove_all() {
+  local attempt
+  for attempt in 1 2; do
+    run "$folder_sys${sep}Uninstall$exe" SETUP_SCRIPT=13 SETUP_FRAMES=30
+    if checker gone "$folder_sys"; then
+      checker removed || fail "something of the install is left"
+      return 0
+    fi
+    [ "${#emulator[@]}" -gt 0 ] && [ "$attempt" -eq 1 ] || break
+    echo "the delete command did not run under wine; running the uninstaller again"
+  done
+  fail "the install folder stayed: $(ls -A "$folder" 2>/dev/null | paste -sd' ')"
+}
+
+# Our cartridge in the game's shape, installed with both shortcuts or none.
+install() {
+  local script=$1 links=$2
+  run - SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT="$script" SETUP_FRAMES=100000 \
+    SETUP_SHOT="$work/shots"
+  local shots
+  shots=$(take_shots)
+  [[ $shots =~ _s4\.ppm$ ]] || fail "the install ended on another page than All done: $shots"
+  checker installed "$work/game.nes" "$links" || fail "the install is not whole"
+}
+
+# A machine without an install (an earlier failed run may have left one).
+checker clean >/dev/null || fail "cannot clean the machine"
+checker widen "$cart" "$work/game.nes" || fail "cannot make the image"
+folder_sys=$(checker installdir | tr -d '\r')
+folder=$(disk_path "$folder_sys")
+[ -n "$folder" ] || fail "no install folder"
+rm -rf "$folder"
+
+case $case in
+reinstall)
+  install 4,6,0,11 1
+  before=$(log_lines)
+  start_game
+  # The reinstall cannot write the running game program.
+  run - SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000 \
+    SETUP_SHOT="$work/shots"
+  shots=$(take_shots)
+  [[ $shots =~ _s5\.ppm$ ]] || fail "the reinstall did not end on the failed page: $shots"
+  stop_game
+  after=$(log_lines)
+  missing=$(comm -23 <(printf '%s\n' "$before") <(printf '%s\n' "$after"))
+  [ -z "$missing" ] || fail "the failed reinstall lost log lines: $missing"
+  [ "$(state)" = "entry $folder_sys;desktop yes;programs yes" ] || fail "state $(state)"
+  remove_all
+  ;;
+running)
+  [ "${#emulator[@]}" -gt 0 ] || fail "a Windows case"
+  install 4,6,0,11 1
+  start_game
+  run "$folder_sys${sep}Uninstall$exe" SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT="$work/shots"
+  shots=$(take_shots)
+  [ "$shots" = "shot_0008_s6.ppm;shot_0018_s7.ppm" ] || fail "uninstaller shots: $shots"
+  # Well after it ended (a deleting command would have run by now), the
+  # game program, the uninstaller and the entry are there, and the log
+  # names exactly those two; the rest is gone.
+  sleep 5
+  left=$(cd "$folder" && ls -A | sort | paste -sd' ')
+  [ "$left" = "QLBK.exe Uninstall.exe install.log" ] || fail "the folder holds: $left"
+  [ "$(state)" = "entry $folder_sys;desktop no;programs no" ] || fail "state $(state)"
+  expected=$(printf '%s\n' "$folder_sys\\QLBK.exe" "$folder_sys\\Uninstall.exe" | sort)
+  [ "$(log_lines)" = "$expected" ] || fail "the log lists: $(log_lines | paste -sd' ')"
+  stop_game
+  remove_all
+  ;;
+selfremoval)
+  install 4,7,8,6,11 0
+  marker="QLBK_SAFETY_MARKER=$$-$RANDOM"
+  # Remove at iteration 9, then about eight seconds open.
+  (cd "$work" && exec env "$marker" SETUP_SCRIPT=13 SETUP_FRAMES=42 \
+     "${emulator[@]}" "$folder_sys${sep}Uninstall$exe" >"$work/uninstaller.txt" 2>&1) &
+  pid=$!
+  for _ in $(seq 1 600); do
+    [ -e "$folder/QLBK$exe" ] || break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ ! -e "$folder/QLBK$exe" ] || fail "the removal did not happen"
+  # Every process that carries the marker, but the uninstaller (and the
+  # wine wrapper that starts it).
+  carriers=()
+  for environ in /proc/[0-9]*/environ; do
+    p=${environ#/proc/}
+    p=${p%/environ}
+    tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "$marker" || continue
+    name=$(cat "/proc/$p/comm" 2>/dev/null || true)
+    if [ "${#emulator[@]}" -eq 0 ]; then
+      [ "$p" = "$pid" ] || carriers+=("$p $name")
+    elif [ "${name,,}" = cmd.exe ]; then
+      carriers+=("$p $name")
+    fi
+  done
+  kill -0 "$pid" 2>/dev/null || fail "the uninstaller ended before the check"
+  [ "${#carriers[@]}" -eq 0 ] || fail "a helper runs while the uninstaller does: ${carriers[*]}"
+  [ -e "$folder/Uninstall$exe" ] || fail "the uninstaller's file went while it ran"
+  rc=0
+  wait "$pid" || rc=$?
+  cat "$work/uninstaller.txt"
+  [ "$rc" -eq 0 ] || fail "the uninstaller ended with status $rc"
+  if ! checker gone "$folder_sys"; then
+    [ "${#emulator[@]}" -gt 0 ] || fail "the folder stayed after the uninstaller ended"
+    echo "the delete command did not run under wine; running the uninstaller again"
+    remove_all
+  fi
+  checker removed || fail "something of the install is left"
+  ;;
+*)
+  fail "unknown case $case"
+  ;;
+esac
+echo "passed: $case"
