@@ -238,9 +238,31 @@ static const char* const install_layout_names[] = {SETUP_GAME_FILE, "README.txt"
 // The longest of them with its separator, for the path bound.
 enum { INSTALL_LONGEST_NAME = sizeof(QLBK_CART_FILE) };
 
-// Reads the folder's earlier log into install_earlier: each line whose file
-// is still there.
-static void install_read_earlier_log(const char* log_path)
+// 1 when line names a file that an install writes: one of the layout's
+// names in folder (by identity, however the line spells the folder), or one
+// of the two shortcuts exactly as an install forms them.
+static int install_writes(const char* folder, const char* line)
+{
+    for (const char* name : install_layout_names) {
+        char path[1300];
+        snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, name);
+        if (platform_same_file(line, path))
+            return 1;
+    }
+    const int links[] = {PLATFORM_FOLDER_DESKTOP, PLATFORM_FOLDER_PROGRAMS};
+    for (int csidl : links) {
+        char link[1500];
+        if (setup_shortcut_path(csidl, link, sizeof link) && strcmp(line, link) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+// Reads the folder's earlier log into install_earlier: each line that names
+// a file an install writes and that is still there. Any other line (a log
+// that another program left in the folder, say) is not taken over, so the
+// removal never deletes what it names.
+static void install_read_earlier_log(const char* folder, const char* log_path)
 {
     install_earlier.count = 0;
     FILE* log = platform_fopen(log_path, "r");
@@ -248,7 +270,7 @@ static void install_read_earlier_log(const char* log_path)
         return;
     char line[UNINSTALL_LINE_MAX + 1];
     while (uninstall_next_log_line(log, line))
-        if (uninstall_path_exists(line))
+        if (uninstall_path_exists(line) && install_writes(folder, line))
             uninstall_log_lines_add(&install_earlier, line);
     fclose(log);
 }
@@ -295,7 +317,7 @@ int install_thread(void*)
     // files.
     char log_path[1300];
     snprintf(log_path, sizeof log_path, "%s" PLATFORM_SEP "install.log", folder);
-    install_read_earlier_log(log_path);
+    install_read_earlier_log(folder, log_path);
     if (install_folder_taken(folder))
         return install_fail("This folder already holds other files. "
                             "Choose an empty folder for " SETUP_TITLE ".");

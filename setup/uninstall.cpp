@@ -483,7 +483,7 @@ int uninstall_remove(const char* folder, const char* own_path, int self)
     char location[1024];
     int registered = uninstall_registered(dir, location, sizeof location);
     uninstall_drop_separator(location);
-    static char own_line[UNINSTALL_LINE_MAX + 1], log_spelling[UNINSTALL_LINE_MAX + 1];
+    char own_line[UNINSTALL_LINE_MAX + 1], log_spelling[UNINSTALL_LINE_MAX + 1];
     uninstall_find_own_line(log_path, self ? own_path : uninstaller, dir, own_line, log_spelling);
     if (!registered && !own_line[0])
         return UninstallNotFound;
@@ -540,12 +540,17 @@ int uninstall_remove(const char* folder, const char* own_path, int self)
         return UninstallIncomplete;
     }
 
-    // Complete: the uninstaller (but the running one), the log, the entry
-    // and the folder.
+    // Everything else is gone: the uninstaller (but the running one), then
+    // the log. An uninstaller that cannot go (another copy of it runs) is
+    // what is left, and the log keeps it for the run that finishes.
     int running_here = self && own_path[0] && platform_same_file(uninstaller, own_path);
-    if (!running_here)
-        platform_delete_file(uninstaller);
-    platform_delete_file(log_path);
+    if (!running_here && !platform_delete_file(uninstaller) && uninstall_path_exists(uninstaller)) {
+        uninstall_rewrite_log(log_path, own_line[0] ? own_line : uninstaller);
+        return UninstallIncomplete;
+    }
+    if (!platform_delete_file(log_path) && uninstall_path_exists(log_path))
+        return UninstallIncomplete; // the log, and with it the entry, stays
+    // Complete: the entry and the folder.
     uninstall_remove_entry(dir, self);
     if (self) {
         snprintf(uninstall_exit_file, sizeof uninstall_exit_file, "%s", own_path);

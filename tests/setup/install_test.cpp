@@ -226,6 +226,9 @@ TEST_F(InstallWorker, AFolderHoldingOthersFilesUnderTheLayoutNamesIsRefused)
          {"README.txt"}, 0, refused.c_str()},
         {"only the game's settings", {QLBK_SETTINGS_FILE}, {}, 0, nullptr},
         {"other names only", {"notes.txt", "CMOS.GRN"}, {}, 0, nullptr},
+        // Another program's log is not taken over: the removal would delete
+        // what it lists.
+        {"a foreign log listing the player's notes", {"notes.txt"}, {"notes.txt"}, 0, nullptr},
         {"an earlier install whose log lists them", {SETUP_GAME_FILE, "README.txt"},
          {SETUP_GAME_FILE, "README.txt"}, 0, nullptr},
         {"the registered install", {SETUP_GAME_FILE, QLBK_CART_FILE}, {}, 1, nullptr},

@@ -931,6 +931,42 @@ TEST_F(UninstallRun, FilesThatCannotGoMakeAnIncompleteRemovalThatASecondRunFinis
     }
 }
 
+// From the setup's page the folder's uninstaller goes last, once all else
+// is gone; when it cannot (another copy of it runs; here a folder stands in
+// its place), the removal is incomplete: the log keeps it and the entry
+// stays, and a second run finishes.
+TEST_F(UninstallRun, AnUninstallerThatCannotGoKeepsTheLogAndTheEntry)
+{
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    const std::vector<std::string> logged = expected_log(folder, 1, 1);
+    const std::string uninstaller = test_join(folder, SETUP_UNINSTALLER_FILE);
+    ASSERT_TRUE(platform_delete_file(uninstaller.c_str()));
+    ASSERT_TRUE(platform_make_folder(uninstaller.c_str()));
+    ASSERT_TRUE(test_write_file(test_join(uninstaller, "x"), "x"));
+
+    setup_detect_install();
+    uninstall_run(existing_install_dir, 0);
+    EXPECT_EQ(uninstall_outcome, UninstallIncomplete);
+    for (const std::string& path : logged) {
+        if (path != uninstaller) {
+            EXPECT_FALSE(uninstall_path_exists(path.c_str())) << path;
+        }
+    }
+    EXPECT_EQ(log_lines(folder), std::vector<std::string>({uninstaller}));
+    EXPECT_TRUE(test_entry_exists());
+
+    ASSERT_TRUE(platform_delete_file(test_join(uninstaller, "x").c_str()));
+    ASSERT_TRUE(platform_remove_folder(uninstaller.c_str()));
+    ASSERT_TRUE(test_write_file(uninstaller, "uninstaller"));
+    setup_detect_install();
+    uninstall_run(existing_install_dir, 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+    EXPECT_FALSE(test_file_exists(uninstaller));
+    EXPECT_FALSE(test_entry_exists());
+    EXPECT_FALSE(platform_is_folder(folder.c_str()));
+}
+
 TEST_F(UninstallRun, ReadOnlyFilesOfTheInstallAreDeleted)
 {
     run_install(folder);
