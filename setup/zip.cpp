@@ -14,6 +14,9 @@
 // number that is checked against the archive's length and the directory
 // bytes actually read before anything is allocated, sought or copied.
 //
+// The central directory is read a window at a time as the walk goes, never
+// whole: what an end record claims costs nothing until a walk reaches it.
+//
 // Driven by the cartridge check on the interface thread: pick.cpp lists the
 // members, verify.cpp loads them (see zip.h).
 #include "zip.h"
@@ -49,6 +52,34 @@ static uint32_t zip_le32(const uint8_t* p)
 }
 
 // ---- the archive and its directory ----
+
+// Reads the directory from offset at into the window, as much as the window
+// holds or the directory has left: 0 on a short read.
+static int zip_fill_window(ZipDirectory* dir, uint64_t at)
+{
+    uint64_t left = dir->size - at;
+    uint32_t length = left < dir->window_capacity ? (uint32_t)left : dir->window_capacity;
+    dir->window_start = at;
+    dir->window_length = 0;
+    if (length == 0)
+        return 1;
+    if (fseek(dir->file, (long)(dir->offset + at), SEEK_SET) != 0 ||
+        fread(dir->window, 1, length, dir->file) != length)
+        return 0;
+    dir->window_length = length;
+    return 1;
+}
+
+// The count directory bytes from offset at, read into the window when they
+// are not there yet; null when they cannot be read.
+static const uint8_t* zip_directory_bytes(ZipDirectory* dir, uint64_t at, uint32_t count)
+{
+    if (at < dir->window_start || at + count > dir->window_start + dir->window_length) {
+        if (count > dir->window_capacity || !zip_fill_window(dir, at) || count > dir->window_length)
+            return nullptr;
+    }
+    return dir->window + (at - dir->window_start);
+}
 
 int zip_open(const char* path, ZipArchive* zip, ZipDirectory* dir)
 {
@@ -98,16 +129,20 @@ int zip_open(const char* path, ZipArchive* zip, ZipDirectory* dir)
         fclose(file);
         return 0;
     }
-    uint8_t* bytes = (uint8_t*)malloc((size_t)dir_size + 1);
-    if (bytes == nullptr || fseek(file, (long)dir_offset, SEEK_SET) != 0 ||
-        fread(bytes, 1, dir_size, file) != dir_size) {
-        free(bytes);
+    // The window: the whole directory when it is small, else ZIP_WINDOW_MAX
+    // bytes that move along as the walk goes.
+    uint32_t capacity = dir_size < (uint32_t)ZIP_WINDOW_MAX ? dir_size : (uint32_t)ZIP_WINDOW_MAX;
+    dir->window = (uint8_t*)malloc((size_t)capacity + 1);
+    dir->window_capacity = capacity;
+    dir->file = file;
+    dir->offset = dir_offset;
+    dir->size = dir_size;
+    dir->records = records;
+    if (dir->window == nullptr || !zip_fill_window(dir, 0)) {
+        zip_free_directory(dir);
         fclose(file);
         return 0;
     }
-    dir->bytes = bytes;
-    dir->size = dir_size;
-    dir->records = records;
     zip->file = file;
     return 1;
 }
@@ -124,8 +159,8 @@ int zip_next_record(ZipDirectory* dir, ZipRecord* record)
     // Every record counted, or not even a fixed part left.
     if (dir->walked == dir->records || dir->next + (ZIP_CENTRAL_SIZE - 1) >= dir->size)
         return 0;
-    const uint8_t* at = dir->bytes + dir->next;
-    if (zip_le32(at) != ZIP_CENTRAL_SIGNATURE)
+    const uint8_t* at = zip_directory_bytes(dir, dir->next, ZIP_CENTRAL_SIZE);
+    if (at == nullptr || zip_le32(at) != ZIP_CENTRAL_SIGNATURE)
         return 0;
     uint32_t name_length = zip_le16(at + 28);
     uint32_t extra_length = zip_le16(at + 30);
@@ -133,6 +168,10 @@ int zip_next_record(ZipDirectory* dir, ZipRecord* record)
     uint64_t record_size = (uint64_t)ZIP_CENTRAL_SIZE + name_length + extra_length + comment_length;
     if (dir->next + record_size > dir->size)
         return 0; // runs past the directory: damaged, nothing more is trusted
+    // The whole record in the window (the window may move).
+    at = zip_directory_bytes(dir, dir->next, (uint32_t)record_size);
+    if (at == nullptr)
+        return 0;
 
     record->name = at + ZIP_CENTRAL_SIZE;
     record->name_length = name_length;
@@ -147,7 +186,7 @@ int zip_next_record(ZipDirectory* dir, ZipRecord* record)
 
 void zip_free_directory(ZipDirectory* dir)
 {
-    free(dir->bytes);
+    free(dir->window);
     memset(dir, 0, sizeof *dir);
 }
 

@@ -15,14 +15,26 @@ struct ZipArchive {
     FILE* file; // opened "rb" by zip_open, closed by zip_close; null when none is open
 };
 
-// A central directory read into memory, and where a walk over it stands.
+// A central directory and where a walk over it stands. The directory is read
+// a window at a time as the walk reaches it, never whole: a walk that ends
+// early reads no further, and the memory held stays the window's whatever
+// size the end record states.
 struct ZipDirectory {
-    uint8_t* bytes;   // size + 1 bytes, owned; freed by zip_free_directory
-    uint32_t size;    // bytes, as the end record states
-    uint32_t records; // records, as the end record counts them
-    uint64_t next;    // offset of the next record to walk, in bytes
-    uint32_t walked;  // records walked so far
+    FILE* file;               // the archive's (ZipArchive), not owned
+    uint32_t offset;          // of the directory from the archive's start, as the end record states
+    uint32_t size;            // bytes, as the end record states
+    uint32_t records;         // records, as the end record counts them
+    uint64_t next;            // offset of the next record to walk, from the directory's start
+    uint32_t walked;          // records walked so far
+    uint8_t* window;          // window_capacity + 1 bytes, owned; freed by zip_free_directory
+    uint32_t window_capacity; // bytes: the directory's size, at most ZIP_WINDOW_MAX
+    uint64_t window_start;    // directory offset of window[0]
+    uint32_t window_length;   // directory bytes held in the window
 };
+
+// The most a directory window holds: a few hundred KB, and always at least
+// the longest record (46 + 3 x 65,535 bytes).
+enum { ZIP_WINDOW_MAX = 512 * 1024 };
 
 // Where a member's data lies and how it is stored, as its central record
 // states it. Sizes and offsets are 32-bit numbers in the archive; one of
@@ -41,24 +53,25 @@ struct ZipRecord {
     ZipEntry entry;
 };
 
-// Opens the archive at path (a regular file only) and reads its central
-// directory. 1 with the archive open in *zip and the directory in *dir, ready
-// for its first record; 0 when the archive cannot be opened or read, or its
-// directory does not lie inside it; -1 when it has no end record in its last
+// Opens the archive at path (a regular file only) and reads the first window
+// of its central directory. 1 with the archive open in *zip and the directory
+// in *dir, ready for its first record; 0 when the archive cannot be opened or
+// read, or its directory does not lie inside it; -1 when it has no end record in its last
 // 66,000 bytes. On 0 and -1 nothing is left open or held.
 int zip_open(const char* path, ZipArchive* zip, ZipDirectory* dir);
 
 // Closes the archive (nothing when none is open).
 void zip_close(ZipArchive* zip);
 
-// The next record of the directory: 1 with it in *record, 0 once the walk
-// has ended. The walk ends after as many records as the end record counts,
-// when fewer than 46 bytes of the directory remain, at a record without the
-// central signature, and at a record that runs past the directory's end;
-// what was walked before such a record stands.
+// The next record of the directory: 1 with it in *record (its name valid
+// until the next call), 0 once the walk has ended. The walk ends after as
+// many records as the end record counts, when fewer than 46 bytes of the
+// directory remain, at a record without the central signature, at a record
+// that runs past the directory's end, and where the directory can no longer
+// be read; what was walked before such a record stands.
 int zip_next_record(ZipDirectory* dir, ZipRecord* record);
 
-// Frees the directory's bytes.
+// Frees the directory's window.
 void zip_free_directory(ZipDirectory* dir);
 
 // The offset of a member's data in the archive, past its local header; -1

@@ -344,6 +344,45 @@ TEST_F(PickZip, DirectoryThatCannotBeReadGivesZero)
     EXPECT_EQ(candidate_list.count, 0);
 }
 
+TEST_F(PickZip, TheDirectoryIsReadAWindowAtATime)
+{
+    // A directory several windows long, with records of the greatest length
+    // (46 + 3 x 65,535 bytes, names of 258 bytes aside) among short ones:
+    // every record is walked, across every boundary, in order.
+    std::vector<ZipMember> members;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 2000; i++) {
+        ZipMember m = zip_member("set/" + std::string(200, 'n') + std::to_string(i) + ".nes", text_bytes("x"));
+        if (i % 400 == 7) {
+            m.central_extra = 65535;
+            m.central_comment = 65535;
+        }
+        expected.push_back(m.name);
+        members.push_back(m);
+    }
+    ZipLayout layout;
+    const Bytes archive = zip_build(members, ZipEnd(), &layout);
+    ASSERT_GT(layout.dir_size, 2u * ZIP_WINDOW_MAX);
+    ASSERT_EQ(collect_archive(archive), 1);
+    EXPECT_EQ(candidate_names(), expected);
+
+    // A 1.9 GB file, a hole but for its end record, which claims a directory
+    // of the whole length: the walk ends at the first record's missing
+    // signature, and the memory held is one window.
+    const std::string huge = dir.file("huge.zip");
+    const int64_t length = 1900000000;
+    ASSERT_TRUE(zip_write_sparse(huge, Bytes(), length, zip_end_record(65535, (uint32_t)(length - 22), 0)));
+    ZipArchive zip;
+    ZipDirectory directory;
+    ASSERT_EQ(zip_open(huge.c_str(), &zip, &directory), 1);
+    EXPECT_EQ(directory.size, (uint32_t)(length - 22));
+    EXPECT_LE(directory.window_capacity, (uint32_t)ZIP_WINDOW_MAX);
+    ZipRecord record;
+    EXPECT_EQ(zip_next_record(&directory, &record), 0);
+    zip_free_directory(&directory);
+    zip_close(&zip);
+}
+
 TEST_F(PickZip, SizesAndOffsetsOf2GiBOrMoreAreKeptAsTheyStand)
 {
     ZipMember m;

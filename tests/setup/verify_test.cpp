@@ -768,3 +768,36 @@ TEST_F(VerifyFolder, AFifoIsNeverOpened)
     EXPECT_EQ(std::string(rom_verdict.lines[0]), "Couldn't open that");
 }
 #endif
+
+TEST_F(VerifyZip, AHugeClaimedDirectoryIsReadOnlyAsFarAsItsWalkGoes)
+{
+    // A 1.9 GB file, all but its first and last bytes a hole, whose end
+    // record claims a directory reaching to the end: the walk ends at the
+    // record count or at the first bytes without a record's signature, and
+    // only that much is read.
+    const int64_t length = 1900000000;
+    const Bytes image = other_revision(71);
+    ZipLayout layout;
+    const Bytes archive = zip_build({zip_member("game.nes", image, 8)}, ZipEnd(), &layout);
+    const Bytes member_and_record(archive.begin(), archive.begin() + layout.dir_offset + layout.dir_size);
+    struct Case {
+        const char* what;
+        Bytes head;
+        uint32_t records;
+        uint32_t dir_offset;
+        Lines lines;
+    };
+    const Lines found = recognised_lines("game.nes", ines_data_crc(image));
+    const Case cases[] = {
+        {"one record counted", member_and_record, 1, layout.dir_offset, found},
+        {"65,535 records counted", member_and_record, 65535, layout.dir_offset, found},
+        {"no record at all", Bytes(), 65535, 0, no_rom_lines(PICK_TEXT)},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("huge.zip");
+        const Bytes end = zip_end_record(c.records, (uint32_t)(length - 22 - c.dir_offset), c.dir_offset);
+        ASSERT_TRUE(zip_write_sparse(path, c.head, length, end)) << c.what;
+        verify(path);
+        EXPECT_EQ(verdict_lines(), c.lines) << c.what;
+    }
+}

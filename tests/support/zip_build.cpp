@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include "files.h"
+
 void zip_put16(Bytes& out, uint32_t v)
 {
     out.push_back((uint8_t)v);
@@ -145,4 +147,34 @@ std::vector<ZipMember> zip_records_for_one_member(const Bytes& content, int reco
         members.push_back(m);
     }
     return members;
+}
+
+Bytes zip_end_record(uint32_t records, uint32_t dir_size, uint32_t dir_offset)
+{
+    Bytes end;
+    zip_put32(end, 0x06054B50u);
+    zip_put16(end, 0);
+    zip_put16(end, 0);
+    zip_put16(end, records);
+    zip_put16(end, records);
+    zip_put32(end, dir_size);
+    zip_put32(end, dir_offset);
+    zip_put16(end, 0);
+    return end;
+}
+
+bool zip_write_sparse(const std::string& path, const Bytes& head, int64_t length, const Bytes& tail)
+{
+    if (length < (int64_t)(head.size() + tail.size()) || length > 0x7FFFFFFF)
+        return false;
+    FILE* file = test_fopen(path, "wb");
+    if (file == nullptr)
+        return false;
+    // The last byte is written even without a tail, so that the file has
+    // its whole length.
+    const Bytes end = tail.empty() ? Bytes(length > (int64_t)head.size() ? 1 : 0, 0) : tail;
+    bool written = (head.empty() || fwrite(head.data(), 1, head.size(), file) == head.size()) &&
+                   fseek(file, (long)(length - (int64_t)end.size()), SEEK_SET) == 0 &&
+                   (end.empty() || fwrite(end.data(), 1, end.size(), file) == end.size());
+    return fclose(file) == 0 && written;
 }

@@ -61,6 +61,17 @@ ZipMember zip_member(const std::string& name, const Bytes& content, int method =
 // sizes.
 std::vector<ZipMember> zip_records_for_one_member(const Bytes& content, int records);
 
+// An end record alone: records counted, the directory's size and offset,
+// no comment.
+Bytes zip_end_record(uint32_t records, uint32_t dir_size, uint32_t dir_offset);
+
+// A file of length bytes on disk: head at its start, tail at its end and
+// nothing written between them (a hole where the system keeps sparse
+// files), so that large archives and images cost little to make. false when
+// it cannot be written. Lengths below 2 GiB.
+bool zip_write_sparse(const std::string& path, const Bytes& head, int64_t length,
+                      const Bytes& tail = Bytes());
+
 // Little-endian numbers appended to out, and one written over out[at].
 void zip_put16(Bytes& out, uint32_t v);
 void zip_put32(Bytes& out, uint32_t v);
