@@ -11,11 +11,12 @@
 // so does every rebuild of the list before it starts.
 //
 // The check runs on the interface thread, so nothing here may take long or
-// wait: the folder listing enters each folder once (by its identity on the
-// system, so links to a folder already listed, itself included, are not
-// followed again), counts the folders it enters against its limit together
-// with the files it lists, and only regular files are opened, never a pipe
-// or a device.
+// wait: the folder listing lists each folder at most once per depth (by its
+// identity on the system, so a link back to a folder listed at that depth or
+// above, itself included, is not followed again), counts the folders it
+// enters against its limit together with the files it lists, and only
+// regular files are opened, never a pipe or a device. The central directory
+// of an archive is read as its walk goes (zip.cpp), never whole.
 #include "pick.h"
 
 #include <stdlib.h>
@@ -27,23 +28,18 @@
 
 CandidateList candidate_list;
 
-// The folders the current listing has entered: an open-addressing set of
-// their identities (capacity a power of two, at most half full), and how
-// many folders were entered.
+// How far the current listing has gone: the shallowest depth at which each
+// folder was listed (by its identity), and how many folders were entered.
 struct ScanState {
-    PlatformFileId* seen;  // capacity slots
-    uint8_t* used;         // 1 for a slot in use
-    uint32_t capacity;     // slots, 0 before the first folder
-    uint32_t stored;       // slots in use
-    int32_t folders;       // folders entered, with or without an identity
+    PickIdTable listed; // folder identity -> shallowest depth listed
+    int32_t folders;    // folders entered, with or without an identity
 };
 
 static ScanState scan_state;
 
 static void scan_reset()
 {
-    free(scan_state.seen);
-    free(scan_state.used);
+    pick_id_free(&scan_state.listed);
     memset(&scan_state, 0, sizeof scan_state);
 }
 
@@ -103,7 +99,7 @@ static void pick_replace_char(char* text, char from, char to)
             *text = to;
 }
 
-static uint32_t scan_slot(const PlatformFileId* id, uint32_t capacity)
+static uint32_t pick_id_slot(const PlatformFileId* id, uint32_t capacity)
 {
     uint64_t h = id->volume * 0x9E3779B97F4A7C15ull ^ id->index;
     h ^= h >> 31;
@@ -112,53 +108,59 @@ static uint32_t scan_slot(const PlatformFileId* id, uint32_t capacity)
     return (uint32_t)h & (capacity - 1);
 }
 
-static int scan_find(const PlatformFileId* id)
+int32_t* pick_id_find(PickIdTable* table, const PlatformFileId* id)
 {
-    if (scan_state.capacity == 0)
-        return 0;
-    for (uint32_t i = scan_slot(id, scan_state.capacity);; i = (i + 1) & (scan_state.capacity - 1)) {
-        if (!scan_state.used[i])
-            return 0;
-        if (scan_state.seen[i].volume == id->volume && scan_state.seen[i].index == id->index)
-            return 1;
+    if (table->capacity == 0)
+        return nullptr;
+    for (uint32_t i = pick_id_slot(id, table->capacity);; i = (i + 1) & (table->capacity - 1)) {
+        if (!table->used[i])
+            return nullptr;
+        if (table->ids[i].volume == id->volume && table->ids[i].index == id->index)
+            return &table->values[i];
     }
 }
 
-// Remembers a folder's identity; 0 when memory runs out (the folder is then
-// simply not remembered).
-static int scan_remember(const PlatformFileId* id)
+// Places an identity that is not in the table yet in a free slot.
+static void pick_id_place(PickIdTable* table, const PlatformFileId* id, int32_t value)
 {
-    if ((scan_state.stored + 1) * 2 > scan_state.capacity) {
-        uint32_t capacity = scan_state.capacity ? scan_state.capacity * 2 : 64;
-        PlatformFileId* seen = (PlatformFileId*)calloc(capacity, sizeof *seen);
-        uint8_t* used = (uint8_t*)calloc(capacity, 1);
-        if (seen == nullptr || used == nullptr) {
-            free(seen);
-            free(used);
+    uint32_t i = pick_id_slot(id, table->capacity);
+    while (table->used[i])
+        i = (i + 1) & (table->capacity - 1);
+    table->used[i] = 1;
+    table->ids[i] = *id;
+    table->values[i] = value;
+    table->stored++;
+}
+
+int pick_id_add(PickIdTable* table, const PlatformFileId* id, int32_t value)
+{
+    if ((table->stored + 1) * 2 > table->capacity) {
+        PickIdTable grown;
+        memset(&grown, 0, sizeof grown);
+        grown.capacity = table->capacity ? table->capacity * 2 : 64;
+        grown.ids = (PlatformFileId*)calloc(grown.capacity, sizeof *grown.ids);
+        grown.values = (int32_t*)calloc(grown.capacity, sizeof *grown.values);
+        grown.used = (uint8_t*)calloc(grown.capacity, 1);
+        if (grown.ids == nullptr || grown.values == nullptr || grown.used == nullptr) {
+            pick_id_free(&grown);
             return 0;
         }
-        for (uint32_t i = 0; i < scan_state.capacity; i++) {
-            if (!scan_state.used[i])
-                continue;
-            uint32_t j = scan_slot(&scan_state.seen[i], capacity);
-            while (used[j])
-                j = (j + 1) & (capacity - 1);
-            used[j] = 1;
-            seen[j] = scan_state.seen[i];
-        }
-        free(scan_state.seen);
-        free(scan_state.used);
-        scan_state.seen = seen;
-        scan_state.used = used;
-        scan_state.capacity = capacity;
+        for (uint32_t i = 0; i < table->capacity; i++)
+            if (table->used[i])
+                pick_id_place(&grown, &table->ids[i], table->values[i]);
+        pick_id_free(table);
+        *table = grown;
     }
-    uint32_t i = scan_slot(id, scan_state.capacity);
-    while (scan_state.used[i])
-        i = (i + 1) & (scan_state.capacity - 1);
-    scan_state.used[i] = 1;
-    scan_state.seen[i] = *id;
-    scan_state.stored++;
+    pick_id_place(table, id, value);
     return 1;
+}
+
+void pick_id_free(PickIdTable* table)
+{
+    free(table->ids);
+    free(table->values);
+    free(table->used);
+    memset(table, 0, sizeof *table);
 }
 
 RomCandidate* rom_add_candidate()
@@ -192,12 +194,21 @@ void rom_scan_folder(const char* root, const char* relative, int depth)
     else
         snprintf(folder, sizeof folder, "%s" PLATFORM_SEP "%s", root, relative);
 
-    // Each folder once, however many links lead to it.
+    // A folder already listed at this depth or a shallower one has listed
+    // all that this listing could: each folder is listed at most once per
+    // depth, however many links lead to it, and a folder first reached deep
+    // through a link is listed again where it is reached higher up, so its
+    // subfolders are not lost to the depth limit.
     PlatformFileId id;
     if (platform_file_id(folder, &id)) {
-        if (scan_find(&id))
-            return;
-        scan_remember(&id);
+        int32_t* listed_depth = pick_id_find(&scan_state.listed, &id);
+        if (listed_depth != nullptr) {
+            if (*listed_depth <= depth)
+                return;
+            *listed_depth = depth;
+        } else {
+            pick_id_add(&scan_state.listed, &id, depth);
+        }
     }
     scan_state.folders++;
 

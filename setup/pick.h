@@ -5,6 +5,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "platform.h"
 #include "zip.h"
 
 struct RomCandidate {
@@ -36,3 +37,22 @@ int rom_collect_candidates(const char* path);
 void rom_free_candidates();
 void rom_scan_folder(const char* root, const char* relative, int depth);
 RomCandidate* rom_add_candidate();
+
+// Files and folders by their identity on the system (PlatformFileId), each
+// with a number: an open-addressing table, its capacity a power of two and
+// at most half full. The listing keeps the depth at which it listed each
+// folder; the check keeps the files it has read.
+struct PickIdTable {
+    PlatformFileId* ids; // capacity slots, owned
+    int32_t* values;     // capacity slots, owned
+    uint8_t* used;       // 1 for a slot in use
+    uint32_t capacity;   // slots, 0 before the first identity
+    uint32_t stored;     // slots in use
+};
+
+// The number kept for id, or null when id is not in the table.
+int32_t* pick_id_find(PickIdTable* table, const PlatformFileId* id);
+// Adds id (not in the table yet) with value: 0 when memory runs out (the
+// identity is then simply not kept).
+int pick_id_add(PickIdTable* table, const PlatformFileId* id, int32_t value);
+void pick_id_free(PickIdTable* table);

@@ -769,6 +769,31 @@ TEST_F(VerifyFolder, AFifoIsNeverOpened)
 }
 #endif
 
+TEST_F(VerifyFolder, AFolderReachedDeepThroughALinkFirstKeepsItsSubfolders)
+{
+    // far/b/c/d/link leads to near, which holds y/game.nes: through the link,
+    // near is at depth 5 and y beyond the depth limit; near itself, at depth
+    // 1, lists y. Both ways round, so that whichever of the two the listing
+    // gives first, one case reaches near through the link first.
+    const Bytes image = other_revision(61);
+    const char* const pairs[][2] = {{"a", "x"}, {"x", "a"}};
+    int n = 0;
+    for (const auto& pair : pairs) {
+        const std::string root = dir.folder("links" + std::to_string(n++));
+        const std::string far = root + "/" + pair[0];
+        const std::string near = root + "/" + pair[1];
+        test_make_folders(far + "/b/c/d");
+        test_make_folders(near + "/y");
+        test_write_file(near + "/y/game.nes", image);
+        if (!test_make_folder_link(near, far + "/b/c/d/link"))
+            GTEST_SKIP() << "no folder links here";
+        verify(root);
+        EXPECT_EQ(verdict_lines(), recognised_lines("game.nes", ines_data_crc(image))) << pair[0];
+        expect_image(image);
+        test_remove_link(far + "/b/c/d/link");
+    }
+}
+
 TEST_F(VerifyZip, AHugeClaimedDirectoryIsReadOnlyAsFarAsItsWalkGoes)
 {
     // A 1.9 GB file, all but its first and last bytes a hole, whose end
