@@ -18,8 +18,9 @@
 // skipped, and a stored member is never copied from beyond the bytes read.
 //
 // The check runs on the interface thread, so its work is bounded: each
-// archive member is read at most once (a record naming a local header that
-// was already tried is skipped), and loading stops once the bytes read and
+// archive member is read at most once (a record that would read exactly
+// what an earlier one read, the same local header, method and sizes, is
+// skipped), and loading stops once the bytes read and
 // decoded reach ROM_LOAD_BUDGET, which no archive or folder of the game
 // comes near; the candidates after that are passed over (still counted as
 // tried). Only regular files are opened.
@@ -175,21 +176,47 @@ static int rom_is_tried(const RomCandidate* entry)
     return ascii_ends_with_nocase(entry->name, ".nes") && entry->size <= ROM_SIZE_LIMIT;
 }
 
-// Orders candidate indexes by local header offset, then by index.
-static int rom_compare_offsets(const void* a, const void* b)
+// What a member's read depends on: its local header, method and sizes.
+static uint32_t rom_member_key(const RomCandidate* entry, int part)
+{
+    switch (part) {
+    case 0: return (uint32_t)entry->local_header_offset;
+    case 1: return (uint32_t)entry->method;
+    case 2: return (uint32_t)entry->compressed_size;
+    default: return (uint32_t)entry->size;
+    }
+}
+
+enum { ROM_MEMBER_KEY_PARTS = 4 };
+
+// Orders candidate indexes by what their reads depend on, then by index.
+static int rom_compare_members(const void* a, const void* b)
 {
     int32_t x = *(const int32_t*)a, y = *(const int32_t*)b;
-    uint32_t ox = (uint32_t)candidate_list.entries[x].local_header_offset;
-    uint32_t oy = (uint32_t)candidate_list.entries[y].local_header_offset;
-    if (ox != oy)
-        return ox < oy ? -1 : 1;
+    for (int part = 0; part < ROM_MEMBER_KEY_PARTS; part++) {
+        uint32_t kx = rom_member_key(&candidate_list.entries[x], part);
+        uint32_t ky = rom_member_key(&candidate_list.entries[y], part);
+        if (kx != ky)
+            return kx < ky ? -1 : 1;
+    }
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+static int rom_same_member(const RomCandidate* a, const RomCandidate* b)
+{
+    for (int part = 0; part < ROM_MEMBER_KEY_PARTS; part++)
+        if (rom_member_key(a, part) != rom_member_key(b, part))
+            return 0;
+    return 1;
+}
+
 // For an archive, marks in repeat (one flag per candidate) every tried
-// member whose local header offset an earlier tried member has: its bytes
-// have been judged already. Null when there is nothing to mark or no
-// memory (then nothing is skipped; the budget still bounds the check).
+// member that would read exactly what an earlier tried member read: the
+// same local header, method and sizes. Its bytes were judged already and
+// would be judged the same. A record that shares only the local header is
+// read on its own (an earlier one may have failed where it loads). Null
+// when there is nothing to mark or no memory (then nothing is skipped; the
+// budget still bounds the check).
 static uint8_t* rom_mark_repeated_members()
 {
     int32_t count = candidate_list.count;
@@ -206,11 +233,10 @@ static uint8_t* rom_mark_repeated_members()
     for (int32_t i = 0; i < count; i++)
         if (rom_is_tried(&candidate_list.entries[i]))
             order[tried++] = i;
-    // By offset, and in list order within one offset: the first stays.
-    qsort(order, (size_t)tried, sizeof *order, rom_compare_offsets);
+    // In list order within one member: the first stays.
+    qsort(order, (size_t)tried, sizeof *order, rom_compare_members);
     for (int32_t k = 1; k < tried; k++)
-        if (candidate_list.entries[order[k]].local_header_offset ==
-            candidate_list.entries[order[k - 1]].local_header_offset)
+        if (rom_same_member(&candidate_list.entries[order[k]], &candidate_list.entries[order[k - 1]]))
             repeat[order[k]] = 1;
     free(order);
     return repeat;

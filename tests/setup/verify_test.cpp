@@ -769,6 +769,54 @@ TEST_F(VerifyFolder, AFifoIsNeverOpened)
 }
 #endif
 
+TEST_F(VerifyZip, ARecordIsPassedOverOnlyWhenItRepeatsAnEarlierOneExactly)
+{
+    // Two records naming one local header: the second is read on its own
+    // unless it states the same method and sizes as the first, since then it
+    // would read exactly what the first read.
+    const Bytes image = other_revision(51);
+    const Bytes packed = zip_deflate_raw(image);
+    auto record = [&](const char* name, int method) {
+        ZipMember m;
+        m.name = name;
+        m.central_only = true;
+        m.method = method;
+        m.central_offset = 0;
+        m.central_size = (int64_t)image.size();
+        m.central_compressed = (int64_t)(method == 8 ? packed.size() : image.size());
+        return m;
+    };
+    ZipMember stored_as_99 = zip_member("a.nes", image, 99);
+    ZipMember stored = zip_member("a.nes", image, 0);
+    ZipMember deflated = zip_member("a.nes", image, 8);
+    ZipMember stored_too_long = stored;
+    stored_too_long.central_size = (int64_t)image.size() + 1;
+    ZipMember deflated_too_long = deflated;
+    deflated_too_long.central_size = (int64_t)image.size() + 1;
+    const Lines second = recognised_lines("b.nes", ines_data_crc(image));
+    const Lines first = recognised_lines("a.nes", ines_data_crc(image));
+    struct Case {
+        const char* what;
+        std::vector<ZipMember> members;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"method 99, then a stored record", {stored_as_99, record("b.nes", 0)}, second},
+        {"stored with a size above the bytes stored, then the right size", {stored_too_long, record("b.nes", 0)},
+         second},
+        {"deflated with a size above the stream's, then the right size", {deflated_too_long, record("b.nes", 8)},
+         second},
+        {"method 99 twice", {stored_as_99, record("b.nes", 99)}, no_rom_lines(UNREADABLE_TEXT)},
+        {"a stored record twice", {stored, record("b.nes", 0)}, first},
+        {"a deflated record twice", {deflated, record("b.nes", 8)}, first},
+    };
+    for (const Case& c : cases) {
+        verify(write("shared.zip", zip_build(c.members)));
+        EXPECT_EQ(candidate_list.count, 2) << c.what;
+        EXPECT_EQ(verdict_lines(), c.lines) << c.what;
+    }
+}
+
 TEST_F(VerifyFolder, AFolderReachedDeepThroughALinkFirstKeepsItsSubfolders)
 {
     // far/b/c/d/link leads to near, which holds y/game.nes: through the link,
