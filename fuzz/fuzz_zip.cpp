@@ -10,14 +10,15 @@
 //   The file name shown is a base name that the archive holds.
 // - The memory the check holds at once stays small: two images of at most
 //   8 MiB (the best so far and the one being judged), and per input byte a
-//   bounded share for the directory and the candidate list. The most it
+//   bounded share for the directory's window and the candidate list. The most it
 //   held at once is measured here through the allocator's hooks; the
 //   target's allocation limit (-malloc_limit_mb) bounds every single
 //   allocation besides.
 // - Each run ends quickly: the target's time limit (-timeout) is far below
 //   what an archive whose records all name one large member, or whose local
-//   headers overlap, took before a check read each member once within a
-//   budget of bytes.
+//   headers overlap, took before a check passed over exact repeats, judged
+//   each member by its header first and bounded its decoded bytes by the
+//   archive's length.
 #include "core.h"
 #include "verify.h"
 #include "fuzz_fail.h"
@@ -74,6 +75,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 static const char OPEN_HEADLINE[] = "Couldn't open that";
 static const char OPEN_LINE[] = "Check the file still exists and isn't in use.";
+static const char STOPPED_HEADLINE[] = "Couldn't check all of that";
+static const char STOPPED_LINE[] = "Pick the game's .nes file itself.";
 static const char DAMAGED_HEADLINE[] = "That .zip is incomplete or damaged";
 static const char DAMAGED_LINE[] = "It may still be downloading. Let the download finish and try again.";
 static const char NO_ROM_HEADLINE[] = "No NES ROM found";
@@ -199,6 +202,9 @@ static void check_verdict(const uint8_t* data, size_t size)
     } else if (same(headline, DAMAGED_HEADLINE)) {
         const char* const lines[] = {DAMAGED_LINE};
         expect_early(lines, 1);
+    } else if (same(headline, STOPPED_HEADLINE)) {
+        const char* const lines[] = {STOPPED_LINE};
+        expect_early(lines, 1);
     } else if (same(headline, NO_ROM_HEADLINE)) {
         expect_early(NO_ROM_LINES, 3);
     } else if (same(headline, VERIFIED_HEADLINE)) {
@@ -268,11 +274,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     rom_verify(zip_path);
     measuring.store(0);
 
-    // Two images of at most 8 MiB; per input byte the directory, the data
-    // of a member and the candidate list (a record of at least 46 bytes
-    // becomes one candidate of under 300 bytes, and a growing list is held
-    // twice for a moment); a megabyte for the rest (the end record search,
-    // zlib's state, the open archive).
+    // Two images of at most 8 MiB; per input byte the directory's window
+    // and the candidate list (a record of at least 46 bytes becomes one
+    // candidate of under 300 bytes, and a growing list is held twice for a
+    // moment); a megabyte for the rest (the end record search, zlib's state
+    // and its input, the open archive).
     const int64_t bound = 2 * (8388608 + 1) + 24 * (int64_t)size + 1048576;
     if (peak_rise > bound)
         fuzz_fail("the check held %lld bytes at once, above its bound of %lld for a %zu-byte archive",

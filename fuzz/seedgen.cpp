@@ -518,16 +518,48 @@ static void seed_archives()
     beyond.central_offset = 0x7FFFFFFF;
     seed_zip("local-header-beyond-end", zip_build({beyond}), no_rom, unreadable);
 
-    // The cases that froze the check before it read each member once within
-    // a budget of bytes, at a size a fuzzer can work on.
+    // The cases that froze the check before it read each member once and
+    // judged each by its header first, at a size a fuzzer can work on.
     seed_zip("freeze-records-sharing-a-member", zip_shared_member(1000), verified_headline, "a.nes");
     seed_zip("freeze-overlapping-local-headers", zip_overlapping_local_headers(400), no_rom, unreadable);
-    std::vector<ZipMember> budget;
+    // Members of 8 MiB of zeros before the game: only their first bytes are
+    // decoded, and the game is found.
+    std::vector<ZipMember> zeros_first;
     const Bytes zeros(8388608, 0);
     for (int i = 0; i < 9; i++)
-        budget.push_back(zip_member("zero" + std::to_string(i) + ".nes", zeros, 8));
-    budget.push_back(zip_member("game.nes", verified, 8));
-    seed_zip("budget-of-decoded-bytes", zip_build(budget), no_rom, unreadable);
+        zeros_first.push_back(zip_member("zero" + std::to_string(i) + ".nes", zeros, 8));
+    zeros_first.push_back(zip_member("game.nes", verified, 8));
+    seed_zip("budget-of-decoded-bytes", zip_build(zeros_first), verified_headline, "game.nes");
+    // The same with a usable header on each and every stream cut short: each
+    // is decoded whole before it fails, and the bound on decoded bytes stops
+    // the check before the game.
+    Bytes usable_zeros = header(2, 2, 0x20, 0x00);
+    usable_zeros.resize(8388608, 0);
+    std::vector<ZipMember> bound;
+    for (int i = 0; i < 9; i++) {
+        bound.push_back(zip_member("zero" + std::to_string(i) + ".nes", usable_zeros, 8));
+        bound.back().drop_data = 4;
+    }
+    bound.push_back(zip_member("game.nes", verified, 8));
+    seed_zip("bound-of-decoded-bytes", zip_build(bound), "Couldn't check all of that",
+             "Pick the game's .nes file itself.");
+    // Two records naming one local header: the first with method 99, the
+    // second (read on its own) stored.
+    ZipMember as_99 = zip_member("a.nes", recognised, 99);
+    ZipMember same_header;
+    same_header.name = "b.nes";
+    same_header.central_only = true;
+    same_header.central_offset = 0;
+    same_header.central_size = (int64_t)recognised.size();
+    same_header.central_compressed = (int64_t)recognised.size();
+    seed_zip("one-header-two-methods", zip_build({as_99, same_header}), recognised_headline, "b.nes");
+    // An end record that claims the whole file as its directory.
+    ZipEnd whole_file;
+    const Bytes plain = zip_build({zip_member("g.nes", small, 0)});
+    whole_file.dir_offset = 0;
+    whole_file.dir_size = (int64_t)plain.size() - 22;
+    seed_zip("directory-claims-the-whole-file", zip_build({zip_member("g.nes", small, 0)}, whole_file), no_rom,
+             pick);
 }
 
 // ---------------------------------------------------------------- uninstall paths

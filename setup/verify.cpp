@@ -17,13 +17,28 @@
 // length on disk differs from the listed size is counted as tried and
 // skipped, and a stored member is never copied from beyond the bytes read.
 //
-// The check runs on the interface thread, so its work is bounded: each
-// archive member is read at most once (a record that would read exactly
-// what an earlier one read, the same local header, method and sizes, is
-// skipped), and loading stops once the bytes read and
-// decoded reach ROM_LOAD_BUDGET, which no archive or folder of the game
-// comes near; the candidates after that are passed over (still counted as
-// tried). Only regular files are opened.
+// The check runs on the interface thread, so it does only the work that
+// can change the verdict, and it grows with what was picked, never beyond:
+// - It stops at the first candidate that scores 3: an equal score keeps the
+//   earlier candidate, so nothing after it can change the verdict.
+// - A candidate is judged by its 16-byte header first (a deflated member
+//   decodes only its first bytes). The header and the listed size tell the
+//   best score it could reach (3 or 2 only in the supported shape, else 1,
+//   or none when not usable); one that cannot beat the best kept so far is
+//   passed over unread (still tried). One that can is read up to the end
+//   of its PRG and CHR for the CRC, and the rest only when it would be
+//   kept. So a collection costs about a header per image, whatever its
+//   size.
+// - What a crafted input can multiply is bounded: a record that would read
+//   exactly what an earlier one read (same local header, method and sizes)
+//   and a file already read through another link are passed over, since
+//   they cannot beat what they gave before; and the bytes an archive's
+//   members read and decode are bounded by ROM_DECODE_ALLOWANCE plus
+//   ROM_DECODE_FACTOR times the archive's length, which no honest archive
+//   comes near. When that bound stops the check before the game was found,
+//   the verdict says so and asks for the image itself, since a later
+//   candidate might have been it.
+// Only regular files are opened.
 #include "verify.h"
 
 #include <stdlib.h>
@@ -40,28 +55,23 @@ const uint32_t expected_cart_crc = QLBK_EXPECTED_CART_CRC;
 
 enum {
     ROM_SIZE_LIMIT = 8388608,       // 8 MiB: larger candidates are not read
-    ROM_LOAD_BUDGET = 64 << 20,     // bytes read and decoded by one check
+    ROM_HEADER_SIZE = 16,           // the iNES header, all a candidate is judged by first
     SUPPORTED_PRG_SIZE = 16 * 16384,
     SUPPORTED_CHR_SIZE = 16 * 8192
 };
 
-// What one check may still read and decode. A load that would pass it is
-// not made, and no later one either.
+// Bytes an archive's members may read and decode in one check: a fixed
+// allowance plus a multiple of the archive's length. An honest archive reads
+// each member once and decodes whole only the few that could be kept.
+static const int64_t ROM_DECODE_ALLOWANCE = (int64_t)64 << 20;
+static const int64_t ROM_DECODE_FACTOR = 8;
+
+// What one check may still read and decode from an archive. A read that
+// would pass it is not made, and the check stops there.
 struct RomLoadBudget {
     int64_t left;  // bytes
-    int spent;     // 1 once a load did not fit
+    int stopped;   // 1 once a read did not fit
 };
-
-// Takes cost bytes from the budget: 1 when they fit.
-static int rom_charge(RomLoadBudget* budget, int64_t cost)
-{
-    if (budget->spent || cost > budget->left) {
-        budget->spent = 1;
-        return 0;
-    }
-    budget->left -= cost;
-    return 1;
-}
 
 // What the check keeps of the best candidate so far.
 struct RomBest {
@@ -128,46 +138,146 @@ static void rom_set_lines(int32_t verdict, const char* line0, const char* line1)
     snprintf(rom_verdict.lines[1], sizeof rom_verdict.lines[1], "%s", line1);
 }
 
-// The member's image (size + 1 bytes, owned by the caller), or null, read
-// through the archive that the candidate list holds open. The bytes read and
-// decoded are taken from the budget once the member is known to lie inside
-// the archive.
-static uint8_t* rom_load_member(const RomCandidate* entry, RomLoadBudget* budget)
+// One candidate being read, a piece at a time: a disk file or an archive
+// member read through the archive that the candidate list holds open.
+struct RomSource {
+    FILE* file;             // a disk candidate's, owned; null for a member
+    ZipMemberReader member; // an archive member's
+};
+
+// Opens the candidate for reading: 0 when it cannot be read. A disk file
+// is read only while its length is still the listed size, so that the
+// header test and the install never reach past the bytes read.
+static int rom_source_open(const RomCandidate* entry, RomSource* source)
 {
-    ZipEntry member = {entry->local_header_offset, entry->compressed_size, entry->size,
-                       entry->method};
-    int64_t data_start = zip_locate_data(&candidate_list.zip, &member);
-    if (data_start < 0)
-        return nullptr;
-    if (!rom_charge(budget, (int64_t)member.compressed_size + member.size))
-        return nullptr;
-    return zip_read_data(&candidate_list.zip, &member, data_start);
+    memset(source, 0, sizeof *source);
+    if (candidate_list.is_zip) {
+        ZipEntry member = {entry->local_header_offset, entry->compressed_size, entry->size,
+                           entry->method};
+        int64_t data_start = zip_locate_data(&candidate_list.zip, &member);
+        return data_start >= 0 &&
+               zip_member_open(&candidate_list.zip, &member, data_start, &source->member);
+    }
+    if (entry->path == nullptr)
+        return 0;
+    int64_t length = -1;
+    source->file = platform_open_regular(entry->path, &length);
+    if (source->file != nullptr && length != (int64_t)entry->size) {
+        fclose(source->file);
+        source->file = nullptr;
+    }
+    return source->file != nullptr;
 }
 
-// A folder or single-file candidate's whole file, or null. Only a file whose
-// length is still the listed size is loaded, so that the header test and the
-// install never reach past the bytes read.
-static uint8_t* rom_load_file(const RomCandidate* entry, RomLoadBudget* budget)
+// The candidate's next count bytes into out: 1 when all of them came. An
+// archive member's reads are taken from the budget; one that would pass it
+// stops the check.
+static int rom_source_read(RomSource* source, uint8_t* out, int32_t count, RomLoadBudget* budget)
 {
-    if (entry->path == nullptr || entry->size < 0)
-        return nullptr;
-    int64_t length = -1;
-    FILE* file = platform_open_regular(entry->path, &length);
-    if (file == nullptr)
-        return nullptr;
-    if (length != (int64_t)entry->size ||
-        !rom_charge(budget, length)) {
-        fclose(file);
-        return nullptr;
+    if (count <= 0)
+        return 1;
+    if (source->file != nullptr)
+        return fread(out, 1, (size_t)count, source->file) == (size_t)count;
+    if (budget->left < count) {
+        budget->stopped = 1;
+        return 0;
     }
-    uint8_t* image = (uint8_t*)malloc(length > 0 ? (size_t)length : 1);
-    if (image == nullptr || fread(image, 1, (size_t)length, file) != (size_t)length) {
+    uint64_t read_before = source->member.bytes_read;
+    uint32_t produced = zip_member_read(&source->member, out, (uint32_t)count);
+    budget->left -= (int64_t)produced + (int64_t)(source->member.bytes_read - read_before);
+    return produced == (uint32_t)count;
+}
+
+// After the candidate's whole size was read: 1 when it loaded as a whole.
+static int rom_source_whole(RomSource* source)
+{
+    return source->file != nullptr || zip_member_whole(&source->member);
+}
+
+static void rom_source_close(RomSource* source)
+{
+    if (source->file != nullptr)
+        fclose(source->file);
+    zip_member_close(&source->member);
+}
+
+// Whether a disk candidate is a file that this check read before (through
+// another link or listing); remembers it otherwise. Its bytes gave a score
+// no higher than the best kept since, so reading them again cannot change
+// the verdict.
+static int rom_read_before(const RomCandidate* entry, PickIdTable* files_read)
+{
+    PlatformFileId id;
+    if (entry->path == nullptr || !platform_file_id(entry->path, &id))
+        return 0;
+    if (pick_id_find(files_read, &id) != nullptr)
+        return 1;
+    pick_id_add(files_read, &id, 0);
+    return 0;
+}
+
+// Judges one tried candidate: reads what can change the verdict and keeps
+// it in best when it scores higher. A candidate that cannot be loaded, is
+// not usable or cannot beat best is passed over.
+static void rom_judge(const RomCandidate* entry, int32_t index, RomBest* best,
+                      RomLoadBudget* budget, PickIdTable* files_read)
+{
+    // A size of 2 GiB or more reads as negative: never allocated. Fewer
+    // bytes than a header are never usable.
+    if (entry->size < ROM_HEADER_SIZE)
+        return;
+    RomSource source;
+    if (!rom_source_open(entry, &source))
+        return;
+    uint8_t header[ROM_HEADER_SIZE];
+    InesInfo info;
+    // Usable or not, and the shape, follow from the header and the size.
+    if (!rom_source_read(&source, header, ROM_HEADER_SIZE, budget) ||
+        !cart_parse_header(header, entry->size, &info)) {
+        rom_source_close(&source);
+        return;
+    }
+    int supported_shape = info.mapper == 4 && info.prg_size == SUPPORTED_PRG_SIZE &&
+                          info.chr_size == SUPPORTED_CHR_SIZE;
+    if ((supported_shape ? 3 : 1) <= best->score ||
+        (!candidate_list.is_zip && rom_read_before(entry, files_read))) {
+        rom_source_close(&source);
+        return;
+    }
+    uint8_t* image = (uint8_t*)malloc((size_t)entry->size + 1);
+    if (image == nullptr) {
+        rom_source_close(&source);
+        return;
+    }
+    memcpy(image, header, ROM_HEADER_SIZE);
+    // The PRG and CHR first, for the CRC; the rest only for a keeper.
+    int32_t data_size = info.prg_size + info.chr_size;
+    int32_t data_end = info.data_offset + data_size;
+    int score = 0;
+    uint32_t crc = 0;
+    if (rom_source_read(&source, image + ROM_HEADER_SIZE, data_end - ROM_HEADER_SIZE, budget)) {
+        if (data_size != 0)
+            crc = cart_crc32(image + info.data_offset, data_size);
+        score = 1;
+        if (supported_shape)
+            score = crc == expected_cart_crc ? 3 : 2;
+    }
+    if (score <= best->score ||
+        !rom_source_read(&source, image + data_end, entry->size - data_end, budget) ||
+        !rom_source_whole(&source)) {
         free(image);
-        fclose(file);
-        return nullptr;
+        rom_source_close(&source);
+        return;
     }
-    fclose(file);
-    return image;
+    rom_source_close(&source);
+    free(best->image);
+    best->score = score;
+    best->image = image;
+    best->index = index;
+    best->crc = crc;
+    best->mapper = info.mapper;
+    best->prg_size = info.prg_size;
+    best->chr_size = info.chr_size;
 }
 
 // Whether a candidate passes the name and size tests, and so is tried.
@@ -269,7 +379,11 @@ void rom_verify(const char* path)
     int sibling = 0;
     int32_t tried = 0;
     uint8_t* repeated = rom_mark_repeated_members();
-    RomLoadBudget budget = {ROM_LOAD_BUDGET, 0};
+    RomLoadBudget budget = {INT64_MAX, 0};
+    if (candidate_list.is_zip)
+        budget.left = ROM_DECODE_ALLOWANCE + ROM_DECODE_FACTOR * candidate_list.zip.length;
+    PickIdTable files_read;
+    memset(&files_read, 0, sizeof files_read);
     for (int32_t i = 0; i < candidate_list.count; i++) {
         const RomCandidate* entry = &candidate_list.entries[i];
         if (ascii_equal_nocase(base_name(entry->name), "GRN.EXE"))
@@ -277,44 +391,23 @@ void rom_verify(const char* path)
         if (!rom_is_tried(entry))
             continue;
         tried++;
-        // A size of 2 GiB or more reads as negative: never allocated.
-        if (entry->size < 0)
+        if (repeated != nullptr && repeated[i])
             continue;
-        if ((repeated != nullptr && repeated[i]) || budget.spent)
-            continue;
-        uint8_t* image = candidate_list.is_zip ? rom_load_member(entry, &budget)
-                                               : rom_load_file(entry, &budget);
-        if (image == nullptr)
-            continue;
-        InesInfo info;
-        if (!cart_parse_header(image, entry->size, &info)) {
-            free(image);
-            continue;
-        }
-        int32_t data_size = info.prg_size + info.chr_size;
-        uint32_t crc = 0;
-        if (data_size != 0)
-            crc = cart_crc32(image + info.data_offset, data_size);
-        int supported_shape = info.mapper == 4 && info.prg_size == SUPPORTED_PRG_SIZE &&
-                              info.chr_size == SUPPORTED_CHR_SIZE;
-        int score = 1;
-        if (supported_shape)
-            score = crc == expected_cart_crc ? 3 : 2;
-        if (score > best.score) {
-            free(best.image);
-            best.score = score;
-            best.image = image;
-            best.index = i;
-            best.crc = crc;
-            best.mapper = info.mapper;
-            best.prg_size = info.prg_size;
-            best.chr_size = info.chr_size;
-        } else {
-            free(image);
-        }
+        rom_judge(entry, i, &best, &budget, &files_read);
+        // Nothing after a 3 can change the verdict; nothing after the
+        // budget is read.
+        if (best.score == 3 || budget.stopped)
+            break;
     }
-
     free(repeated);
+    pick_id_free(&files_read);
+
+    if (budget.stopped && best.score < 3) {
+        // A candidate not read might have been the game.
+        free(best.image);
+        rom_set_lines(VerdictRejected, "Couldn't check all of that", "Pick the game's .nes file itself.");
+        return;
+    }
 
     if (best.score < 0) {
         const char* why = "Pick a .nes file, or a .zip with the .nes inside.";

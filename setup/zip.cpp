@@ -14,8 +14,9 @@
 // number that is checked against the archive's length and the directory
 // bytes actually read before anything is allocated, sought or copied.
 //
-// The central directory is read a window at a time as the walk goes, never
-// whole: what an end record claims costs nothing until a walk reaches it.
+// Nothing is read whole that a crafted archive could make large: the central
+// directory is read a window at a time as the walk goes, and a member a
+// piece at a time as the check asks for it.
 //
 // Driven by the cartridge check on the interface thread: pick.cpp lists the
 // members, verify.cpp loads them (see zip.h).
@@ -33,7 +34,9 @@ enum {
     ZIP_TAIL_MAX = 66000,     // bytes searched for the end record: 22 + a 65,535-byte comment
     ZIP_END_RECORD_SIZE = 22, // fixed part of the end record
     ZIP_CENTRAL_SIZE = 46,    // fixed part of a central record
-    ZIP_LOCAL_SIZE = 30       // fixed part of a local header
+    ZIP_LOCAL_SIZE = 30,      // fixed part of a local header
+    ZIP_INPUT_FIRST = 512,    // compressed bytes a member's first read asks for
+    ZIP_INPUT_MAX = 64 * 1024 // ... and the most one read asks for
 };
 
 static const uint32_t ZIP_END_SIGNATURE = 0x06054B50u;     // "PK\5\6"
@@ -144,6 +147,7 @@ int zip_open(const char* path, ZipArchive* zip, ZipDirectory* dir)
         return 0;
     }
     zip->file = file;
+    zip->length = file_length;
     return 1;
 }
 
@@ -151,7 +155,7 @@ void zip_close(ZipArchive* zip)
 {
     if (zip->file != nullptr)
         fclose(zip->file);
-    zip->file = nullptr;
+    memset(zip, 0, sizeof *zip);
 }
 
 int zip_next_record(ZipDirectory* dir, ZipRecord* record)
@@ -230,45 +234,123 @@ int64_t zip_locate_data(ZipArchive* zip, const ZipEntry* entry)
     return data_start;
 }
 
-uint8_t* zip_read_data(ZipArchive* zip, const ZipEntry* entry, int64_t data_start)
+// A deflated member's decoder and the compressed bytes it is fed from.
+struct ZipInflater {
+    z_stream stream;
+    uint8_t input[ZIP_INPUT_MAX];
+};
+
+int zip_member_open(ZipArchive* zip, const ZipEntry* entry, int64_t data_start,
+                    ZipMemberReader* reader)
 {
-    FILE* file = zip->file;
-    if (file == nullptr || !zip_entry_loadable(entry) || data_start < 0 ||
-        fseek(file, (long)data_start, SEEK_SET) != 0)
-        return nullptr;
-
-    uint8_t* data = (uint8_t*)malloc((size_t)entry->compressed_size + 1);
-    uint8_t* image = (uint8_t*)malloc((size_t)entry->size + 1);
-    if (data == nullptr || image == nullptr ||
-        fread(data, 1, (size_t)entry->compressed_size, file) != (size_t)entry->compressed_size) {
-        free(data);
-        free(image);
-        return nullptr;
+    memset(reader, 0, sizeof *reader);
+    if (zip->file == nullptr || !zip_entry_loadable(entry) || data_start < 0)
+        return 0;
+    reader->file = zip->file;
+    reader->entry = *entry;
+    reader->next_in = data_start;
+    reader->left_in = (uint32_t)entry->compressed_size;
+    reader->chunk = ZIP_INPUT_FIRST;
+    if (entry->method == 0)
+        return 1;
+    // Raw DEFLATE: no zlib or gzip wrapper.
+    ZipInflater* inflater = (ZipInflater*)calloc(1, sizeof(ZipInflater));
+    if (inflater == nullptr)
+        return 0;
+    if (inflateInit2(&inflater->stream, -15) != Z_OK) {
+        free(inflater);
+        return 0;
     }
+    reader->inflater = inflater;
+    return 1;
+}
 
-    int loaded = 0;
-    if (entry->method == 0) {
-        memcpy(image, data, (size_t)entry->size);
-        loaded = 1;
-    } else {
-        // Raw DEFLATE (no zlib or gzip wrapper), in one call; the member
-        // counts only when its stream ends and fills exactly its size.
-        z_stream stream;
-        memset(&stream, 0, sizeof stream);
-        if (inflateInit2(&stream, -15) == Z_OK) {
-            stream.next_in = data;
-            stream.avail_in = (uInt)entry->compressed_size;
-            stream.next_out = image;
-            stream.avail_out = (uInt)entry->size;
-            int result = inflate(&stream, Z_FINISH);
-            loaded = result == Z_STREAM_END && stream.total_out == (uLong)entry->size;
-            inflateEnd(&stream);
+// Reads the next compressed bytes into the inflater's input: 0 when none
+// are left or they cannot be read. A member is often judged by its first
+// bytes alone, so the first read is small and later ones grow.
+static int zip_member_feed(ZipMemberReader* reader, ZipInflater* inflater)
+{
+    uint32_t length = reader->left_in < reader->chunk ? reader->left_in : reader->chunk;
+    if (length == 0 || fseek(reader->file, (long)reader->next_in, SEEK_SET) != 0 ||
+        fread(inflater->input, 1, length, reader->file) != length)
+        return 0;
+    reader->next_in += length;
+    reader->left_in -= length;
+    reader->bytes_read += length;
+    if (reader->chunk < ZIP_INPUT_MAX)
+        reader->chunk *= 2;
+    inflater->stream.next_in = inflater->input;
+    inflater->stream.avail_in = length;
+    return 1;
+}
+
+// Decodes into out until count bytes came, the stream ended or it failed:
+// the bytes produced.
+static uint32_t zip_member_inflate(ZipMemberReader* reader, uint8_t* out, uint32_t count)
+{
+    ZipInflater* inflater = (ZipInflater*)reader->inflater;
+    z_stream* stream = &inflater->stream;
+    stream->next_out = out;
+    stream->avail_out = count;
+    while (stream->avail_out > 0 && !reader->ended && !reader->failed) {
+        if (stream->avail_in == 0 && !zip_member_feed(reader, inflater)) {
+            reader->failed = 1; // the data ends before the stream does
+            break;
         }
+        int result = inflate(stream, Z_NO_FLUSH);
+        if (result == Z_STREAM_END)
+            reader->ended = 1;
+        else if (result != Z_OK)
+            reader->failed = 1;
     }
-    free(data);
-    if (!loaded) {
-        free(image);
-        return nullptr;
+    return count - stream->avail_out;
+}
+
+uint32_t zip_member_read(ZipMemberReader* reader, uint8_t* out, uint32_t count)
+{
+    if (reader->file == nullptr || reader->failed)
+        return 0;
+    uint32_t left = (uint32_t)reader->entry.size - reader->produced;
+    if (count > left)
+        count = left;
+    uint32_t produced = 0;
+    if (reader->inflater != nullptr) {
+        produced = zip_member_inflate(reader, out, count);
+    } else if (count > 0) {
+        // Stored: the image is the first size bytes of the data.
+        if (fseek(reader->file, (long)reader->next_in, SEEK_SET) != 0)
+            reader->failed = 1;
+        else
+            produced = (uint32_t)fread(out, 1, count, reader->file);
+        if (produced < count)
+            reader->failed = 1;
+        reader->next_in += produced;
+        reader->left_in -= produced;
+        reader->bytes_read += produced;
     }
-    return image;
+    reader->produced += produced;
+    return produced;
+}
+
+int zip_member_whole(ZipMemberReader* reader)
+{
+    if (reader->file == nullptr || reader->failed ||
+        reader->produced != (uint32_t)reader->entry.size)
+        return 0;
+    if (reader->inflater == nullptr)
+        return 1;
+    // The stream must end here: one byte more, or no end within the data,
+    // and the member is not loaded.
+    uint8_t beyond;
+    return zip_member_inflate(reader, &beyond, 1) == 0 && reader->ended;
+}
+
+void zip_member_close(ZipMemberReader* reader)
+{
+    if (reader->inflater != nullptr) {
+        ZipInflater* inflater = (ZipInflater*)reader->inflater;
+        inflateEnd(&inflater->stream);
+        free(inflater);
+    }
+    memset(reader, 0, sizeof *reader);
 }

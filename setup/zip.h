@@ -5,14 +5,16 @@
 // zip_next_record to list the members, and keeps the archive open in the
 // candidate list, which closes it with zip_close when the list is released.
 // Verification (verify.cpp) loads members through that open archive with
-// zip_locate_data and zip_read_data.
+// zip_locate_data and a ZipMemberReader, a piece at a time, so that it can
+// judge a member by its first bytes before it decodes the rest.
 #pragma once
 #include <stdint.h>
 #include <stdio.h>
 
 // An archive open for reading.
 struct ZipArchive {
-    FILE* file; // opened "rb" by zip_open, closed by zip_close; null when none is open
+    FILE* file;     // opened "rb" by zip_open, closed by zip_close; null when none is open
+    int64_t length; // the archive's length in bytes, as zip_open found it
 };
 
 // A central directory and where a walk over it stands. The directory is read
@@ -81,7 +83,34 @@ void zip_free_directory(ZipDirectory* dir);
 // run past the archive's end. Nothing is allocated.
 int64_t zip_locate_data(ZipArchive* zip, const ZipEntry* entry);
 
-// The member's decoded bytes (size + 1 bytes, freed by the caller), read
-// from data_start as zip_locate_data gave it; null when they cannot be read
-// or a deflated member does not decode to exactly its size.
-uint8_t* zip_read_data(ZipArchive* zip, const ZipEntry* entry, int64_t data_start);
+// One member being read: stored bytes copied, deflated ones decoded, as
+// far as the caller asks each time.
+struct ZipMemberReader {
+    FILE* file;          // the archive's, not owned
+    ZipEntry entry;
+    int64_t next_in;     // archive offset of the next stored or compressed byte to read
+    uint32_t left_in;    // stored or compressed bytes not read yet
+    uint32_t produced;   // bytes handed out so far
+    uint32_t chunk;      // compressed bytes the next read asks for (grows)
+    int ended;           // 1 once the deflate stream reached its end
+    int failed;          // 1 after a read or decoding error
+    uint64_t bytes_read; // stored or compressed bytes read from the archive so far
+    void* inflater;      // zlib's stream and its input buffer; null for a stored member
+};
+
+// Starts reading a member whose data begins at data_start (zip_locate_data):
+// 1 when it can be read, 0 when not (nothing is then held).
+int zip_member_open(ZipArchive* zip, const ZipEntry* entry, int64_t data_start,
+                    ZipMemberReader* reader);
+
+// The member's next count bytes into out: how many were produced, fewer
+// than count when the member's size is reached or its data cannot be read
+// or decoded.
+uint32_t zip_member_read(ZipMemberReader* reader, uint8_t* out, uint32_t count);
+
+// After all of the member's size was read: 1 when the member is whole, that
+// is stored, or a deflate stream that ends exactly at its size.
+int zip_member_whole(ZipMemberReader* reader);
+
+// Releases what the reader holds.
+void zip_member_close(ZipMemberReader* reader);

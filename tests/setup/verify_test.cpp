@@ -93,6 +93,19 @@ Lines no_rom_lines(const char* why)
     return {"No NES ROM found", why, "", "", "", "", ""};
 }
 
+// The verdict on a usable image of another shape, its figures read from its
+// own header.
+Lines other_image_lines(const std::string& name, const Bytes& image)
+{
+    const int mapper = (image[6] >> 4) | (image[7] & 0xF0);
+    const uint32_t crc = (image[4] | image[5]) ? ines_data_crc(image) : 0;
+    char details[200];
+    snprintf(details, sizeof details, "NES ROM, mapper %d, %d KB PRG + %d KB CHR, CRC-32 %08X", mapper,
+             image[4] * 16, image[5] * 8, (unsigned)crc);
+    return {"This isn't Quillbrook", name, details, "QLBK is mapper 4 with 256 KB PRG and 128 KB CHR.",
+            "", "", ""};
+}
+
 void expect_image(const Bytes& expected)
 {
     ASSERT_NE(rom_verdict.image, nullptr);
@@ -654,11 +667,11 @@ TEST_F(VerifyZip, RecordsSharingOneMemberReadItOnce)
 TEST_F(VerifyZip, RecordsSharingOneMemberLeaveTheBudgetForTheMembersAfterThem)
 {
     // The member a.nes of 8 MiB (another revision), 64 more records naming
-    // its local header, then the supported image. Read once, a.nes leaves
-    // most of the check's budget of decoded bytes (64 MiB) for game.nes;
-    // read again for every record, it would spend the budget within eight
-    // loads, game.nes would never be reached and the verdict would be
-    // a.nes's.
+    // its local header with its method and sizes, then the supported image.
+    // Read once, a.nes leaves the check's bound on decoded bytes (64 MiB and
+    // eight times the archive's length) to game.nes; read again for every
+    // record, it would spend the bound, game.nes would never be reached and
+    // the verdict would not name it.
     Bytes other = other_revision();
     other.resize(8388608, 0);
     const Bytes image = supported_image();
@@ -671,30 +684,48 @@ TEST_F(VerifyZip, RecordsSharingOneMemberLeaveTheBudgetForTheMembersAfterThem)
     expect_image(image);
 }
 
-TEST_F(VerifyZip, ACheckStopsAtItsBudgetOfDecodedBytes)
+TEST_F(VerifyZip, ABoundOnDecodingStopsTheCheckAndSaysSo)
 {
-    // Distinct members of 8 MiB each (zeros, no image): a check decodes at
-    // most 64 MiB, which no archive of the game comes near, so the image
-    // after nine of them is not reached, and after seven it is.
-    const Bytes zeros(8388608, 0);
+    // Distinct deflated members of 8 MiB (zeros after a usable header) whose
+    // streams end a few bytes short: each could be kept, so each is decoded
+    // whole before it fails. The bytes decoded grow a thousand times faster
+    // than the archive, past the check's bound (64 MiB and eight times the
+    // archive's length) after eight of them, and the check stops there:
+    // without claiming that the game is not in the archive. Seven leave the
+    // game within reach.
     const Bytes image = supported_image();
+    const Bytes usable = ines_random_image(2, 2, 2, 3);
     struct Case {
-        int junk;
+        const char* what;
+        const Bytes* first; // a loadable image before them, or null
+        int mapper;         // of the broken members: 1 (could beat nothing) or 4 (the supported shape)
+        int broken;
         int32_t verdict;
     };
-    const Case cases[] = {{7, VerdictVerified}, {9, VerdictRejected}};
+    const Case cases[] = {
+        {"seven broken members", nullptr, 1, 7, VerdictVerified},
+        {"nine broken members", nullptr, 1, 9, VerdictRejected},
+        {"a usable image, then nine broken ones of the supported shape", &usable, 4, 9, VerdictRejected},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.junk << " members of 8 MiB first");
+        SCOPED_TRACE(c.what);
+        Bytes zeros = ines_image(c.mapper == 4 ? 16 : 2, c.mapper == 4 ? 16 : 2, c.mapper);
+        zeros.resize(8388608, 0);
         std::vector<ZipMember> members;
-        for (int i = 0; i < c.junk; i++)
+        if (c.first != nullptr)
+            members.push_back(zip_member("first.nes", *c.first, 8));
+        for (int i = 0; i < c.broken; i++) {
             members.push_back(zip_member("zero" + std::to_string(i) + ".nes", zeros, 8));
-        members.push_back(zip_member("game.nes", image, 8));
-        const std::string path = write("budget.zip", zip_build(members));
-        timed_verify(path, "an archive of 8 MiB members");
-        EXPECT_EQ(rom_verdict.verdict, c.verdict);
-        if (c.verdict == VerdictRejected) {
-            EXPECT_EQ(verdict_lines(), no_rom_lines(UNREADABLE_TEXT));
+            members.back().drop_data = 4;
         }
+        members.push_back(zip_member("game.nes", image, 8));
+        verify(write("bound.zip", zip_build(members)));
+        EXPECT_EQ(rom_verdict.verdict, c.verdict);
+        if (c.verdict == VerdictRejected)
+            EXPECT_EQ(verdict_lines(), (Lines{"Couldn't check all of that", "Pick the game's .nes file itself.",
+                                              "", "", "", "", ""}));
+        else
+            EXPECT_EQ(verdict_lines(), verified_lines("game.nes", "393,232"));
     }
 }
 
@@ -768,6 +799,172 @@ TEST_F(VerifyFolder, AFifoIsNeverOpened)
     EXPECT_EQ(std::string(rom_verdict.lines[0]), "Couldn't open that");
 }
 #endif
+
+// ---- collections: every image is checked, and only what can change the
+// verdict is read ----
+
+namespace {
+
+// An image of another shape as a file of length bytes: its header (mapper 1,
+// the units given), then zeros that the file system need not store.
+bool write_other_image(const std::string& path, int prg_units, int chr_units, int64_t length)
+{
+    Bytes header = ines_image(prg_units, chr_units, 1);
+    header.resize(INES_HEADER_SIZE);
+    return zip_write_sparse(path, header, length);
+}
+
+// Writes image into folder under stem + ".nes", or under stem + " (k).nes"
+// where the folder's listing (in an order of the system's own) gives that
+// one too early: the name that is listed after at least before other files,
+// or "" when none was.
+std::string write_listed_late(const std::string& folder, const std::string& stem, const Bytes& image,
+                              int32_t before)
+{
+    for (int k = 0; k < 200; k++) {
+        const std::string name = k == 0 ? stem + ".nes" : stem + " (" + std::to_string(k) + ").nes";
+        const std::string path = folder + "/" + name;
+        test_write_file(path, image);
+        rom_collect_candidates(folder.c_str());
+        for (int32_t i = before; i < candidate_list.count; i++)
+            if (name == candidate_list.entries[i].name)
+                return name;
+        remove(path.c_str());
+    }
+    return "";
+}
+
+} // namespace
+
+TEST_F(VerifyFolder, AWholeCollectionIsCheckedWhateverItsSize)
+{
+    // The game's image listed after more than 64 MiB of other images: each
+    // of them is tried, and the game is still found.
+    struct Case {
+        const char* what;
+        int others;
+        int prg_units, chr_units; // of the other images
+        int64_t other_size;
+        bool verified;            // the game's image verified, else another revision
+    };
+    const Case cases[] = {
+        {"300 images of 256 KB, then another revision", 300, 8, 16, 262160, false},
+        {"70 images of 1 MiB, then the supported revision", 70, 32, 64, 1048592, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = dir.folder("set" + std::to_string(n++));
+        for (int i = 0; i < c.others; i++)
+            ASSERT_TRUE(write_other_image(folder + "/Other " + std::to_string(i) + ".nes", c.prg_units,
+                                          c.chr_units, c.other_size));
+        const Bytes game = c.verified ? supported_image() : other_revision();
+        const std::string name =
+            write_listed_late(folder, "Quillbrook (USA) (Rev 1)", game, c.others * 9 / 10);
+        ASSERT_NE(name, "") << "the listing never put the game late";
+        verify(folder);
+        ASSERT_EQ(candidate_list.count, c.others + 1);
+        if (c.verified)
+            EXPECT_EQ(verdict_lines(), verified_lines(name, "393,232"));
+        else
+            EXPECT_EQ(verdict_lines(), recognised_lines(name, ines_data_crc(game)));
+        expect_image(game);
+    }
+}
+
+TEST_F(VerifyZip, AWholeCollectionIsCheckedWhateverItsSize)
+{
+    // Archives whose members before the game's hold more than 64 MiB: stored
+    // images, and deflated ones whose zeros decode to much more than the
+    // archive holds (but well within what the archive's length allows).
+    const Bytes game = supported_image();
+    struct Case {
+        const char* what;
+        int others;
+        int prg_units, chr_units;
+        size_t other_size;
+        int method;
+    };
+    const Case cases[] = {
+        {"130 stored images of 256 KB", 130, 8, 16, 262160, 0},
+        {"9 deflated images of 8 MiB", 9, 32, 64, 8388608, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ZipMember> members;
+        Bytes other = ines_image(c.prg_units, c.chr_units, 1);
+        other.resize(c.other_size, 0);
+        for (int i = 0; i < c.others; i++) {
+            other[100] = (uint8_t)i; // each image its own
+            members.push_back(zip_member("roms/Other " + std::to_string(i) + ".nes", other, c.method));
+        }
+        members.push_back(zip_member("roms/Quillbrook (USA) (Rev 1).nes", game, c.method));
+        verify(write("set.zip", zip_build(members)));
+        EXPECT_EQ(verdict_lines(), verified_lines("Quillbrook (USA) (Rev 1).nes", "393,232"));
+        expect_image(game);
+    }
+}
+
+TEST_F(VerifyZip, JudgingByTheHeaderFirstGivesTheVerdictOfWholeReads)
+{
+    // Members that fail late (a stream cut short, one byte too long) next to
+    // members that load: whether a member is read whole, only up to its CRC
+    // or only its header, the verdict and its lines are those of reading
+    // every tried member whole, and a member that fails still counts as
+    // tried.
+    const Bytes mapper1 = ines_random_image(8, 16, 1, 41);
+    const Bytes mapper2 = ines_random_image(2, 2, 2, 42);
+    const Bytes revision = other_revision(43);
+    const Bytes revision2 = other_revision(44);
+    const Bytes supported = supported_image();
+    Bytes supported_longer = supported;
+    supported_longer.push_back(7);
+
+    auto cut = [](const std::string& name, const Bytes& image, size_t dropped) {
+        ZipMember m = zip_member(name, image, 8);
+        m.drop_data = dropped;
+        return m;
+    };
+    // Decodes to one byte more than its record's size: not loaded, though
+    // its header and its CRC are the supported revision's.
+    ZipMember one_more = zip_member("long.nes", supported_longer, 8);
+    one_more.central_size = (int64_t)supported.size();
+
+    struct Case {
+        const char* what;
+        std::vector<ZipMember> members;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"a usable image cut short, then another", {cut("m1.nes", mapper1, 8), zip_member("m2.nes", mapper2, 8)},
+         other_image_lines("m2.nes", mapper2)},
+        {"a usable image cut in its header's data, then another",
+         {cut("m1.nes", mapper1, 30000), zip_member("m2.nes", mapper2, 8)}, other_image_lines("m2.nes", mapper2)},
+        {"another revision cut short, then one that loads",
+         {cut("r1.nes", revision, 8), zip_member("r2.nes", revision2, 8)},
+         recognised_lines("r2.nes", ines_data_crc(revision2))},
+        {"another revision, then the supported one cut short",
+         {zip_member("r.nes", revision, 8), cut("s.nes", supported, 8)},
+         recognised_lines("r.nes", ines_data_crc(revision))},
+        {"another revision, then the supported one a byte too long",
+         {zip_member("r.nes", revision, 8), one_more}, recognised_lines("r.nes", ines_data_crc(revision))},
+        {"the supported one a byte too long alone", {one_more}, no_rom_lines(UNREADABLE_TEXT)},
+        {"the supported one cut short alone", {cut("s.nes", supported, 8)}, no_rom_lines(UNREADABLE_TEXT)},
+        {"an image of another shape after another revision, cut in its data",
+         {zip_member("r.nes", revision, 8), cut("m1.nes", mapper1, 30000)},
+         recognised_lines("r.nes", ines_data_crc(revision))},
+        {"an image of another shape, then another revision cut short",
+         {zip_member("m2.nes", mapper2, 0), cut("r.nes", revision, 8)}, other_image_lines("m2.nes", mapper2)},
+        {"Grendor beside a broken image of the supported shape",
+         {zip_member("GRN.EXE", Bytes(40, 'g')), cut("s.nes", supported, 8)}, no_rom_lines(SIBLING_TEXT)},
+        {"two of another shape, the first kept", {zip_member("m2.nes", mapper2, 0), zip_member("m1.nes", mapper1, 8)},
+         other_image_lines("m2.nes", mapper2)},
+    };
+    for (const Case& c : cases) {
+        verify(write("mixed.zip", zip_build(c.members)));
+        EXPECT_EQ(verdict_lines(), c.lines) << c.what;
+    }
+}
 
 TEST_F(VerifyZip, ARecordIsPassedOverOnlyWhenItRepeatsAnEarlierOneExactly)
 {
