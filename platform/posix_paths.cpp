@@ -17,15 +17,8 @@ int platform_full_path(const char* path, char* out, int size)
     if (!path || !path[0] || size < 2)
         return 0;
     char joined[PLATFORM_PATH_MAX];
-    if (path[0] == '/') {
-        if (!platform_copy_text(joined, sizeof joined, path))
-            return 0;
-    } else {
-        char here[PLATFORM_PATH_MAX];
-        if (!getcwd(here, sizeof here) || here[0] != '/' ||
-            !platform_join(joined, sizeof joined, here, path))
-            return 0;
-    }
+    if (!platform_absolute(joined, sizeof joined, path))
+        return 0;
     // Name by name into out: "." goes, ".." takes the name before it (none
     // above the root), repeated "/" are one.
     int length = 0;

@@ -152,14 +152,8 @@ int platform_shell_open(const char* path, const char* working_folder)
     // A relative path names a file from our folder, whatever folder the
     // program then runs in.
     char full[PLATFORM_PATH_MAX];
-    if (path[0] == '/') {
-        if (!platform_copy_text(full, sizeof full, path))
-            return 0;
-    } else {
-        char here[PLATFORM_PATH_MAX];
-        if (!getcwd(here, sizeof here) || !platform_join(full, sizeof full, here, path))
-            return 0;
-    }
+    if (!platform_absolute(full, sizeof full, path))
+        return 0;
     struct stat st;
     if (stat(full, &st) == 0 && S_ISREG(st.st_mode) && access(full, X_OK) == 0) {
         char* argv[] = {full, nullptr};

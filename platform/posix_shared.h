@@ -10,6 +10,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "platform.h"
 
@@ -46,6 +47,16 @@ inline int platform_join(char* out, size_t size, const char* folder, const char*
         return 0;
     }
     return 1;
+}
+
+// path made absolute into out: as it stands when it starts with "/", else
+// after the current folder; 1 when it fitted.
+inline int platform_absolute(char* out, size_t size, const char* path)
+{
+    if (path[0] == '/')
+        return platform_copy_text(out, (int)size, path);
+    char here[PLATFORM_PATH_MAX];
+    return getcwd(here, sizeof here) && here[0] == '/' && platform_join(out, size, here, path);
 }
 
 // Appends text to the growing buffer (*buffer, *length, *capacity); 1 on success.
