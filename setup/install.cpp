@@ -91,13 +91,13 @@ void install_get_status_text(char* out, int size)
 // The lines of the folder's earlier log whose files are still there: the
 // new log starts with them, so that it lists everything any install wrote
 // there (the worker's alone).
-static UninstallLogLines install_earlier;
+static InstallLogLines install_earlier;
 
 // Appends one written file's path to the install log, when one is open,
 // unless the earlier log already lists it.
 static void install_log_path(const char* path)
 {
-    if (install_job.log && !uninstall_log_lines_has(&install_earlier, path))
+    if (install_job.log && !install_log_lines_has(&install_earlier, path))
         fprintf(install_job.log, "%s\n", path);
 }
 
@@ -129,13 +129,6 @@ void install_make_shortcut(const char* link_path, const char* target, const char
 void install_set_reg_string(PlatformKey* key, const char* name, const char* text)
 {
     platform_key_set_text(key, name, text);
-}
-
-void setup_known_folder(int csidl, char* out)
-{
-    out[0] = 0;
-    if (!platform_known_folder(csidl, out, 780))
-        out[0] = 0;
 }
 
 // ---- the worker ----
@@ -180,23 +173,6 @@ static void install_make_folders(const char* path)
         platform_make_folder(prefix);
     }
     platform_make_folder(path);
-}
-
-int setup_shortcut_path(int csidl, char* out, int size)
-{
-    if (size <= 0)
-        return 0;
-    out[0] = 0;
-    char known[780];
-    setup_known_folder(csidl, known);
-    if (!known[0])
-        return 0;
-    int n = snprintf(out, (size_t)size, "%s" PLATFORM_SEP "%s" PLATFORM_LINK, known, SETUP_TITLE);
-    if (n < 0 || n >= size) {
-        out[0] = 0;
-        return 0;
-    }
-    return 1;
 }
 
 // Saves one shortcut named after the title in a known folder; skipped when
@@ -268,10 +244,10 @@ static void install_read_earlier_log(const char* folder, const char* log_path)
     FILE* log = platform_fopen(log_path, "r");
     if (!log)
         return;
-    char line[UNINSTALL_LINE_MAX + 1];
-    while (uninstall_next_log_line(log, line))
-        if (uninstall_path_exists(line) && install_writes(folder, line))
-            uninstall_log_lines_add(&install_earlier, line);
+    char line[INSTALL_LOG_LINE_MAX + 1];
+    while (install_log_next_line(log, line))
+        if (setup_path_exists(line) && install_writes(folder, line))
+            install_log_lines_add(&install_earlier, line);
     fclose(log);
 }
 
@@ -286,7 +262,7 @@ static int install_folder_taken(const char* folder)
     for (const char* name : install_layout_names) {
         char path[1300];
         snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, name);
-        if (!uninstall_path_exists(path))
+        if (!setup_path_exists(path))
             continue;
         int listed = 0;
         for (int i = 0; i < install_earlier.count && !listed; i++)

@@ -5,9 +5,9 @@
 // interface thread's state. ActionStartInstall readies the job and runs
 // install_thread on a thread of its own; the interface thread only reads the
 // progress, the status and the status text while it runs, joins it once the
-// status is final, and then reads the error text. The uninstaller
-// (uninstall.h) takes the shortcut paths and the file names of the layout
-// from here.
+// status is final, and then reads the error text. The names of what it
+// writes, the shortcut paths and the log's lines are layout.h's, which the
+// uninstaller (uninstall.h) reads back.
 #pragma once
 #include <stdint.h>
 #include <stdio.h>
@@ -16,17 +16,8 @@
 
 #include <SDL.h>
 
+#include "layout.h"
 #include "platform.h"
-
-// ---- the install layout ----
-
-// The product's title: the install folder's last name, the shortcuts' name
-// and the uninstall entry's display name (the pages and the window show it
-// too).
-#define SETUP_TITLE "Quillbrook"
-// The game program and the uninstaller, in the install folder.
-#define SETUP_GAME_FILE "QLBK" PLATFORM_EXE
-#define SETUP_UNINSTALLER_FILE "Uninstall" PLATFORM_EXE
 
 // ---- the worker ----
 
@@ -63,11 +54,6 @@ int install_thread(void* data);
 int install_write_file(const char* folder, const char* name, const void* data, int64_t length);
 void install_make_shortcut(const char* link_path, const char* target, const char* working_folder);
 void install_set_reg_string(PlatformKey* key, const char* name, const char* text);
-void setup_known_folder(int csidl, char* out); // out: at least 780 bytes
-// The path of the shortcut an install saves in a known folder (the folder,
-// the title and the shortcut suffix): 1 with it in out (size bytes), 0 with
-// out empty when the folder cannot be had or the path does not fit.
-int setup_shortcut_path(int csidl, char* out, int size);
 
 // The status text hand-over between the worker and the interface thread.
 void install_set_status_text(const char* text);

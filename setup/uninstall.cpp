@@ -32,7 +32,6 @@
 
 #include "ascii.h"
 #include "contract.h"
-#include "install.h"
 #include "platform.h"
 
 char existing_install_dir[1024];
@@ -292,53 +291,6 @@ int uninstall_registered(const char* folder, char* location, int size)
            platform_same_file(location, folder);
 }
 
-int uninstall_path_exists(const char* path)
-{
-    PlatformFileId id;
-    return platform_file_id(path, &id) || platform_is_link(path);
-}
-
-// ---- install logs ----
-
-int uninstall_next_log_line(FILE* log, char line[UNINSTALL_LINE_MAX + 1])
-{
-    for (;;) {
-        int c = fgetc(log);
-        if (c == EOF)
-            return 0;
-        size_t length = 0;
-        int usable = 1;
-        for (; c != EOF && c != '\n'; c = fgetc(log)) {
-            if (c == 0 || length == UNINSTALL_LINE_MAX)
-                usable = 0;
-            else
-                line[length++] = (char)c;
-        }
-        line[length] = 0;
-        line[strcspn(line, "\r")] = 0;
-        if (usable && line[0])
-            return 1;
-    }
-}
-
-int uninstall_log_lines_has(const UninstallLogLines* lines, const char* line)
-{
-    for (int i = 0; i < lines->count; i++)
-        if (strcmp(lines->line[i], line) == 0)
-            return 1;
-    return 0;
-}
-
-int uninstall_log_lines_add(UninstallLogLines* lines, const char* line)
-{
-    if (uninstall_log_lines_has(lines, line))
-        return 1;
-    if (lines->count >= UNINSTALL_LOG_LINES || strlen(line) > UNINSTALL_LINE_MAX)
-        return 0;
-    snprintf(lines->line[lines->count++], UNINSTALL_LINE_MAX + 1, "%s", line);
-    return 1;
-}
-
 // ---- removal ----
 
 // Drops one trailing separator of a folder text.
@@ -375,7 +327,7 @@ static int uninstall_through_link(const char* folder, const char* line)
          index++) {
         if (index < folder_names)
             continue;
-        char prefix[UNINSTALL_LINE_MAX + 1];
+        char prefix[INSTALL_LOG_LINE_MAX + 1];
         snprintf(prefix, sizeof prefix, "%.*s", (int)(at - line), line);
         if (platform_is_link(prefix))
             return 1;
@@ -409,8 +361,8 @@ static int uninstall_line_allowed(const UninstallSpellings* spellings, const cha
 // Finds the line of the log that names uninstaller (by identity) inside
 // dir: 1 with that line in found and its folder part in spelled.
 static int uninstall_find_own_line(const char* log_path, const char* uninstaller,
-                                   const char* dir, char found[UNINSTALL_LINE_MAX + 1],
-                                   char spelled[UNINSTALL_LINE_MAX + 1])
+                                   const char* dir, char found[INSTALL_LOG_LINE_MAX + 1],
+                                   char spelled[INSTALL_LOG_LINE_MAX + 1])
 {
     found[0] = spelled[0] = 0;
     if (!uninstaller || !uninstaller[0])
@@ -418,17 +370,17 @@ static int uninstall_find_own_line(const char* log_path, const char* uninstaller
     FILE* log = platform_fopen(log_path, "r");
     if (!log)
         return 0;
-    char line[UNINSTALL_LINE_MAX + 1];
-    while (uninstall_next_log_line(log, line)) {
+    char line[INSTALL_LOG_LINE_MAX + 1];
+    while (install_log_next_line(log, line)) {
         if (!platform_same_file(line, uninstaller))
             continue;
         size_t cut = strlen(line);
         while (cut > 0 && line[cut - 1] != '/' && line[cut - 1] != PLATFORM_SEP[0])
             cut--;
-        snprintf(spelled, UNINSTALL_LINE_MAX + 1, "%.*s", (int)cut, line);
+        snprintf(spelled, INSTALL_LOG_LINE_MAX + 1, "%.*s", (int)cut, line);
         uninstall_drop_separator(spelled);
         if (uninstall_folder_allowed(spelled) && platform_same_file(spelled, dir)) {
-            snprintf(found, UNINSTALL_LINE_MAX + 1, "%s", line);
+            snprintf(found, INSTALL_LOG_LINE_MAX + 1, "%s", line);
             break;
         }
         spelled[0] = 0;
@@ -438,7 +390,7 @@ static int uninstall_find_own_line(const char* log_path, const char* uninstaller
 }
 
 // What is still there after a removal's deletes, for the log it rewrites.
-static UninstallLogLines uninstall_left;
+static InstallLogLines uninstall_left;
 
 // Rewrites the log with the lines left and the uninstaller's own line.
 static void uninstall_rewrite_log(const char* log_path, const char* own_line)
@@ -448,7 +400,7 @@ static void uninstall_rewrite_log(const char* log_path, const char* own_line)
         return;
     for (int i = 0; i < uninstall_left.count; i++)
         fprintf(log, "%s\n", uninstall_left.line[i]);
-    if (own_line[0] && !uninstall_log_lines_has(&uninstall_left, own_line))
+    if (own_line[0] && !install_log_lines_has(&uninstall_left, own_line))
         fprintf(log, "%s\n", own_line);
     fclose(log);
 }
@@ -483,7 +435,7 @@ int uninstall_remove(const char* folder, const char* own_path, int self)
     char location[1024];
     int registered = uninstall_registered(dir, location, sizeof location);
     uninstall_drop_separator(location);
-    char own_line[UNINSTALL_LINE_MAX + 1], log_spelling[UNINSTALL_LINE_MAX + 1];
+    char own_line[INSTALL_LOG_LINE_MAX + 1], log_spelling[INSTALL_LOG_LINE_MAX + 1];
     uninstall_find_own_line(log_path, self ? own_path : uninstaller, dir, own_line, log_spelling);
     if (!registered && !own_line[0])
         return UninstallNotFound;
@@ -503,8 +455,8 @@ int uninstall_remove(const char* folder, const char* own_path, int self)
     int left_over = 0;
     FILE* log = platform_fopen(log_path, "r");
     if (log) {
-        char line[UNINSTALL_LINE_MAX + 1];
-        while (uninstall_next_log_line(log, line)) {
+        char line[INSTALL_LOG_LINE_MAX + 1];
+        while (install_log_next_line(log, line)) {
             if (!uninstall_line_allowed(&spellings, line, desktop_link, programs_link))
                 continue;
             if (platform_same_file(line, uninstaller) ||
@@ -514,9 +466,9 @@ int uninstall_remove(const char* folder, const char* own_path, int self)
                 continue;
             }
             platform_delete_file(line);
-            if (uninstall_path_exists(line)) {
+            if (setup_path_exists(line)) {
                 left_over = 1;
-                uninstall_log_lines_add(&uninstall_left, line);
+                install_log_lines_add(&uninstall_left, line);
             }
         }
         fclose(log);
@@ -529,7 +481,7 @@ int uninstall_remove(const char* folder, const char* own_path, int self)
             continue;
         int n = snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", dir, uninstall_fixed_files[i]);
         if (n > 0 && n < (int)sizeof path && !platform_delete_file(path) &&
-            uninstall_path_exists(path))
+            setup_path_exists(path))
             left_over = 1;
     }
 
@@ -544,11 +496,11 @@ int uninstall_remove(const char* folder, const char* own_path, int self)
     // the log. An uninstaller that cannot go (another copy of it runs) is
     // what is left, and the log keeps it for the run that finishes.
     int running_here = self && own_path[0] && platform_same_file(uninstaller, own_path);
-    if (!running_here && !platform_delete_file(uninstaller) && uninstall_path_exists(uninstaller)) {
+    if (!running_here && !platform_delete_file(uninstaller) && setup_path_exists(uninstaller)) {
         uninstall_rewrite_log(log_path, own_line[0] ? own_line : uninstaller);
         return UninstallIncomplete;
     }
-    if (!platform_delete_file(log_path) && uninstall_path_exists(log_path))
+    if (!platform_delete_file(log_path) && setup_path_exists(log_path))
         return UninstallIncomplete; // the log, and with it the entry, stays
     // Complete: the entry and the folder.
     uninstall_remove_entry(dir, self);

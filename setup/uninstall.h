@@ -4,8 +4,8 @@
 // interface thread, never while the install worker runs.
 #pragma once
 #include <stdint.h>
-#include <stdio.h>
 
+#include "layout.h"
 #include "platform.h"
 
 extern char existing_install_dir[1024];
@@ -48,10 +48,6 @@ void uninstall_remove_entry(const char* folder, int self);
 // location (size bytes) gets its text either way ("" without one).
 int uninstall_registered(const char* folder, char* location, int size);
 
-// 1 when something is at path (a file, a folder, or a link, even one to
-// nothing).
-int uninstall_path_exists(const char* path);
-
 // The self-deletion that a complete removal in self mode leaves for the
 // program's end: the running program's file and its folder (both empty when
 // none is due).
@@ -61,27 +57,6 @@ extern char uninstall_exit_folder[1024];
 // The program's very last step before it ends, so that the command's wait
 // for the program to end starts only then.
 void uninstall_start_exit_removal();
-
-// ---- install logs ----
-
-// The longest log line read; a longer one is passed over whole.
-enum { UNINSTALL_LINE_MAX = 1499 };
-// The lines of a log that are kept over a rewrite (a log holds six).
-enum { UNINSTALL_LOG_LINES = 64 };
-struct UninstallLogLines {
-    int32_t count;
-    char line[UNINSTALL_LOG_LINES][UNINSTALL_LINE_MAX + 1];
-};
-
-// The next line of an install log that names something: up to its line
-// feed, cut at its first CR; empty lines, lines holding a NUL and lines
-// longer than UNINSTALL_LINE_MAX bytes are passed over. 1 with it in line,
-// 0 at the end.
-int uninstall_next_log_line(FILE* log, char line[UNINSTALL_LINE_MAX + 1]);
-// Adds a line to lines unless it is there already (same text) or the table
-// is full; 1 when it is listed afterwards.
-int uninstall_log_lines_add(UninstallLogLines* lines, const char* line);
-int uninstall_log_lines_has(const UninstallLogLines* lines, const char* line);
 
 // Path rules of the two systems, for the pure checks below. Windows: a
 // drive ("C:\") or share ("\\server\share\") root, "\" and "/" both

@@ -904,10 +904,10 @@ TEST_F(UninstallRun, FilesThatCannotGoMakeAnIncompleteRemovalThatASecondRunFinis
         // The installed uninstaller: what stays is said, kept in the log, and
         // the uninstaller and the entry stay for the next run.
         EXPECT_EQ(uninstall_remove(folder.c_str(), own.c_str(), 1), UninstallIncomplete);
-        EXPECT_TRUE(uninstall_path_exists(c.blocked.c_str()));
+        EXPECT_TRUE(setup_path_exists(c.blocked.c_str()));
         for (const std::string& path : logged) {
             if (path != c.blocked && path != own) {
-                EXPECT_FALSE(uninstall_path_exists(path.c_str())) << path;
+                EXPECT_FALSE(setup_path_exists(path.c_str())) << path;
             }
         }
         EXPECT_EQ(log_lines(folder), std::vector<std::string>({c.blocked, own}));
@@ -922,7 +922,7 @@ TEST_F(UninstallRun, FilesThatCannotGoMakeAnIncompleteRemovalThatASecondRunFinis
         uninstall_run(existing_install_dir, 0);
         EXPECT_EQ(uninstall_outcome, UninstallRemoved);
         for (const std::string& path : logged)
-            EXPECT_FALSE(uninstall_path_exists(path.c_str())) << path;
+            EXPECT_FALSE(setup_path_exists(path.c_str())) << path;
         EXPECT_FALSE(test_file_exists(test_join(folder, "install.log")));
         EXPECT_FALSE(test_entry_exists());
         // The emptied subfolder keeps the folder, as a player's file would.
@@ -950,7 +950,7 @@ TEST_F(UninstallRun, AnUninstallerThatCannotGoKeepsTheLogAndTheEntry)
     EXPECT_EQ(uninstall_outcome, UninstallIncomplete);
     for (const std::string& path : logged) {
         if (path != uninstaller) {
-            EXPECT_FALSE(uninstall_path_exists(path.c_str())) << path;
+            EXPECT_FALSE(setup_path_exists(path.c_str())) << path;
         }
     }
     EXPECT_EQ(log_lines(folder), std::vector<std::string>({uninstaller}));
