@@ -246,13 +246,6 @@ int platform_is_link(const char* path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-int platform_same_file(const char* a, const char* b)
-{
-    PlatformFileId x, y;
-    return a && b && platform_file_id(a, &x) && platform_file_id(b, &y) && x.volume == y.volume &&
-           x.index == y.index;
-}
-
 // ---- files ----
 
 FILE* platform_fopen(const char* path, const char* mode)

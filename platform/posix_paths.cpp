@@ -1,5 +1,4 @@
-// POSIX paths: the full path of a name by text, links, and whether two
-// names are the same file.
+// POSIX paths: the full path of a name by text, and links.
 //
 // The full path is made by text alone, as the install folder is named
 // before it exists: nothing is looked up, so a link in it stays the link
@@ -59,9 +58,3 @@ int platform_is_link(const char* path)
     return path && path[0] && lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-int platform_same_file(const char* a, const char* b)
-{
-    PlatformFileId x, y;
-    return a && b && platform_file_id(a, &x) && platform_file_id(b, &y) && x.volume == y.volume &&
-           x.index == y.index;
-}

@@ -214,12 +214,6 @@ int64_t zip_locate_data(ZipArchive* zip, const ZipEntry* entry)
     if (file == nullptr || !zip_entry_loadable(entry))
         return -1;
 
-    if (fseek(file, 0, SEEK_END) != 0)
-        return -1;
-    long end = ftell(file);
-    if (end < 0)
-        return -1;
-
     uint8_t local[ZIP_LOCAL_SIZE];
     if (fseek(file, (long)entry->local_header_offset, SEEK_SET) != 0 ||
         fread(local, 1, sizeof local, file) != sizeof local ||
@@ -229,7 +223,7 @@ int64_t zip_locate_data(ZipArchive* zip, const ZipEntry* entry)
                          zip_le16(local + 26) + zip_le16(local + 28);
     // Data that would run past the archive's end cannot be read in full:
     // refused before anything is allocated.
-    if (data_start + entry->compressed_size > (int64_t)end)
+    if (data_start + entry->compressed_size > zip->length)
         return -1;
     return data_start;
 }

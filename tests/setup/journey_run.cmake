@@ -92,26 +92,7 @@ file(MAKE_DIRECTORY "${work}/home")
 include(${CMAKE_CURRENT_LIST_DIR}/../support/checker.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/uninstaller_run.cmake)
 
-# Runs a program of the machine with extra environment in ARGN (up to the
-# word ARGS, after which come its arguments) in the folder IN (default: the
-# work folder), for at most TIMEOUT seconds (default 300); sets rc and err.
-function(run)
-  cmake_parse_arguments(RUN "" "PROGRAM;IN;TIMEOUT" "ENV;ARGS" ${ARGN})
-  if(NOT RUN_IN)
-    set(RUN_IN "${work}")
-  endif()
-  if(NOT RUN_TIMEOUT)
-    set(RUN_TIMEOUT 300)
-  endif()
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env ${env} ${RUN_ENV} ${emulator} ${RUN_PROGRAM} ${RUN_ARGS}
-    WORKING_DIRECTORY "${RUN_IN}"
-    RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr
-    TIMEOUT ${RUN_TIMEOUT})
-  message(STATUS "${RUN_PROGRAM} ${RUN_ARGS} ${RUN_ENV}: exit status ${code}\n${stdout}${stderr}")
-  set(rc "${code}" PARENT_SCOPE)
-  set(err "${stderr}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_program.cmake)
 
 # Sets var to what the profile holds of the install, sorted: the folder, its
 # files, the game program's settings file, the shortcuts (and on POSIX the

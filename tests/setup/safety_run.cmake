@@ -58,29 +58,9 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/../support/checker.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/uninstaller_run.cmake)
 
-# Runs PROGRAM (default: the setup program) with extra environment ENV and
-# arguments ARGS in the folder IN (default: the work folder), stopped after
-# TIMEOUT seconds (default 120); sets rc.
-function(run)
-  cmake_parse_arguments(RUN "" "PROGRAM;IN;TIMEOUT" "ENV;ARGS" ${ARGN})
-  if(NOT RUN_PROGRAM)
-    set(RUN_PROGRAM "${SETUP}")
-  endif()
-  if(NOT RUN_IN)
-    set(RUN_IN "${work}")
-  endif()
-  if(NOT RUN_TIMEOUT)
-    set(RUN_TIMEOUT 120)
-  endif()
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env ${env} ${RUN_ENV} ${emulator} ${RUN_PROGRAM} ${RUN_ARGS}
-    WORKING_DIRECTORY "${RUN_IN}"
-    RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr
-    TIMEOUT ${RUN_TIMEOUT})
-  message(STATUS "${RUN_PROGRAM} ${RUN_ARGS} ${RUN_ENV}: exit status ${code}\n${stdout}${stderr}")
-  set(rc "${code}" PARENT_SCOPE)
-  set(err "${stderr}" PARENT_SCOPE)
-endfunction()
+# Runs stop after two minutes unless they say otherwise (run_program.cmake).
+set(run_timeout 120)
+include(${CMAKE_CURRENT_LIST_DIR}/run_program.cmake)
 
 # As run(), and the program must end with status 0.
 function(run_ok)
@@ -113,35 +93,30 @@ function(expect_last_page page)
   endif()
 endfunction()
 
-# Where the system path PATH lies on the disk (wine's winepath); itself on
+# What wine's winepath makes of PATH with FLAG (-u: where a system path lies
+# on the disk; -w: how the programs name a path on the disk); PATH itself on
 # POSIX.
-function(disk_path var path)
+function(winepath_of var flag path)
   if(NOT emulator)
     set(${var} "${path}" PARENT_SCOPE)
     return()
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${emulator} winepath -u "${path}"
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${emulator} winepath ${flag} "${path}"
                   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE ignored
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT code EQUAL 0 OR out STREQUAL "")
-    message(FATAL_ERROR "winepath cannot place ${path}")
+    message(FATAL_ERROR "winepath ${flag} cannot convert ${path}")
   endif()
   set(${var} "${out}" PARENT_SCOPE)
 endfunction()
 
-# How the programs name the file at PATH on the disk (wine's winepath);
-# itself on POSIX.
+function(disk_path var path)
+  winepath_of(out -u "${path}")
+  set(${var} "${out}" PARENT_SCOPE)
+endfunction()
+
 function(system_path var path)
-  if(NOT emulator)
-    set(${var} "${path}" PARENT_SCOPE)
-    return()
-  endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${emulator} winepath -w "${path}"
-                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE ignored
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT code EQUAL 0 OR out STREQUAL "")
-    message(FATAL_ERROR "winepath cannot name ${path}")
-  endif()
+  winepath_of(out -w "${path}")
   set(${var} "${out}" PARENT_SCOPE)
 endfunction()
 
