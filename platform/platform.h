@@ -113,9 +113,17 @@ int platform_full_path(const char* path, char* out, int size);
 // Windows any reparse point (junction, symbolic link).
 int platform_is_link(const char* path);
 
-// 1 when a and b can both be identified (platform_file_id) and are the same
-// file or folder, however each is spelled.
+// 1 when a and b are the same file or folder, however each is spelled: by
+// identity (platform_file_id) when both can be identified, else (one is
+// missing, or its volume gives no identity) by their full paths as the
+// system compares them (platform_same_path). Two unknown identities are
+// never taken for the same file.
 int platform_same_file(const char* a, const char* b);
+
+// 1 when the full paths of a and b (platform_full_path, without a trailing
+// separator) are the same text as the system compares names: Windows
+// ignoring case, POSIX exactly. Nothing is looked up.
+int platform_same_path(const char* a, const char* b);
 
 // What names one file or folder on the system, links followed: POSIX the
 // device and inode numbers, Windows the volume serial and file index.
@@ -123,8 +131,26 @@ struct PlatformFileId {
     uint64_t volume;
     uint64_t index;
 };
-// 1 with the identity of path in out, 0 when it cannot be had.
+// 1 with the identity of path in out, 0 when it cannot be had: the path
+// cannot be opened, or its volume gives no identity (a zero volume serial
+// or file index, as some network and FAT volumes do).
 int platform_file_id(const char* path, PlatformFileId* out);
+// 1 when volume and index make a usable identity (neither is zero); both
+// implementations of platform_file_id keep to it.
+int platform_file_id_usable(uint64_t volume, uint64_t index);
+// Set by tests only: every identity is unknown, as on a volume that gives
+// none, so that what rests on identity can be tried there.
+extern int platform_file_ids_withheld;
+
+// Whether anything is at path, its last name not followed when it is a link.
+enum PlatformPresence {
+    PlatformGone = 0,    // provably nothing: POSIX ENOENT or ENOTDIR, Windows
+                         // file or path not found
+    PlatformPresent = 1, // a file, a folder, a link (even one to nothing)
+    PlatformUnknown = -1 // the system cannot tell (no rights, an I/O error, a
+                         // name it refuses): to be taken as there
+};
+int platform_presence(const char* path);
 
 // 1 when path names an existing folder (attributes readable, folder bit set).
 int platform_is_folder(const char* path);
@@ -143,6 +169,22 @@ int platform_delete_file(const char* path);
 
 // Copies a file over any file at to; 1 on success.
 int platform_copy_file(const char* from, const char* to);
+
+// Makes path a new, empty regular file and opens it for binary writing; it
+// never opens what is already there (a file, a folder, a link, even one to
+// nothing). executable: POSIX mode 0755, else 0644 (Windows needs nothing).
+// Null when anything is at path or it cannot be made.
+FILE* platform_create_file(const char* path, int executable);
+
+// Opens an existing regular file for binary appending, never through a
+// link: a link, a folder, a FIFO or a device is refused. Null on failure.
+FILE* platform_open_append(const char* path);
+
+// Moves the file from over the name to in the same folder, replacing any
+// file or link at to (the link itself, never what it leads to): POSIX
+// rename, Windows MoveFileExW with MOVEFILE_REPLACE_EXISTING. A folder at to
+// is not replaced. 1 on success.
+int platform_replace_file(const char* from, const char* to);
 
 // Lets a written program file be started (POSIX: mode 0755; Windows needs
 // nothing); 1 on success.
@@ -188,6 +230,13 @@ int platform_key_delete(const char* key);
 // POSIX: a desktop entry (.desktop). 1 when the file was saved.
 int platform_make_shortcut(const char* link_path, const char* target,
                            const char* working_folder, const char* description);
+
+// Reads what the shortcut at link_path starts: 1 with the target program's
+// path in out (size bytes), 0 (out empty) when link_path is no shortcut that
+// can be read: missing, a link, a folder, not a shortcut, or one without a
+// program. Windows: the shell link's target; POSIX: the first argument of
+// the desktop entry's Exec key, its quoting and escapes undone.
+int platform_read_shortcut(const char* link_path, char* out, int size);
 
 // The system's open-file dialog for cartridge images (filters "NES ROM
 // (.nes, .zip)" and "All files"), owned by the program's SDL window (may be

@@ -312,9 +312,53 @@ int platform_file_id(const char* path, PlatformFileId* out)
     CloseHandle(h);
     if (!ok)
         return 0;
-    out->volume = info.dwVolumeSerialNumber;
-    out->index = ((uint64_t)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+    uint64_t volume = info.dwVolumeSerialNumber;
+    uint64_t index = ((uint64_t)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+    if (!platform_file_id_usable(volume, index))
+        return 0;
+    out->volume = volume;
+    out->index = index;
     return 1;
+}
+
+int platform_presence(const char* path)
+{
+    wchar_t* wpath = platform_path_to_wide(path);
+    if (!wpath)
+        return PlatformUnknown;
+    DWORD attributes = wpath[0] ? GetFileAttributesW(wpath) : INVALID_FILE_ATTRIBUTES;
+    DWORD error = attributes == INVALID_FILE_ATTRIBUTES && wpath[0] ? GetLastError()
+                                                                    : ERROR_FILE_NOT_FOUND;
+    free(wpath);
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return PlatformPresent;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PlatformGone
+                                                                          : PlatformUnknown;
+}
+
+// The full path of path in UTF-16 without a trailing separator (but a
+// root's), newly allocated; null when it cannot be had.
+static wchar_t* platform_full_wide(const char* path)
+{
+    char full[4096];
+    if (!platform_full_path(path, full, sizeof full))
+        return nullptr;
+    wchar_t* wide = platform_utf8_to_wide(full);
+    size_t length = wide ? wcslen(wide) : 0;
+    if (length > 3 && (wide[length - 1] == L'\\' || wide[length - 1] == L'/'))
+        wide[length - 1] = 0;
+    return wide;
+}
+
+int platform_same_path(const char* a, const char* b)
+{
+    wchar_t* x = platform_full_wide(a);
+    wchar_t* y = platform_full_wide(b);
+    // Names compare as the file system does: ignoring case.
+    int same = x && y && x[0] && CompareStringOrdinal(x, -1, y, -1, TRUE) == CSTR_EQUAL;
+    free(x);
+    free(y);
+    return same;
 }
 
 int platform_is_folder(const char* path)
@@ -371,6 +415,71 @@ int platform_copy_file(const char* from, const char* to)
     wchar_t* wfrom = platform_path_to_wide(from);
     wchar_t* wto = platform_path_to_wide(to);
     int ok = wfrom && wto && wfrom[0] && wto[0] && CopyFileW(wfrom, wto, FALSE);
+    free(wfrom);
+    free(wto);
+    return ok;
+}
+
+// A C stream over a file handle (mode "wb" or "ab"); the handle is closed
+// when the stream cannot be made.
+static FILE* platform_stream_of(HANDLE h, int flags, const char* mode)
+{
+    int fd = _open_osfhandle((intptr_t)h, flags | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    FILE* f = _fdopen(fd, mode);
+    if (!f)
+        _close(fd); // closes the handle too
+    return f;
+}
+
+FILE* platform_create_file(const char* path, int)
+{
+    wchar_t* wpath = platform_path_to_wide(path);
+    // CREATE_NEW fails on anything at the name, a link included.
+    HANDLE h = (wpath && wpath[0])
+                   ? CreateFileW(wpath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr)
+                   : INVALID_HANDLE_VALUE;
+    free(wpath);
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    FILE* f = platform_stream_of(h, _O_WRONLY, "wb");
+    if (!f)
+        platform_delete_file(path);
+    return f;
+}
+
+FILE* platform_open_append(const char* path)
+{
+    wchar_t* wpath = platform_path_to_wide(path);
+    // The name itself is opened (a link is not followed) and must be a plain
+    // file on a disk.
+    HANDLE h = (wpath && wpath[0])
+                   ? CreateFileW(wpath, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
+                   : INVALID_HANDLE_VALUE;
+    free(wpath);
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    return platform_stream_of(h, _O_WRONLY | _O_APPEND, "ab");
+}
+
+int platform_replace_file(const char* from, const char* to)
+{
+    wchar_t* wfrom = platform_path_to_wide(from);
+    wchar_t* wto = platform_path_to_wide(to);
+    int ok = wfrom && wto && wfrom[0] && wto[0] &&
+             MoveFileExW(wfrom, wto, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     free(wfrom);
     free(wto);
     return ok;
@@ -565,6 +674,55 @@ int platform_make_shortcut(const char* link_path, const char* target,
     free(wfolder);
     free(wdescription);
     return saved;
+}
+
+int platform_read_shortcut(const char* link_path, char* out, int size)
+{
+    if (size <= 0)
+        return 0;
+    out[0] = 0;
+    wchar_t* wlink = platform_path_to_wide(link_path);
+    DWORD attributes = (wlink && wlink[0]) ? GetFileAttributesW(wlink) : INVALID_FILE_ATTRIBUTES;
+    int ok = 0;
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        wchar_t* target = (wchar_t*)calloc(PLATFORM_MODULE_UNITS, sizeof(wchar_t));
+        int entered = platform_com_enter();
+        IShellLinkW* link = nullptr;
+        if (target &&
+            SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_IShellLinkW, (void**)&link)) &&
+            link) {
+            IPersistFile* file = nullptr;
+            if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void**)&file)) && file) {
+                if (SUCCEEDED(file->Load(wlink, STGM_READ))) {
+                    // The target as the shell starts it: its item list (wine
+                    // answers GetPath from a block it keeps in the ANSI code
+                    // page only); the stored path when there is none.
+                    PIDLIST_ABSOLUTE items = nullptr;
+                    if (SUCCEEDED(link->GetIDList(&items)) && items &&
+                        SHGetPathFromIDListEx(items, target, PLATFORM_MODULE_UNITS, GPFIDL_DEFAULT))
+                        ok = 1;
+                    else if (link->GetPath(target, PLATFORM_MODULE_UNITS, nullptr, SLGP_RAWPATH) ==
+                             S_OK)
+                        ok = 1;
+                    CoTaskMemFree(items);
+                }
+                file->Release();
+            }
+            link->Release();
+        }
+        platform_com_leave(entered);
+        if (ok) {
+            target[PLATFORM_MODULE_UNITS - 1] = 0;
+            ok = target[0] && platform_wide_to_utf8(target, out, size);
+        }
+        free(target);
+    }
+    free(wlink);
+    if (!ok)
+        out[0] = 0;
+    return ok;
 }
 
 // The native window of the SDL window that owns a dialog; null when there

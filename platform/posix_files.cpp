@@ -90,11 +90,19 @@ FILE* platform_open_regular(const char* path, int64_t* size)
 int platform_file_id(const char* path, PlatformFileId* out)
 {
     struct stat st;
-    if (stat(path, &st) != 0)
+    if (stat(path, &st) != 0 || !platform_file_id_usable((uint64_t)st.st_dev, (uint64_t)st.st_ino))
         return 0;
     out->volume = (uint64_t)st.st_dev;
     out->index = (uint64_t)st.st_ino;
     return 1;
+}
+
+int platform_presence(const char* path)
+{
+    struct stat st;
+    if (lstat(path, &st) == 0)
+        return PlatformPresent;
+    return errno == ENOENT || errno == ENOTDIR ? PlatformGone : PlatformUnknown;
 }
 
 int platform_is_folder(const char* path)
@@ -194,4 +202,42 @@ int platform_copy_file(const char* from, const char* to)
     if (close(out) != 0)
         ok = 0;
     return ok;
+}
+
+FILE* platform_create_file(const char* path, int executable)
+{
+    // O_EXCL: a file, a folder or a link (even one to nothing) at path fails
+    // the open; what is there is never opened or followed.
+    mode_t mode = executable ? 0755 : 0644;
+    int fd = platform_open_file(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode, nullptr);
+    if (fd < 0)
+        return nullptr;
+    if (executable)
+        fchmod(fd, mode); // the umask may have taken the execute bits
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        unlink(path);
+    }
+    return f;
+}
+
+FILE* platform_open_append(const char* path)
+{
+    int fd = platform_open_file(path, O_WRONLY | O_APPEND | O_NOFOLLOW, 0, nullptr);
+    if (fd < 0)
+        return nullptr;
+    FILE* f = fdopen(fd, "ab");
+    if (!f)
+        close(fd);
+    return f;
+}
+
+int platform_replace_file(const char* from, const char* to)
+{
+    // rename replaces the name: a link at to goes, what it leads to stays.
+    struct stat st;
+    if (lstat(to, &st) == 0 && S_ISDIR(st.st_mode))
+        return 0;
+    return rename(from, to) == 0;
 }

@@ -58,3 +58,9 @@ int platform_is_link(const char* path)
     return path && path[0] && lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+int platform_same_path(const char* a, const char* b)
+{
+    char x[PLATFORM_PATH_MAX], y[PLATFORM_PATH_MAX];
+    return a && b && platform_full_path(a, x, sizeof x) && platform_full_path(b, y, sizeof y) &&
+           strcmp(x, y) == 0;
+}

@@ -6,9 +6,12 @@
 // argument, with ", `, $ and \ escaped by a backslash and % doubled. A line
 // end or other control character cannot be expressed inside an Exec
 // argument, so a target or folder holding one is refused. The file is made
-// executable, as launchers want of entries on the desktop.
+// executable, as launchers want of entries on the desktop. Reading an entry
+// back undoes both: the string escapes, then the quoting of the Exec key's
+// first argument.
 #include "posix_shared.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -92,4 +95,116 @@ int platform_make_shortcut(const char* link_path, const char* target,
     }
     free(text);
     return ok;
+}
+
+// The longest desktop entry read back; ours are a few hundred bytes.
+enum { PLATFORM_ENTRY_MAX = 65536 };
+
+// Undoes the string escapes of a value (\s, \n, \t, \r, \\) in place.
+static void platform_unescape_entry_string(char* text)
+{
+    char* out = text;
+    for (const char* p = text; *p; p++) {
+        if (*p == '\\' && p[1]) {
+            p++;
+            *out++ = *p == 's' ? ' ' : *p == 'n' ? '\n' : *p == 't' ? '\t' : *p == 'r' ? '\r' : *p;
+        } else {
+            *out++ = *p;
+        }
+    }
+    *out = 0;
+}
+
+// The first argument of an Exec value into out (size bytes): a quoted one
+// with its backslash escapes undone, else the text up to the first space;
+// "%%" is "%" in both. 1 when there is one and it fits.
+static int platform_exec_program(const char* exec, char* out, int size)
+{
+    int length = 0;
+    const char* p = exec;
+    while (*p == ' ')
+        p++;
+    int quoted = *p == '"';
+    if (quoted)
+        p++;
+    for (; *p; p++) {
+        char c = *p;
+        if (quoted && c == '"')
+            break;
+        if (!quoted && c == ' ')
+            break;
+        if (quoted && c == '\\' && p[1] && strchr("\"`$\\", p[1]))
+            c = *++p;
+        else if (c == '%' && p[1] == '%')
+            p++;
+        if (length + 1 >= size)
+            return 0;
+        out[length++] = c;
+    }
+    if (quoted && *p != '"')
+        return 0; // an unended quote
+    out[length] = 0;
+    return length > 0;
+}
+
+int platform_read_shortcut(const char* link_path, char* out, int size)
+{
+    if (size <= 0)
+        return 0;
+    out[0] = 0;
+    if (!link_path || !link_path[0])
+        return 0;
+    struct stat st;
+    int fd = platform_open_file(link_path, O_RDONLY | O_NOFOLLOW, 0, &st);
+    if (fd < 0)
+        return 0;
+    char* text = st.st_size >= 0 && st.st_size < PLATFORM_ENTRY_MAX
+                     ? (char*)malloc((size_t)st.st_size + 1)
+                     : nullptr;
+    size_t length = 0;
+    while (text && length < (size_t)st.st_size) {
+        ssize_t n = read(fd, text + length, (size_t)st.st_size - length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        length += (size_t)n;
+    }
+    close(fd);
+    if (!text)
+        return 0;
+    text[length] = 0;
+
+    // The Exec key of the [Desktop Entry] group.
+    int found = 0;
+    int in_entry = 0;
+    for (char* line = text; line && !found;) {
+        char* next = strchr(line, '\n');
+        if (next)
+            *next++ = 0;
+        size_t n = strlen(line);
+        if (n > 0 && line[n - 1] == '\r')
+            line[--n] = 0;
+        if (line[0] == '[') {
+            in_entry = strcmp(line, "[Desktop Entry]") == 0;
+        } else if (in_entry && strncmp(line, "Exec", 4) == 0) {
+            char* value = line + 4;
+            while (*value == ' ')
+                value++;
+            if (*value == '=') {
+                value++;
+                while (*value == ' ')
+                    value++;
+                platform_unescape_entry_string(value);
+                found = platform_exec_program(value, out, size);
+                if (!found)
+                    break;
+            }
+        }
+        line = next;
+    }
+    free(text);
+    if (!found)
+        out[0] = 0;
+    return found;
 }

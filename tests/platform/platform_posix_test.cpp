@@ -326,6 +326,47 @@ TEST_F(PlatformPosixShortcuts, DesktopEntryQuotesAndEscapes)
     }
 }
 
+TEST_F(PlatformPosixShortcuts, HandWrittenEntriesGiveTheirProgram)
+{
+    // The player's own entries, as desktops and editors write them: the
+    // program is the Exec key's first argument in the [Desktop Entry] group.
+    struct Case {
+        const char* text;
+        const char* program; // null: no program can be read
+    };
+    const Case cases[] = {
+        {"[Desktop Entry]\nName=Q\nExec=/usr/bin/fceux %f\n", "/usr/bin/fceux"},
+        {"[Desktop Entry]\r\nExec = \"/home/p/My Games/QLBK\" --full\r\n", "/home/p/My Games/QLBK"},
+        {"# comment\n[Desktop Entry]\nExec=\"/a/100%%\\\\sure\"\n", "/a/100%\\sure"},
+        {"[Desktop Entry]\nExec=\\s/lead\n", "/lead"},
+        {"[Desktop Action play]\nExec=/x/other\n[Desktop Entry]\nExec=/x/QLBK\n", "/x/QLBK"},
+        {"[Desktop Entry]\nExecutable=/x/not-the-key\n", nullptr},
+        {"[Other]\nExec=/x/QLBK\n", nullptr},
+        {"[Desktop Entry]\nExec=\"/x/unended\n", nullptr},
+        {"[Desktop Entry]\nExec=\n", nullptr},
+        {"", nullptr},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string link = root + "/e" + std::to_string(index++) + ".desktop";
+        ASSERT_TRUE(test_write_file(link, c.text));
+        char out[256] = "stale";
+        const int read = platform_read_shortcut(link.c_str(), out, sizeof out);
+        if (c.program && c.program[0]) {
+            EXPECT_EQ(read, 1) << c.text;
+            EXPECT_STREQ(out, c.program) << c.text;
+        } else {
+            EXPECT_EQ(read, 0) << c.text;
+            EXPECT_STREQ(out, "") << c.text;
+        }
+    }
+    // A FIFO in the shortcut's place is refused without waiting.
+    const std::string fifo = root + "/fifo.desktop";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    char out[64];
+    EXPECT_EQ(platform_read_shortcut(fifo.c_str(), out, sizeof out), 0);
+}
+
 TEST_F(PlatformPosixShortcuts, ControlCharactersInPathsAreRefused)
 {
     const std::string link = root + "/Bad.desktop";

@@ -324,13 +324,217 @@ TEST_F(PlatformPaths, LinksAreToldFromWhatTheyLeadTo)
         {folder, folder + PLATFORM_SEP "." PLATFORM_SEP, 1},
         {folder, other, 0},
         {folder, file, 0},
-        {test_join(root, "missing"), test_join(root, "missing"), 0},
+        // What cannot be identified is the same only as the same path.
+        {test_join(root, "missing"), test_join(root, "missing"), 1},
+        {test_join(root, "missing"), test_join(root, "missing") + PLATFORM_SEP, 1},
+        {test_join(root, "missing"), test_join(root, "other-missing"), 0},
+        {test_join(root, "missing"), folder, 0},
         {"", "", 0},
     };
     for (const Pair& p : pairs)
         EXPECT_EQ(platform_same_file(p.a.c_str(), p.b.c_str()), p.same) << p.a << " | " << p.b;
+
+    // On a volume that gives no identity, a link is not what it leads to:
+    // only the same path is the same file.
+    platform_file_ids_withheld = 1;
+    PlatformFileId id;
+    EXPECT_EQ(platform_file_id(folder.c_str(), &id), 0);
+    const Pair withheld[] = {
+        {folder, folder_link, 0},
+        {file, test_join(folder_link, "file.bin"), 0},
+        {folder, other, 0},
+        {folder, folder + PLATFORM_SEP "." PLATFORM_SEP, 1},
+        {file, file, 1},
+    };
+    for (const Pair& p : withheld)
+        EXPECT_EQ(platform_same_file(p.a.c_str(), p.b.c_str()), p.same)
+            << "withheld: " << p.a << " | " << p.b;
+    platform_file_ids_withheld = 0;
     test_remove_link(folder_link);
     test_remove_link(file_link);
+}
+
+TEST_F(PlatformPaths, SamePathComparesNamesAsTheSystemDoes)
+{
+    struct Pair {
+        std::string a, b;
+        int same;
+    };
+    const std::string base = test_join(root, "Games");
+    std::vector<Pair> pairs = {
+        {base, base, 1},
+        {base, base + PLATFORM_SEP, 1},
+        {base, test_join(test_join(base, "x"), ".."), 1},
+        {base, test_join(root, "Other"), 0},
+        {base, "", 0},
+    };
+#ifdef _WIN32
+    pairs.push_back({base, test_join(root, "gAMES"), 1});
+    pairs.push_back({base, root + "/Games", 1});
+#else
+    pairs.push_back({base, test_join(root, "gAMES"), 0});
+#endif
+    for (const Pair& p : pairs)
+        EXPECT_EQ(platform_same_path(p.a.c_str(), p.b.c_str()), p.same) << p.a << " | " << p.b;
+}
+
+using PlatformWrites = PlatformScratch;
+
+TEST_F(PlatformWrites, PresenceIsGoneOnlyWhenTheSystemSaysSo)
+{
+    const std::string file = test_join(root, "file.bin");
+    ASSERT_TRUE(test_write_file(file, "x"));
+    const std::string folder = scratch.folder("folder");
+    struct Case {
+        std::string path;
+        int presence;
+    };
+    std::vector<Case> cases = {
+        {file, PlatformPresent},
+        {folder, PlatformPresent},
+        {test_join(root, "missing"), PlatformGone},
+        {test_join(test_join(root, "missing"), "x"), PlatformGone},
+        {test_join(file, "below-a-file"), PlatformGone},
+        {"", PlatformGone},
+    };
+    const std::string dangling = test_join(root, "dangling");
+    if (test_make_file_link(test_join(root, "nothing"), dangling) && platform_is_link(dangling.c_str()))
+        cases.push_back({dangling, PlatformPresent}); // a link to nothing is there
+#ifndef _WIN32
+    // Looking through a loop of links fails, and so tells nothing.
+    const std::string loop = test_join(root, "loop");
+    ASSERT_TRUE(test_make_file_link(loop, loop));
+    cases.push_back({test_join(loop, "file.bin"), PlatformUnknown});
+#endif
+    for (const Case& c : cases)
+        EXPECT_EQ(platform_presence(c.path.c_str()), c.presence) << c.path;
+#ifndef _WIN32
+    // A folder that cannot be entered: what is in it cannot be told.
+    const std::string shut = scratch.folder("shut");
+    ASSERT_TRUE(test_write_file(test_join(shut, "inside.bin"), "x"));
+    ASSERT_EQ(chmod(shut.c_str(), 0), 0);
+    {
+        PermissionsApply apply;
+        if (apply.active) {
+            EXPECT_EQ(platform_presence(test_join(shut, "inside.bin").c_str()), PlatformUnknown);
+            EXPECT_EQ(platform_presence(test_join(shut, "missing").c_str()), PlatformUnknown);
+        }
+    }
+    ASSERT_EQ(chmod(shut.c_str(), 0755), 0);
+#endif
+}
+
+TEST_F(PlatformWrites, CreateFileMakesOnlyNewFiles)
+{
+    const std::string fresh = test_join(root, test_non_ascii_name);
+    FILE* f = platform_create_file(fresh.c_str(), 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fwrite("new", 1, 3, f), 3u);
+    EXPECT_EQ(fclose(f), 0);
+    EXPECT_EQ(test_read_file(fresh), "new");
+
+    // Whatever is at the name stays as it is: a file, a folder, a link and
+    // what it leads to, a link to nothing.
+    const std::string elsewhere = test_join(scratch.folder("elsewhere"), "players.nes");
+    ASSERT_TRUE(test_write_file(elsewhere, "the player's own"));
+    const std::string link = test_join(root, "link.nes");
+    const std::string dangling = test_join(root, "dangling.nes");
+    const bool links = test_make_file_link(elsewhere, link) &&
+                       test_make_file_link(test_join(root, "nothing.nes"), dangling) &&
+                       platform_is_link(link.c_str());
+    std::vector<std::string> taken = {fresh, scratch.folder("a-folder")};
+    if (links) {
+        taken.push_back(link);
+        taken.push_back(dangling);
+    }
+    for (const std::string& path : taken) {
+        FILE* again = platform_create_file(path.c_str(), 0);
+        EXPECT_EQ(again, nullptr) << path;
+        if (again)
+            fclose(again);
+    }
+    EXPECT_EQ(test_read_file(fresh), "new");
+    EXPECT_EQ(test_read_file(elsewhere), "the player's own");
+    EXPECT_FALSE(test_file_exists(test_join(root, "nothing.nes")));
+    EXPECT_EQ(platform_create_file(test_join(test_join(root, "missing"), "x").c_str(), 0), nullptr);
+#ifndef _WIN32
+    const std::string program = test_join(root, "program");
+    f = platform_create_file(program.c_str(), 1);
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    struct stat st;
+    ASSERT_EQ(stat(program.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+#endif
+}
+
+TEST_F(PlatformWrites, AppendOnlyToARegularFileItself)
+{
+    const std::string log = test_join(root, "install.log");
+    ASSERT_TRUE(test_write_file(log, "one\n"));
+    FILE* f = platform_open_append(log.c_str());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fputs("two\n", f) >= 0, true);
+    EXPECT_EQ(fclose(f), 0);
+    EXPECT_EQ(test_read_file(log), "one\ntwo\n");
+
+    const std::string elsewhere = test_join(scratch.folder("elsewhere"), "notes.txt");
+    ASSERT_TRUE(test_write_file(elsewhere, "mine\n"));
+    const std::string link = test_join(root, "linked.log");
+    std::vector<std::string> refused = {test_join(root, "missing.log"), scratch.folder("folder.log")};
+    if (test_make_file_link(elsewhere, link) && platform_is_link(link.c_str()))
+        refused.push_back(link);
+    for (const std::string& path : refused) {
+        FILE* g = platform_open_append(path.c_str());
+        EXPECT_EQ(g, nullptr) << path;
+        if (g)
+            fclose(g);
+    }
+    EXPECT_EQ(test_read_file(elsewhere), "mine\n");
+    EXPECT_FALSE(test_file_exists(test_join(root, "missing.log")));
+}
+
+TEST_F(PlatformWrites, ReplaceTakesTheNameNotWhatItLeadsTo)
+{
+    const std::string elsewhere = test_join(scratch.folder("elsewhere"), "players.nes");
+    struct Case {
+        const char* what;
+        int kind; // 0 nothing, 1 a file, 2 a symbolic link, 3 a second name (hard link), 4 a folder
+    };
+    const Case cases[] = {{"nothing there", 0}, {"a file", 1}, {"a symbolic link", 2},
+                          {"a second name of the player's file", 3}, {"a folder", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(test_write_file(elsewhere, "the player's own"));
+        const std::string folder = scratch.folder(std::string("replace") + std::to_string(c.kind));
+        const std::string to = test_join(folder, "Quillbrook.nes");
+        const std::string from = test_join(folder, "Quillbrook.nes.new");
+        ASSERT_TRUE(test_write_file(from, "ours"));
+        if (c.kind == 1) {
+            ASSERT_TRUE(test_write_file(to, "older"));
+        }
+        if (c.kind == 2 && !test_make_file_link(elsewhere, to))
+            continue; // no links here
+        if (c.kind == 3) {
+            ASSERT_TRUE(test_make_hard_link(elsewhere, to));
+        }
+        if (c.kind == 4) {
+            ASSERT_TRUE(platform_make_folder(to.c_str()));
+        }
+
+        const int replaced = platform_replace_file(from.c_str(), to.c_str());
+        EXPECT_EQ(test_read_file(elsewhere), "the player's own");
+        if (c.kind == 4) {
+            EXPECT_EQ(replaced, 0);
+            EXPECT_TRUE(platform_is_folder(to.c_str()));
+            EXPECT_EQ(test_read_file(from), "ours");
+            continue;
+        }
+        EXPECT_EQ(replaced, 1);
+        EXPECT_EQ(test_read_file(to), "ours");
+        EXPECT_EQ(platform_is_link(to.c_str()), 0);
+        EXPECT_EQ(platform_presence(from.c_str()), PlatformGone);
+    }
 }
 
 using PlatformKeys = PlatformScratch;
@@ -494,10 +698,53 @@ TEST_F(PlatformShortcuts, ShortcutIsSavedAsAFile)
 #else
     EXPECT_EQ(bytes.compare(0, 16, "[Desktop Entry]\n"), 0) << bytes;
 #endif
+    // What the shortcut starts, read back.
+    char read[1500];
+    ASSERT_EQ(platform_read_shortcut(link.c_str(), read, sizeof read), 1);
+    EXPECT_STREQ(read, target);
     // A link into a folder that does not exist cannot be saved.
     EXPECT_EQ(platform_make_shortcut(test_join(test_join(root, "missing"), "Q" PLATFORM_LINK).c_str(),
                                      target, root.c_str(), "Quillbrook"),
               0);
+}
+
+TEST_F(PlatformShortcuts, ReadingTellsWhatAShortcutStartsAndNothingElse)
+{
+    // Targets that need every kind of quoting, read back as they were.
+    const std::string folder = scratch.folder(test_non_ascii_folder);
+    const char* const names[] = {"QLBK" PLATFORM_EXE, "with space & 100% fun" PLATFORM_EXE,
+#ifndef _WIN32
+                                 "quote\" dollar$ back\\slash `tick`",
+#endif
+                                 test_non_ascii_name};
+    int index = 0;
+    for (const char* name : names) {
+        const std::string target = test_join(folder, name);
+        ASSERT_TRUE(test_write_file(target, "program"));
+        const std::string link = test_join(root, "s" + std::to_string(index++) + PLATFORM_LINK);
+        ASSERT_EQ(platform_make_shortcut(link.c_str(), target.c_str(), folder.c_str(), "Quillbrook"), 1)
+            << name;
+        char read[1500];
+        EXPECT_EQ(platform_read_shortcut(link.c_str(), read, sizeof read), 1) << name;
+        EXPECT_EQ(std::string(read), target);
+        char small[8] = "x";
+        EXPECT_EQ(platform_read_shortcut(link.c_str(), small, sizeof small), 0) << "cut";
+        EXPECT_STREQ(small, "");
+    }
+
+    // No shortcut: missing, a folder, a plain file, a link to a shortcut.
+    const std::string plain = test_join(root, "plain" PLATFORM_LINK);
+    ASSERT_TRUE(test_write_file(plain, "not a shortcut at all"));
+    std::vector<std::string> none = {test_join(root, "missing" PLATFORM_LINK), folder, plain};
+    const std::string linked = test_join(root, "linked" PLATFORM_LINK);
+    if (test_make_file_link(test_join(root, "s0" PLATFORM_LINK), linked) &&
+        platform_is_link(linked.c_str()))
+        none.push_back(linked);
+    for (const std::string& path : none) {
+        char read[1500] = "stale";
+        EXPECT_EQ(platform_read_shortcut(path.c_str(), read, sizeof read), 0) << path;
+        EXPECT_STREQ(read, "");
+    }
 }
 
 using PlatformProcess = PlatformScratch;

@@ -183,6 +183,13 @@ bool test_make_folder_link(const std::string& target, const std::string& link)
     return test_make_link(target, link, true);
 }
 
+bool test_make_hard_link(const std::string& target, const std::string& link)
+{
+    std::error_code error;
+    fs::create_hard_link(fs::u8path(target), fs::u8path(link), error);
+    return !error;
+}
+
 void test_remove_link(const std::string& link)
 {
 #ifdef _WIN32

@@ -58,5 +58,8 @@ std::string test_text_lines(const std::vector<std::string>& lines);
 // mode; wine allows it).
 bool test_make_file_link(const std::string& target, const std::string& link);
 bool test_make_folder_link(const std::string& target, const std::string& link);
+// A second name (hard link) at link for the file target; false when the
+// system cannot make one here.
+bool test_make_hard_link(const std::string& target, const std::string& link);
 // Removes a link (not what it points to).
 void test_remove_link(const std::string& link);

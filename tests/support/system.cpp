@@ -9,6 +9,8 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -120,3 +122,44 @@ bool test_under_wine()
     return false;
 #endif
 }
+
+#ifdef _WIN32
+PermissionsApply::PermissionsApply() {}
+PermissionsApply::~PermissionsApply() {}
+#else
+// The capabilities that let root past file permissions.
+static const int test_override_caps[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+
+// Sets (on) or clears the override capabilities in the effective set; the
+// permitted set keeps them, so they can come back.
+static bool test_set_override_caps(bool on)
+{
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (int cap : test_override_caps) {
+        if (on)
+            data[cap / 32].effective |= 1u << (cap % 32);
+        else
+            data[cap / 32].effective &= ~(1u << (cap % 32));
+    }
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+PermissionsApply::PermissionsApply()
+{
+    if (geteuid() != 0) {
+        active = true;
+        return;
+    }
+    dropped = test_set_override_caps(false);
+    active = dropped;
+}
+
+PermissionsApply::~PermissionsApply()
+{
+    if (dropped)
+        test_set_override_caps(true);
+}
+#endif

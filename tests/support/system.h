@@ -46,3 +46,17 @@ int test_pid();
 
 // true when the program runs under wine (whose Windows differs in places).
 bool test_under_wine();
+
+// While one lives, file permissions hold for this process even when it runs
+// as root (Linux: the capabilities that override them are taken out of its
+// effective set, and put back at the end), so that a test can meet a folder
+// it cannot enter. active is false where that cannot be had (Windows, or
+// the capabilities cannot be changed); such a test skips.
+struct PermissionsApply {
+    PermissionsApply();
+    ~PermissionsApply();
+    PermissionsApply(const PermissionsApply&) = delete;
+    PermissionsApply& operator=(const PermissionsApply&) = delete;
+    bool active = false;
+    bool dropped = false; // capabilities were taken out and go back
+};
