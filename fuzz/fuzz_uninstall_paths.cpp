@@ -1,26 +1,30 @@
 // Bytes as an uninstall entry's InstallLocation and an install log, through
-// the decision of what the uninstaller may delete (uninstall_folder_allowed_as
-// and uninstall_path_allowed_as), with the path rules of both systems.
+// the judgement of what an install folder and a log line are
+// (ours_folder_allowed_as and ours_split_line_as), with the path rules of
+// both systems, and through the log's decoding.
 //
 // The input: one byte whose lowest bit picks the rules (0 POSIX, 1 Windows),
-// then lines (split at "\n" and NUL): the folder, the desktop shortcut's
-// path, the programs shortcut's path, and the log's lines, each tried as it
-// stands and with a "\r" and what follows cut off, as the uninstaller reads
-// a line.
+// then lines (split at "\n" and NUL): the folder, and the log's lines, each
+// tried as it stands and with a "\r" and what follows cut off, as the log is
+// read. The same bytes are also decoded as a whole log.
 //
 // What must hold beyond "no crash", by a model of each system's paths
 // written here apart from the code under test (simple rather than complete:
 // where it cannot tell, it calls a path unsafe):
 // - a folder is taken only when it is absolute, below its root and free of
-//   "." and "..", and for any other folder no line at all is taken;
-// - a line is taken only when it is exactly one of the two shortcut paths,
-//   or it lies below the folder, name by name (POSIX: "/" separates, names
-//   compare exactly; Windows: "/" and "\" separate, a name loses its
-//   trailing dots and spaces as the system drops them, ASCII case is
-//   ignored, and the roots are drive letters or "\\server\share").
-// And so that the decision cannot pass by taking nothing: in a taken folder
-// the file "install.log" below it is taken.
-#include "uninstall.h"
+//   "." and "..";
+// - a line is split only when it is such a path with at least one name
+//   below the folder part, and the folder part is itself such a folder and,
+//   with the last name, names exactly what the line names (POSIX: "/"
+//   separates, names compare exactly; Windows: "/" and "\" separate, a name
+//   loses its trailing dots and spaces as the system drops them, ASCII case
+//   is ignored, and the roots are drive letters or "\\server\share");
+// - a decoded log's lines hold no line end, no NUL and at most the longest
+//   line, and a UTF-16 log decodes to well-formed UTF-8.
+// And so that the judgement cannot pass by taking nothing: in a taken folder
+// the line naming "install.log" below it splits back into that folder.
+#include "layout.h"
+#include "ours.h"
 #include "fuzz_fail.h"
 
 #include <string.h>
@@ -129,44 +133,87 @@ static bool model_folder_ok(int style, const std::string& folder)
     return f.usable && !f.names.empty();
 }
 
-// line lies below folder, name by name.
-static bool model_below(int style, const std::string& folder, const std::string& line)
+// The line's folder part and last name name what the line names.
+static bool model_same_with_name(int style, const std::string& folder, const std::string& name,
+                                 const std::string& line)
 {
     ModelPath f = model_path(style, folder), l = model_path(style, line);
-    if (!f.usable || !l.usable || f.names.empty() || f.root != l.root || l.names.size() <= f.names.size())
+    std::string last = model_name(style, name);
+    if (!f.usable || !l.usable || last.empty() || f.root != l.root || l.names.size() != f.names.size() + 1)
         return false;
     for (size_t i = 0; i < f.names.size(); i++)
         if (f.names[i] != l.names[i])
             return false;
-    return true;
+    return l.names.back() == last;
 }
 
 // ---- the target ----
 
-static void check_line(int style, const std::string& folder, const std::string& line, const std::string& desktop,
-                       const std::string& programs)
+static void check_line(int style, const std::string& line)
 {
-    const int taken =
-        uninstall_path_allowed_as(style, folder.c_str(), line.c_str(), desktop.c_str(), programs.c_str());
-    if (!taken)
+    char folder[2048];
+    int name_at = -1;
+    if (!ours_split_line_as(style, line.c_str(), folder, sizeof folder, &name_at))
         return;
     const char* system = style == PathStyleWindows ? "Windows" : "POSIX";
-    if (!model_folder_ok(style, folder))
-        fuzz_fail("%s: \"%s\" taken for the folder \"%s\", which is no install folder", system, line.c_str(),
-                  folder.c_str());
     if (!model_path(style, line).usable)
-        fuzz_fail("%s: \"%s\" taken, which is no plain absolute path (folder \"%s\")", system, line.c_str(),
-                  folder.c_str());
-    const bool shortcut = (!desktop.empty() && line == desktop) || (!programs.empty() && line == programs);
-    if (!shortcut && !model_below(style, folder, line))
-        fuzz_fail("%s: \"%s\" taken, which lies outside the folder \"%s\" and is no shortcut", system,
-                  line.c_str(), folder.c_str());
+        fuzz_fail("%s: \"%s\" split, which is no plain absolute path", system, line.c_str());
+    if (!model_folder_ok(style, folder))
+        fuzz_fail("%s: \"%s\" split into the folder \"%s\", which is no install folder", system, line.c_str(),
+                  folder);
+    if (name_at <= 0 || (size_t)name_at >= line.size())
+        fuzz_fail("%s: \"%s\" split with its name at %d", system, line.c_str(), name_at);
+    const std::string name = line.substr((size_t)name_at);
+    if (name.find('/') != std::string::npos || (style == PathStyleWindows && name.find('\\') != std::string::npos))
+        fuzz_fail("%s: \"%s\" split with the name \"%s\"", system, line.c_str(), name.c_str());
+    if (line.compare(0, strlen(folder), folder) != 0 || !model_same_with_name(style, folder, name, line))
+        fuzz_fail("%s: \"%s\" split into \"%s\" and \"%s\", which name something else", system, line.c_str(),
+                  folder, name.c_str());
+}
+
+// Whether text is well-formed UTF-8.
+static bool utf8_ok(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = (unsigned char)text[i];
+        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || i + (size_t)extra >= text.size() + (extra == 0 ? 1 : 0))
+            return false;
+        for (int k = 1; k <= extra; k++)
+            if (((unsigned char)text[i + (size_t)k] & 0xC0) != 0x80)
+                return false;
+        i += (size_t)extra + 1;
+    }
+    return true;
+}
+
+static void check_log(const uint8_t* data, size_t size)
+{
+    std::vector<char> text(size * 3 / 2 + 1);
+    int32_t encoding = -1, ends_line = -1;
+    long length = install_log_decode(data, size, text.data(), text.size(), &encoding, &ends_line);
+    if (length < 0)
+        return;
+    if ((size_t)length >= text.size() || encoding < LogUtf8 || encoding > LogUtf16Be || ends_line < 0 ||
+        ends_line > 1)
+        fuzz_fail("the log decoded to %ld bytes of %zu, encoding %d", length, text.size(), encoding);
+    const std::string decoded(text.data(), (size_t)length);
+    if ((encoding == LogUtf16Le || encoding == LogUtf16Be) && !utf8_ok(decoded))
+        fuzz_fail("a UTF-16 log decoded to text that is no UTF-8");
+    const char* at = text.data();
+    char line[INSTALL_LOG_LINE_MAX + 1];
+    while (install_log_next_line(&at, text.data() + length, line)) {
+        size_t n = strlen(line);
+        if (n == 0 || n > INSTALL_LOG_LINE_MAX || strchr(line, '\n') || strchr(line, '\r'))
+            fuzz_fail("a log line of %zu bytes with a line end", n);
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
+    check_log(data + 1, size - 1);
     const int style = (data[0] & 1) ? PathStyleWindows : PathStylePosix;
     std::vector<std::string> lines;
     std::string line;
@@ -179,28 +226,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     lines.push_back(line);
-    while (lines.size() < 3)
-        lines.push_back("");
     const std::string& folder = lines[0];
-    const std::string& desktop = lines[1];
-    const std::string& programs = lines[2];
     const char* system = style == PathStyleWindows ? "Windows" : "POSIX";
 
-    const int folder_taken = uninstall_folder_allowed_as(style, folder.c_str());
+    const int folder_taken = ours_folder_allowed_as(style, folder.c_str());
     if (folder_taken && !model_folder_ok(style, folder))
         fuzz_fail("%s: the folder \"%s\" is taken as an install folder", system, folder.c_str());
     if (folder_taken) {
-        const std::string log = folder + (style == PathStyleWindows ? "\\" : "/") + "install.log";
-        if (!uninstall_path_allowed_as(style, folder.c_str(), log.c_str(), desktop.c_str(), programs.c_str()))
-            fuzz_fail("%s: \"%s\" is not taken in its own folder \"%s\"", system, log.c_str(), folder.c_str());
+        std::string trimmed = folder;
+        while (!trimmed.empty() && (trimmed.back() == '/' || (style == PathStyleWindows && trimmed.back() == '\\')))
+            trimmed.pop_back();
+        const std::string log = trimmed + (style == PathStyleWindows ? "\\" : "/") + "install.log";
+        char split[2048];
+        int name_at = 0;
+        if (!ours_split_line_as(style, log.c_str(), split, sizeof split, &name_at) || trimmed != split)
+            fuzz_fail("%s: \"%s\" does not split back into its folder \"%s\"", system, log.c_str(), folder.c_str());
     }
 
-    // Every line, the folder and the shortcuts too, as a log line.
+    // Every line, the folder too, as a log line.
     for (size_t i = 0; i < lines.size(); i++) {
-        check_line(style, folder, lines[i], desktop, programs);
+        check_line(style, lines[i]);
         size_t cr = lines[i].find('\r');
         if (cr != std::string::npos)
-            check_line(style, folder, lines[i].substr(0, cr), desktop, programs);
+            check_line(style, lines[i].substr(0, cr));
     }
     return 0;
 }

@@ -69,15 +69,18 @@ FILE* platform_open_regular(const char* path, int64_t* size);
 // ---- the setup program's services ----
 
 // The path separator that the programs put between a folder and a name, the
-// suffix of a program file and of a shortcut file.
+// suffix of a program file and of a shortcut file, and the line end of the
+// text files they write.
 #ifdef _WIN32
 #define PLATFORM_SEP "\\"
 #define PLATFORM_EXE ".exe"
 #define PLATFORM_LINK ".lnk"
+#define PLATFORM_LINE_END "\r\n"
 #else
 #define PLATFORM_SEP "/"
 #define PLATFORM_EXE ""
 #define PLATFORM_LINK ".desktop"
+#define PLATFORM_LINE_END "\n"
 #endif
 
 // Known folders, numbered as the Windows CSIDL values they stand for.

@@ -6,16 +6,29 @@
 // and its parents, then writes, in this order, the game program, README.txt,
 // the verified cartridge image (under the name the game program tries first,
 // QLBK_CART_FILE) and a copy of the running setup program as the
-// uninstaller, saves the shortcuts the player kept and writes the per-user
-// uninstall entry. The folder is first made into the full path the system
-// names it by, and that text is what is written, logged and registered; a
-// folder whose layout names hold files that no install of ours wrote is
-// refused before anything is written. Every file written successfully gets
-// one line with its full path in install.log, which never lists itself and
-// is merged: the lines of the folder's earlier log whose files are still
-// there come first, so that the log lists everything any install wrote there
-// and a later removal still finds it. There is no rollback: a failed install
-// leaves whatever it wrote.
+// uninstaller; only when all four are whole does it save the shortcuts the
+// player kept and write the per-user uninstall entry. The folder is first
+// made into the full path the system names it by, and that text is what is
+// written, logged and registered.
+//
+// What is ours is judged as the removal judges it (ours.h). A folder is
+// refused before anything is written when it holds anything that a removal
+// of it would delete and that no log of ours there lists: a file under a
+// layout name, a log that is not ours, or one of the removal's fixed names
+// (the game's settings file excepted). A shortcut that starts anything but
+// the game program of an install of ours is kept, and none is made there.
+//
+// The log is complete at every moment: each path is appended to
+// install.log and flushed before the file it names is made (a log of ours
+// already there is appended to, in its own encoding, never rewritten).
+// Every file is written whole under a temporary name beside it, then moved
+// over its name, so a link there is replaced and a failure leaves the file
+// that was there whole. Any write that fails, the log's included, fails the
+// install with a text that names the file. A failed install into a folder
+// that held no install of ours takes back what it wrote: its files, its
+// log, the entry, and the folders it made when they are empty again. One
+// that is killed leaves a log that names everything it wrote, so that the
+// next install or the removal finishes it.
 //
 // Hand-over to the interface thread: status and progress are atomics, and
 // status is stored last (after the error text is written and the log is
@@ -34,8 +47,8 @@
 
 #include "assets.h"
 #include "contract.h"
+#include "ours.h"
 #include "platform.h"
-#include "uninstall.h"
 
 InstallJob install_job;
 
@@ -86,19 +99,116 @@ void install_get_status_text(char* out, int size)
         SDL_AtomicUnlock(&install_status_spin);
 }
 
-// ---- files, shortcuts, entry values ----
+// ---- one run ----
 
-// The lines of the folder's earlier log whose files are still there: the
-// new log starts with them, so that it lists everything any install wrote
-// there (the worker's alone).
-static InstallLogLines install_earlier;
+// What one run of the worker knows and has done (the worker's alone).
+struct InstallRun {
+    char folder[1024];      // the install folder, normalised
+    char log_path[1300];    // its install.log
+    OursLog earlier;        // the folder's log before the run
+    int32_t held_ours;      // the folder held an install of ours
+    char location[1024];    // the registered install folder, "" when none
+    int32_t encoding;       // InstallLogEncoding of the open log
+    int32_t ends_line;      // its last line is ended
+    int32_t log_failed;     // a line could not be logged
+    int32_t logged_count;   // the lines this run appended
+    char logged[16][1300];
+    int32_t made_count;     // the folders this run made: their lengths in folder
+    int32_t made[64];
+    int32_t wrote_entry;    // this run wrote the uninstall entry
+};
+static InstallRun install_run;
 
-// Appends one written file's path to the install log, when one is open,
-// unless the earlier log already lists it.
-static void install_log_path(const char* path)
+int install_log_failed()
 {
-    if (install_job.log && !install_log_lines_has(&install_earlier, path))
-        fprintf(install_job.log, "%s\n", path);
+    return install_run.log_failed;
+}
+
+// Appends one path to the open log and flushes it, unless the log lists it
+// already; 1 when it is listed afterwards (or no log is open).
+static int install_log_line(const char* path)
+{
+    if (!install_job.log)
+        return 1;
+    if (ours_lists_line(&install_run.earlier, path))
+        return 1;
+    for (int i = 0; i < install_run.logged_count; i++)
+        if (strcmp(install_run.logged[i], path) == 0)
+            return 1;
+    if (!install_log_append(install_job.log, install_run.encoding, &install_run.ends_line, path)) {
+        install_run.log_failed = 1;
+        return 0;
+    }
+    if (install_run.logged_count < 16)
+        snprintf(install_run.logged[install_run.logged_count++], sizeof install_run.logged[0],
+                 "%s", path);
+    return 1;
+}
+
+// A temporary name for the file at path that nothing else is at, logged,
+// into temp (size bytes): a name this folder's log of ours lists is taken
+// back first. 0 when none can be had or logged.
+static int install_temp_name(const char* path, char* temp, int size)
+{
+    for (int k = 0; k < SETUP_TEMP_NAMES; k++) {
+        if (!setup_temp_path(path, k, temp, size))
+            return 0;
+        int presence = platform_presence(temp);
+        if (presence != PlatformGone) {
+            int at = (int)strlen(temp);
+            while (at > 0 && temp[at - 1] != PLATFORM_SEP[0])
+                at--;
+            if (!ours_lists_name(&install_run.earlier, temp + at) || !platform_delete_file(temp) ||
+                platform_presence(temp) != PlatformGone)
+                continue;
+        }
+        return install_log_line(temp);
+    }
+    return 0;
+}
+
+// Writes length bytes into f: data, or when source is open the whole file
+// it reads; 1 when all of them went.
+static int install_fill(FILE* f, const void* data, FILE* source, int64_t length)
+{
+    if (!source)
+        return length == 0 || fwrite(data, 1, (size_t)length, f) == (size_t)length;
+    static char buffer[65536];
+    int64_t copied = 0;
+    for (;;) {
+        size_t n = fread(buffer, 1, sizeof buffer, source);
+        if (n == 0)
+            break;
+        if (fwrite(buffer, 1, n, f) != n)
+            return 0;
+        copied += (int64_t)n;
+    }
+    return !ferror(source) && copied == length;
+}
+
+// Writes the file at path whole (install_fill) under a logged temporary
+// name, logs path and moves the file over it; 1 on success, else 0 with the
+// temporary file gone and what was at path as it was.
+static int install_put_file(const char* path, int executable, const void* data, FILE* source,
+                            int64_t length)
+{
+    char temp[1320];
+    if (!install_temp_name(path, temp, sizeof temp))
+        return 0;
+    FILE* f = platform_create_file(temp, executable);
+    if (!f)
+        return 0;
+    int whole = install_fill(f, data, source, length);
+    if (fflush(f) != 0 || ferror(f))
+        whole = 0;
+    if (fclose(f) != 0)
+        whole = 0;
+    if (whole && executable)
+        whole = platform_mark_executable(temp);
+    if (whole && install_log_line(path) && platform_replace_file(temp, path))
+        return 1;
+    platform_delete_file(temp);
+    return 0;
 }
 
 int install_write_file(const char* folder, const char* name, const void* data, int64_t length)
@@ -109,21 +219,13 @@ int install_write_file(const char* folder, const char* name, const void* data, i
         return 0; // a cut path would name another file
     if (length < 0 || (length > 0 && !data))
         return 0;
-    FILE* file = platform_fopen(path, "wb");
-    if (!file)
-        return 0;
-    size_t written = length > 0 ? fwrite(data, 1, (size_t)length, file) : 0;
-    int closed = fclose(file) == 0;
-    if (written != (size_t)length || !closed)
-        return 0;
-    install_log_path(path);
-    return 1;
+    return install_put_file(path, 0, data, nullptr, length);
 }
 
-void install_make_shortcut(const char* link_path, const char* target, const char* working_folder)
+int install_make_shortcut(const char* link_path, const char* target, const char* working_folder)
 {
-    if (platform_make_shortcut(link_path, target, working_folder, SETUP_TITLE))
-        install_log_path(link_path);
+    return install_log_line(link_path) &&
+           platform_make_shortcut(link_path, target, working_folder, SETUP_TITLE);
 }
 
 void install_set_reg_string(PlatformKey* key, const char* name, const char* text)
@@ -140,13 +242,46 @@ void install_prepare(const uint8_t* image, int32_t image_size, int desktop_short
     install_job.image_size = image_size;
     install_job.desktop_shortcut = desktop_shortcut;
     install_job.start_menu_shortcut = start_menu_shortcut;
+    install_job.desktop_result = ShortcutNotAsked;
+    install_job.menu_result = ShortcutNotAsked;
     install_job.progress.store(0.0f);
     install_job.status.store(InstallRunning);
     install_job.error_text[0] = 0;
+    install_run.log_failed = 0;
+    install_run.logged_count = 0;
+    install_run.earlier.count = 0;
+    install_run.earlier.state = OursLogMissing;
+    install_run.encoding = LogUtf8;
+    install_run.ends_line = 1;
+}
+
+// Takes back what a failed run wrote into a folder that held no install of
+// ours: everything it logged (a shortcut only while it starts this
+// install's game program), the log, the entry it wrote and the folders it
+// made, when they are empty again.
+static void install_take_back()
+{
+    const char* folder = install_run.folder;
+    for (int i = install_run.logged_count; i-- > 0;) {
+        const char* line = install_run.logged[i];
+        int kind = ours_line_kind(folder, line);
+        if (kind == OursLineFile || kind == OursLineTemp ||
+            (kind == OursLineShortcut && ours_shortcut_starts(line, folder)))
+            platform_delete_file(line);
+    }
+    platform_delete_file(install_run.log_path);
+    if (install_run.wrote_entry)
+        platform_key_delete(QLBK_UNINSTALL_KEY);
+    char prefix[1024];
+    for (int i = install_run.made_count; i-- > 0;) {
+        snprintf(prefix, sizeof prefix, "%.*s", (int)install_run.made[i], folder);
+        platform_remove_folder(prefix);
+    }
 }
 
 // Ends the worker with a failure: the error text first, then the log is
-// closed, and the status is stored last.
+// closed (and, in a folder that held no install of ours, what the run wrote
+// is taken back), and the status is stored last.
 static int install_fail(const char* text)
 {
     snprintf(install_job.error_text, sizeof install_job.error_text, "%s", text);
@@ -154,34 +289,68 @@ static int install_fail(const char* text)
         fclose(install_job.log);
         install_job.log = nullptr;
     }
+    if (!install_run.held_ours)
+        install_take_back();
     install_job.status.store(InstallFailed);
     return 0;
 }
 
+// Ends the worker with the failure to write name, or to write the log when
+// that is what failed.
+static int install_fail_writing(const char* name, const char* text)
+{
+    char fallback[300];
+    if (install_run.log_failed) {
+        snprintf(fallback, sizeof fallback, "Can't write %s.", SETUP_LOG_FILE);
+        return install_fail(fallback);
+    }
+    if (!text) {
+        snprintf(fallback, sizeof fallback, "Can't write %s.", name);
+        text = fallback;
+    }
+    return install_fail(text);
+}
+
 // Creates every missing folder along path (drive prefixes such as "C:" are
-// left alone), then the folder itself; every result is ignored.
+// left alone), then the folder itself, and notes the ones it made.
 static void install_make_folders(const char* path)
 {
     char prefix[1024];
-    for (int i = 1; path[i] && i < (int)sizeof prefix; i++) {
-        if (path[i] != '\\' && path[i] != '/')
+    install_run.made_count = 0;
+    size_t length = strlen(path);
+    for (size_t i = 1; i <= length && i < sizeof prefix; i++) {
+        if (i < length && path[i] != '\\' && path[i] != '/')
             continue;
         if (i == 2 && path[1] == ':')
             continue;
-        memcpy(prefix, path, (size_t)i);
+        memcpy(prefix, path, i);
         prefix[i] = 0;
-        platform_make_folder(prefix);
+        if (platform_make_folder(prefix) && install_run.made_count < 64)
+            install_run.made[install_run.made_count++] = (int32_t)i;
     }
-    platform_make_folder(path);
 }
 
-// Saves one shortcut named after the title in a known folder; skipped when
-// that folder cannot be had (the link would otherwise land at the root).
-static void install_shortcut_in(int csidl, const char* game_path, const char* folder)
+// Saves one shortcut named after the title in a known folder, unless
+// something is there that is not a shortcut of an install of ours; the
+// outcome goes to *result. 0 only when the log failed.
+static int install_shortcut_in(int csidl, const char* game_path, const char* folder,
+                               int32_t* result)
 {
     char link_path[1500];
-    if (setup_shortcut_path(csidl, link_path, sizeof link_path))
-        install_make_shortcut(link_path, game_path, folder);
+    if (!setup_shortcut_path(csidl, link_path, sizeof link_path)) {
+        *result = ShortcutFailed; // the link would otherwise land at the root
+        return 1;
+    }
+    if (platform_presence(link_path) != PlatformGone &&
+        !ours_shortcut_of_an_install(link_path, folder, install_run.location)) {
+        *result = ShortcutKept;
+        return 1;
+    }
+    if (install_make_shortcut(link_path, game_path, folder))
+        *result = ShortcutMade;
+    else
+        *result = ShortcutFailed;
+    return !install_run.log_failed;
 }
 
 // The per-user uninstall entry with its nine values, in this order.
@@ -191,6 +360,7 @@ static void install_write_entry(const char* folder, const char* game_path,
     PlatformKey key;
     if (!platform_key_open(QLBK_UNINSTALL_KEY, 1, &key))
         return;
+    install_run.wrote_entry = 1;
     char display_name[200];
     snprintf(display_name, sizeof display_name, "%s (native PC edition)", SETUP_TITLE);
     char uninstall_string[1400];
@@ -207,67 +377,31 @@ static void install_write_entry(const char* folder, const char* game_path,
     platform_key_close(&key);
 }
 
-// The names of the install layout in the folder, which no install may
-// take from anyone else.
-static const char* const install_layout_names[] = {SETUP_GAME_FILE, "README.txt", QLBK_CART_FILE,
-                                                   SETUP_UNINSTALLER_FILE};
-// The longest of them with its separator, for the path bound.
-enum { INSTALL_LONGEST_NAME = sizeof(QLBK_CART_FILE) };
+// The longest layout name with its separator, for the path bound.
+enum { INSTALL_LONGEST_NAME = sizeof(QLBK_CART_FILE) + 6 };
 
-// 1 when line names a file that an install writes: one of the layout's
-// names in folder (by identity, however the line spells the folder), or one
-// of the two shortcuts exactly as an install forms them.
-static int install_writes(const char* folder, const char* line)
-{
-    for (const char* name : install_layout_names) {
-        char path[1300];
-        snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, name);
-        if (platform_same_file(line, path))
-            return 1;
-    }
-    const int links[] = {PLATFORM_FOLDER_DESKTOP, PLATFORM_FOLDER_PROGRAMS};
-    for (int csidl : links) {
-        char link[1500];
-        if (setup_shortcut_path(csidl, link, sizeof link) && strcmp(line, link) == 0)
-            return 1;
-    }
-    return 0;
-}
-
-// Reads the folder's earlier log into install_earlier: each line that names
-// a file an install writes and that is still there. Any other line (a log
-// that another program left in the folder, say) is not taken over, so the
-// removal never deletes what it names.
-static void install_read_earlier_log(const char* folder, const char* log_path)
-{
-    install_earlier.count = 0;
-    FILE* log = platform_fopen(log_path, "r");
-    if (!log)
-        return;
-    char line[INSTALL_LOG_LINE_MAX + 1];
-    while (install_log_next_line(log, line))
-        if (setup_path_exists(line) && install_writes(folder, line))
-            install_log_lines_add(&install_earlier, line);
-    fclose(log);
-}
-
-// 1 when the folder holds something under a name of the layout that no
-// install of ours wrote: not the registered install, and not listed (by
-// identity) in the folder's own log.
+// 1 when the folder holds something that a removal of it would delete and
+// that no log of ours there lists: a file under a layout name, or one of the
+// fixed names (but the game's settings, and the log, judged on its own)
+// where the folder holds no install of ours.
 static int install_folder_taken(const char* folder)
 {
-    char location[1024];
-    if (uninstall_registered(folder, location, sizeof location))
-        return 0;
-    for (const char* name : install_layout_names) {
-        char path[1300];
+    const OursLog* earlier = &install_run.earlier;
+    if (earlier->state == OursLogForeign || earlier->state == OursLogUnreadable)
+        return 1;
+    char path[1300];
+    for (const char* name : setup_layout_names) {
         snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, name);
-        if (!setup_path_exists(path))
+        if (platform_presence(path) != PlatformGone && !ours_lists_name(earlier, name))
+            return 1;
+    }
+    for (int i = 0; uninstall_fixed_files[i]; i++) {
+        const char* name = uninstall_fixed_files[i];
+        if (earlier->state == OursLogOurs || strcmp(name, QLBK_SETTINGS_FILE) == 0 ||
+            strcmp(name, SETUP_LOG_FILE) == 0)
             continue;
-        int listed = 0;
-        for (int i = 0; i < install_earlier.count && !listed; i++)
-            listed = platform_same_file(install_earlier.line[i], path);
-        if (!listed)
+        snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, name);
+        if (platform_presence(path) != PlatformGone)
             return 1;
     }
     return 0;
@@ -277,39 +411,52 @@ int install_thread(void*)
 {
     // 1. The worker's own copy of the folder, as the system names it: that
     // text is what is made, written, logged and registered.
-    char folder[1024];
+    InstallRun* run = &install_run;
+    char* folder = run->folder;
     install_set_status_text("Creating folder");
-    install_earlier.count = 0;
-    int normalised = platform_full_path(install_job.folder, folder, sizeof folder);
+    run->logged_count = 0;
+    run->made_count = 0;
+    run->wrote_entry = 0;
+    run->log_failed = 0;
+    run->held_ours = 1; // nothing is taken back before the folder is judged
+    int normalised = platform_full_path(install_job.folder, folder, sizeof run->folder);
     size_t length = strlen(folder);
     if (length > 1 && (folder[length - 1] == '\\' || folder[length - 1] == '/'))
         folder[length - 1] = 0; // Windows keeps a trailing separator
-    if (!normalised || !uninstall_folder_allowed(folder) ||
+    if (!normalised || !ours_folder_allowed(folder) ||
         strlen(folder) + INSTALL_LONGEST_NAME >= 1300)
         return install_fail("Can't use this folder: its path is missing or too long. "
                             "Choose another location.");
 
-    // Nothing is written into a folder whose layout names hold another's
-    // files.
-    char log_path[1300];
-    snprintf(log_path, sizeof log_path, "%s" PLATFORM_SEP "install.log", folder);
-    install_read_earlier_log(folder, log_path);
+    // Nothing is written into a folder that holds what a removal of it
+    // would take and no log of ours lists.
+    snprintf(run->log_path, sizeof run->log_path, "%s" PLATFORM_SEP SETUP_LOG_FILE, folder);
+    ours_read_log(folder, &run->earlier);
+    ours_registered_location(run->location, sizeof run->location);
     if (install_folder_taken(folder))
         return install_fail("This folder already holds other files. "
                             "Choose an empty folder for " SETUP_TITLE ".");
+    run->held_ours = run->earlier.state == OursLogOurs;
 
     // 2-3. The folder and its parents.
     install_make_folders(folder);
     if (!platform_is_folder(folder))
         return install_fail("Can't create the folder. Try another location.");
 
-    // 4. The log: the earlier lines first, at once, so that a failure later
-    // keeps them; the install goes on without one.
-    install_job.log = platform_fopen(log_path, "w");
-    if (install_job.log) {
-        for (int i = 0; i < install_earlier.count; i++)
-            fprintf(install_job.log, "%s\n", install_earlier.line[i]);
-        fflush(install_job.log);
+    // 4. The log: a log of ours is appended to in its own encoding, else a
+    // new one is made; without a log nothing is written.
+    run->encoding = LogUtf8;
+    run->ends_line = 1;
+    if (run->earlier.state == OursLogOurs || run->earlier.state == OursLogEmpty) {
+        install_job.log = platform_open_append(run->log_path);
+        run->encoding = run->earlier.encoding;
+        run->ends_line = run->earlier.ends_line;
+    } else {
+        install_job.log = platform_create_file(run->log_path, 0);
+    }
+    if (!install_job.log) {
+        run->log_failed = 1;
+        return install_fail_writing(SETUP_LOG_FILE, nullptr);
     }
 
     // 5-7. The game program and the README.
@@ -317,14 +464,14 @@ int install_thread(void*)
     char text[300];
     snprintf(text, sizeof text, "Writing %s", SETUP_GAME_FILE);
     install_set_status_text(text);
-    if (!install_write_file(folder, SETUP_GAME_FILE, game_program_image, game_program_size)) {
-        snprintf(text, sizeof text, "Can't write %s. Is the game still running?", SETUP_GAME_FILE);
-        return install_fail(text);
-    }
     char game_path[1300];
     snprintf(game_path, sizeof game_path, "%s" PLATFORM_SEP "%s", folder, SETUP_GAME_FILE);
-    platform_mark_executable(game_path);
-    install_write_file(folder, "README.txt", readme_text, README_TEXT_BYTES);
+    if (!install_put_file(game_path, 1, game_program_image, nullptr, game_program_size)) {
+        snprintf(text, sizeof text, "Can't write %s. Is the game still running?", SETUP_GAME_FILE);
+        return install_fail_writing(SETUP_GAME_FILE, text);
+    }
+    if (!install_write_file(folder, SETUP_README_FILE, readme_text, README_TEXT_BYTES))
+        return install_fail_writing(SETUP_README_FILE, nullptr);
 
     // 8-9. The verified cartridge image; without one there is nothing to
     // install.
@@ -332,32 +479,43 @@ int install_thread(void*)
     install_set_status_text("Copying your ROM");
     if (!install_job.image || install_job.image_size < 0 ||
         !install_write_file(folder, QLBK_CART_FILE, install_job.image, install_job.image_size))
-        return install_fail("Can't write the ROM file.");
+        return install_fail_writing(QLBK_CART_FILE, "Can't write the ROM file.");
 
-    // 10-11. The uninstaller: a copy of this program.
+    // 10-11. The uninstaller: a copy of this program, whole.
     install_job.progress.store(0.88f);
     install_set_status_text("Adding shortcuts");
     char uninstaller_path[1300];
     snprintf(uninstaller_path, sizeof uninstaller_path, "%s" PLATFORM_SEP "%s", folder,
              SETUP_UNINSTALLER_FILE);
     char self_path[1024];
-    if (platform_module_path(self_path, sizeof self_path) &&
-        platform_copy_file(self_path, uninstaller_path))
-        install_log_path(uninstaller_path);
+    int64_t self_size = 0;
+    FILE* self = platform_module_path(self_path, sizeof self_path)
+                     ? platform_open_regular(self_path, &self_size)
+                     : nullptr;
+    int copied = self && install_put_file(uninstaller_path, 1, nullptr, self, self_size);
+    if (self)
+        fclose(self);
+    if (!copied)
+        return install_fail_writing(SETUP_UNINSTALLER_FILE, nullptr);
 
-    // 12. The shortcuts the player kept.
-    if (install_job.desktop_shortcut)
-        install_shortcut_in(PLATFORM_FOLDER_DESKTOP, game_path, folder);
-    if (install_job.start_menu_shortcut)
-        install_shortcut_in(PLATFORM_FOLDER_PROGRAMS, game_path, folder);
+    // 12. Everything else is whole: the shortcuts the player kept.
+    if (install_job.desktop_shortcut &&
+        !install_shortcut_in(PLATFORM_FOLDER_DESKTOP, game_path, folder, &install_job.desktop_result))
+        return install_fail_writing(SETUP_LOG_FILE, nullptr);
+    if (install_job.start_menu_shortcut &&
+        !install_shortcut_in(PLATFORM_FOLDER_PROGRAMS, game_path, folder, &install_job.menu_result))
+        return install_fail_writing(SETUP_LOG_FILE, nullptr);
 
     // 13. The uninstall entry.
     install_write_entry(folder, game_path, uninstaller_path);
 
-    // 14. Done; the status text keeps "Adding shortcuts".
-    if (install_job.log) {
-        fclose(install_job.log);
-        install_job.log = nullptr;
+    // 14. Done, once the log is closed whole; the status text keeps "Adding
+    // shortcuts".
+    int closed = fclose(install_job.log) == 0;
+    install_job.log = nullptr;
+    if (!closed) {
+        run->log_failed = 1;
+        return install_fail_writing(SETUP_LOG_FILE, nullptr);
     }
     install_job.progress.store(1.0f);
     install_job.status.store(InstallDone);

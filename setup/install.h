@@ -23,6 +23,14 @@
 
 enum InstallStatus { InstallIdle = 0, InstallRunning = 1, InstallDone = 2, InstallFailed = 3 };
 
+// What became of one shortcut the player asked for.
+enum InstallShortcut {
+    ShortcutNotAsked = 0, // the option was cleared
+    ShortcutMade = 1,     // saved (a shortcut of an earlier install of ours replaced)
+    ShortcutKept = 2,     // another shortcut of that name was there and kept: none made
+    ShortcutFailed = 3    // the folder cannot be had or the shortcut not saved
+};
+
 struct InstallJob {
     char folder[1024];            // set by the interface thread; the worker takes a copy
     const uint8_t* image;         // the cartridge image to install, not owned (rom_verdict's)
@@ -33,6 +41,8 @@ struct InstallJob {
     std::atomic<float> progress;
     char status_text[300];   // guarded by status_lock
     char error_text[300];    // read by the interface thread after the join
+    int32_t desktop_result;  // InstallShortcut; read after the join
+    int32_t menu_result;     // InstallShortcut; read after the join
     FILE* log;
     SDL_mutex* status_lock;  // made on first use by install_status_text_*
 };
@@ -51,8 +61,18 @@ void install_prepare(const uint8_t* image, int32_t image_size, int desktop_short
 
 // The worker's body (data unused); returns 0.
 int install_thread(void* data);
+
+// Writes length bytes of data as folder/name, every path logged (when a log
+// is open, unless listed already) before it is made: the bytes go whole to a
+// new temporary name beside it, which is then moved over the name, so that
+// a link at the name is replaced, never followed, and a failure leaves what
+// was there whole. 1 on success; 0 with the temporary file gone otherwise
+// (install_log_failed tells whether the log was what failed).
 int install_write_file(const char* folder, const char* name, const void* data, int64_t length);
-void install_make_shortcut(const char* link_path, const char* target, const char* working_folder);
+// Saves a shortcut at link_path after logging it; 1 when it was saved.
+int install_make_shortcut(const char* link_path, const char* target, const char* working_folder);
+// 1 when a line could not be written to the open log since the last install_prepare.
+int install_log_failed();
 void install_set_reg_string(PlatformKey* key, const char* name, const char* text);
 
 // The status text hand-over between the worker and the interface thread.

@@ -152,6 +152,18 @@ static void page_pick_game()
                          existing_install_dir, 474, TEXT_LIGHT);
         ui_draw_row_button(820, 130, "Uninstall", ActionAskRemove);
         ui_draw_row_button(698, 110, "Play", ActionPlayInstalled);
+    } else if (existing_install_dir[0]) {
+        // An install is registered but its game program is not there (the
+        // folder was deleted by hand, say): an amber mark, the folder, and
+        // Uninstall, which clears what is left of it.
+        draw_fill_round_rect(&setup_canvas, 64, 414, 896, 44, 10, 0x40FFFFFF);
+        draw_fill_round_rect(&setup_canvas, 76, 424, 24, 24, 12, 0xFFE0A020);
+        ui_draw_line(88.0f, 430.0f, 88.0f, 437.0f, 2.0f, 0xFFFFFF);
+        draw_fill_round_rect(&setup_canvas, 86, 441, 4, 4, 2, 0xFFFFFFFF);
+        page_text(112, 425, "Not found in:", TEXT_WHITE);
+        page_fitted_text(112 + draw_text_width(&font_small, "Not found in:  "), 425,
+                         existing_install_dir, 574, TEXT_LIGHT);
+        ui_draw_row_button(820, 130, "Uninstall", ActionAskRemove);
     }
     ui_draw_button(736, 468, 220, "Choose ROM file...", ActionPickRomFile, 1);
     if (install_found)
@@ -234,6 +246,25 @@ static void page_done()
     page_fitted_text(68, 336, install_job.folder, 884, TEXT_LIGHT);
     page_text(68, 372, "Press F12 in the game for display, sound and control settings.", TEXT_DIM);
     page_text(68, 396, "Remove it any time from Windows Settings > Apps.", TEXT_DIM);
+    // The shortcuts asked for and not made, each with why.
+    const struct {
+        int32_t result;
+        const char* name;
+    } shortcuts[] = {{install_job.desktop_result, "desktop"},
+                     {install_job.menu_result, "Start menu"}};
+    int y = 420;
+    for (const auto& shortcut : shortcuts) {
+        if (shortcut.result == ShortcutKept)
+            snprintf(line, sizeof line,
+                     "No %s shortcut made: your own %s shortcut there was kept.",
+                     shortcut.name, SETUP_TITLE);
+        else if (shortcut.result == ShortcutFailed)
+            snprintf(line, sizeof line, "The %s shortcut could not be made.", shortcut.name);
+        else
+            continue;
+        page_fitted_text(68, y, line, 884, TEXT_LIGHT);
+        y += 22;
+    }
     ui_draw_button(68, 468, 150, "Close", ActionQuit, 0);
     ui_draw_button(626, 468, 160, "Open folder", ActionOpenFolder, 0);
     ui_draw_button(806, 468, 150, "Play now", ActionPlayNow, 1);
@@ -273,6 +304,14 @@ static void page_removed()
         ui_draw_badge(246, 3);
         page_heading(140, 230, "Nothing removed");
         page_text(68, 294, "This folder holds no Quillbrook install.", TEXT_LIGHT);
+    } else if (uninstall_outcome == UninstallListMissing) {
+        ui_draw_badge(246, 2);
+        page_heading(140, 230, "Removed, files left");
+        page_text(68, 294, "Quillbrook's list of its files is missing, so its files in this folder were left:",
+                  TEXT_LIGHT);
+        page_fitted_text(68, 320, uninstall_outcome_folder, 884, TEXT_PATH);
+        page_text(68, 346, "Its shortcuts and its entry in Windows Settings are gone. You may delete the folder.",
+                  TEXT_LIGHT);
     } else {
         ui_draw_badge(246, 1);
         page_heading(140, 230, "Removed");

@@ -258,17 +258,21 @@ static int check_installed(const char* image_path, int links)
     snprintf(path, sizeof path, "%s" PLATFORM_SEP "install.log", folder);
     if (!log_lines(path, &lines))
         return fail("cannot read", path);
-    const size_t want = links ? 6 : 4;
+    // Each file's temporary name, then the file; then the shortcuts.
+    const size_t want = links ? 10 : 8;
     if (lines.size() != want) {
         char detail[64];
         snprintf(detail, sizeof detail, "%zu lines, %zu expected", lines.size(), want);
         return fail("install log", detail);
     }
-    const char* names[4] = {SETUP_GAME_FILE, "README.txt", QLBK_CART_FILE, SETUP_UNINSTALLER_FILE};
-    for (int i = 0; i < 4; i++) {
-        snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, names[i]);
-        if (lines[i] != path)
-            return fail("install log line", lines[i].c_str());
+    for (int i = 0; i < SETUP_LAYOUT_FILES; i++) {
+        snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, setup_layout_names[i]);
+        if (lines[2 * i] != std::string(path) + ".new")
+            return fail("install log line", lines[2 * i].c_str());
+        if (lines[2 * i + 1] != path)
+            return fail("install log line", lines[2 * i + 1].c_str());
+        if (test_file_exists(lines[2 * i]))
+            return fail("a temporary file is left", lines[2 * i].c_str());
     }
 
     // Both shortcuts, listed last, each starting the installed game program
@@ -279,8 +283,8 @@ static int check_installed(const char* image_path, int links)
     for (int i = 0; links && i < 2; i++) {
         char link[1500], target[1500], start_in[1500];
         link_path(link_folders[i], link, sizeof link);
-        if (lines[4 + i] != link)
-            return fail("install log line", lines[4 + i].c_str());
+        if (lines[8 + i] != link)
+            return fail("install log line", lines[8 + i].c_str());
         if (!read_link(link, target, start_in, sizeof target))
             return fail("no shortcut", link);
         if (strcmp(target, game) != 0)

@@ -1,12 +1,39 @@
 // The uninstall entry read back and the install fixture (install_util.h).
 #include "install_util.h"
 
+#ifdef __linux__
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
 #include <stdlib.h>
 #include <string.h>
+
+#include <algorithm>
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
+
+bool contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> folder_names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    PlatformDir dir;
+    if (!platform_dir_first(folder.c_str(), &dir))
+        return names;
+    do {
+        if (strcmp(dir.name, ".") != 0 && strcmp(dir.name, "..") != 0)
+            names.push_back(dir.name);
+    } while (platform_dir_next(&dir));
+    platform_dir_close(&dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 int test_entry_text(const char* name, std::string* out)
 {
@@ -216,18 +243,48 @@ std::vector<std::string> InstallFixture::log_lines(const std::string& target)
     return test_split_lines(bytes);
 }
 
+std::vector<std::string> InstallFixture::layout_files(const std::string& target)
+{
+    std::vector<std::string> files;
+    for (const char* name : setup_layout_names)
+        files.push_back(test_join(target, name));
+    return files;
+}
+
 std::vector<std::string> InstallFixture::expected_log(const std::string& target, int desktop,
                                                       int menu)
 {
-    std::vector<std::string> lines = {
-        test_join(target, SETUP_GAME_FILE),
-        test_join(target, "README.txt"),
-        test_join(target, QLBK_CART_FILE),
-        test_join(target, SETUP_UNINSTALLER_FILE),
-    };
+    // Each file's temporary name first, then the file.
+    std::vector<std::string> lines;
+    for (const std::string& file : layout_files(target)) {
+        lines.push_back(file + ".new");
+        lines.push_back(file);
+    }
     if (desktop && !desktop_link.empty())
         lines.push_back(desktop_link);
     if (menu && !menu_link.empty())
         lines.push_back(menu_link);
     return lines;
 }
+
+#ifdef __linux__
+FileSizeLimit::FileSizeLimit(long long limit)
+{
+    struct rlimit now;
+    if (getrlimit(RLIMIT_FSIZE, &now) != 0)
+        return;
+    saved_soft = (long long)now.rlim_cur;
+    saved_hard = (long long)now.rlim_max;
+    // Ignored, the signal leaves the write to fail as a full disk does.
+    saved_handler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lower = {(rlim_t)limit, now.rlim_max};
+    active = setrlimit(RLIMIT_FSIZE, &lower) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    struct rlimit back = {(rlim_t)saved_soft, (rlim_t)saved_hard};
+    setrlimit(RLIMIT_FSIZE, &back);
+    signal(SIGXFSZ, saved_handler);
+}
+#endif

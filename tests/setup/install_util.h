@@ -15,6 +15,7 @@
 #include "files.h"
 #include "ines_image.h"
 #include "install.h"
+#include "ours.h"
 #include "platform.h"
 #include "setup.h"
 #include "system.h"
@@ -23,6 +24,11 @@
 
 // 1 with the text value of the uninstall entry, 0 when it cannot be read.
 int test_entry_text(const char* name, std::string* out);
+// true when lines holds line.
+bool contains(const std::vector<std::string>& lines, const std::string& line);
+// The names in folder (no "." or ".."), sorted.
+std::vector<std::string> folder_names(const std::string& folder);
+
 // 1 when the uninstall entry can be opened for reading.
 int test_entry_exists();
 // The number value of the uninstall entry (Windows: straight from the
@@ -66,7 +72,23 @@ struct InstallFixture : ::testing::Test {
     void run_install(const std::string& target);
     // The lines of the install log in target.
     std::vector<std::string> log_lines(const std::string& target);
-    // The log expected after a full install into target with the given
-    // shortcut options.
+    // The log expected after a full install into a new folder target with
+    // the given shortcut options: each file's temporary name, then the file.
     std::vector<std::string> expected_log(const std::string& target, int desktop, int menu);
+    // The four files of the layout in target, in the order written.
+    std::vector<std::string> layout_files(const std::string& target);
 };
+
+#ifdef __linux__
+// While one lives, no file of this process grows past limit bytes: a write
+// beyond it fails (EFBIG), as on a disk that has filled.
+struct FileSizeLimit {
+    explicit FileSizeLimit(long long limit);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active = false;
+    long long saved_soft = 0, saved_hard = 0;
+    void (*saved_handler)(int) = nullptr;
+};
+#endif

@@ -725,3 +725,87 @@ TEST_F(PageTest, RemovedPageTellsWhatTheRemovalCameTo)
     }
     uninstall_outcome = saved_outcome;
 }
+
+TEST_F(PageTest, RemovedPageSaysWhenTheFilesWereLeft)
+{
+    const int32_t saved_outcome = uninstall_outcome;
+    const std::string saved_folder = uninstall_outcome_folder;
+    for (int mode = 0; mode <= 1; mode++) {
+        SCOPED_TRACE(mode ? "uninstall mode" : "setup mode");
+        setup_plain_state();
+        setup_page = PageRemoved;
+        uninstall_mode = mode;
+        uninstall_outcome = UninstallListMissing;
+        set_text(uninstall_outcome_folder, sizeof uninstall_outcome_folder, DEFAULT_FOLDER);
+        setup_draw_frame(0);
+        EXPECT_EQ(setup_px(78, 246), 0xFFE0A020u) << "an amber badge";
+        const char* heading = "Removed, files left";
+        EXPECT_NEAR(rightmost_colour(140, 230, 960, 262, 0xFFFFFFFF), 140 + draw_text_width(&font_medium, heading),
+                    4);
+        const char* first = "Quillbrook's list of its files is missing, so its files in this folder were left:";
+        const char* last = "Its shortcuts and its entry in Windows Settings are gone. You may delete the folder.";
+        EXPECT_NEAR(rightmost_colour(68, 294, 960, 317, 0xFFD6CCC2), 68 + draw_text_width(&font_small, first), 4);
+        EXPECT_NEAR(rightmost_colour(68, 320, 960, 343, 0xFFF2EAE0),
+                    68 + draw_text_width(&font_small, DEFAULT_FOLDER), 4)
+            << "the folder";
+        EXPECT_NEAR(rightmost_colour(68, 346, 960, 369, 0xFFD6CCC2), 68 + draw_text_width(&font_small, last), 4);
+        EXPECT_LT(68 + draw_text_width(&font_small, first), 954) << "inside the card";
+        EXPECT_LT(68 + draw_text_width(&font_small, last), 954) << "inside the card";
+    }
+    uninstall_outcome = saved_outcome;
+    set_text(uninstall_outcome_folder, sizeof uninstall_outcome_folder, saved_folder.c_str());
+}
+
+TEST_F(PageTest, DonePageNamesTheShortcutsThatWereNotMade)
+{
+    struct Case {
+        int32_t desktop, menu;
+        std::vector<std::string> lines; // at y 420, 442
+    };
+    const std::string kept_desktop = "No desktop shortcut made: your own Quillbrook shortcut there was kept.";
+    const std::string kept_menu = "No Start menu shortcut made: your own Quillbrook shortcut there was kept.";
+    const Case cases[] = {
+        {ShortcutMade, ShortcutMade, {}},
+        {ShortcutNotAsked, ShortcutNotAsked, {}},
+        {ShortcutKept, ShortcutMade, {kept_desktop}},
+        {ShortcutMade, ShortcutKept, {kept_menu}},
+        {ShortcutKept, ShortcutKept, {kept_desktop, kept_menu}},
+        {ShortcutFailed, ShortcutNotAsked, {"The desktop shortcut could not be made."}},
+        {ShortcutNotAsked, ShortcutFailed, {"The Start menu shortcut could not be made."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "desktop " << c.desktop << " menu " << c.menu);
+        setup_plain_state();
+        setup_page = PageDone;
+        install_job.desktop_result = c.desktop;
+        install_job.menu_result = c.menu;
+        setup_draw_frame(0);
+        for (int i = 0; i < 2; i++) {
+            const int top = 420 + 22 * i;
+            const int right = rightmost_colour(68, top, 960, top + 20, 0xFFD6CCC2);
+            if (i >= (int)c.lines.size()) {
+                EXPECT_EQ(right, -1);
+                continue;
+            }
+            EXPECT_NEAR(right, 68 + draw_text_width(&font_small, c.lines[i].c_str()), 4) << c.lines[i];
+            EXPECT_LT(68 + draw_text_width(&font_small, c.lines[i].c_str()), 954) << "inside the card";
+        }
+    }
+    install_job.desktop_result = ShortcutNotAsked;
+    install_job.menu_result = ShortcutNotAsked;
+}
+
+TEST_F(PageTest, PickPageOffersToClearAnInstallWhoseGameIsGone)
+{
+    install_found = 0;
+    set_text(existing_install_dir, sizeof existing_install_dir, DEFAULT_FOLDER);
+    setup_draw_frame(0);
+    EXPECT_EQ(setup_px(78, 436), 0xFFE0A020u) << "an amber disc";
+    EXPECT_EQ(setup_px(88, 433), 0xFFFFFFFFu) << "its mark";
+    EXPECT_NEAR(rightmost_colour(112, 425, 400, 448, 0xFFFFFFFF), 112 + draw_text_width(&font_small, "Not found in:"),
+                4);
+    EXPECT_GT(setup_count_colour(230, 425, 800, 448, 0xFFD6CCC2), 30); // the folder
+    EXPECT_EQ(setup_count_colour(68, 479, 400, 502, 0xFF9A918A), 0) << "no reinstall note";
+    // Uninstall, but no Play.
+    EXPECT_EQ(describe_regions(), "{940,44,44,44,18} {820,419,130,34,15} {736,468,220,44,1} ");
+}

@@ -8,16 +8,17 @@
 # the Windows tree; CHECK is setup_e2e_check, CART our test cartridge. On
 # Linux the known folders point into WORK; under wine they are those of the
 # run's prefix. CASE is one of:
-#   reinstall   install; the installed game program runs (its file cannot be
-#               written meanwhile); a reinstall into the same folder ends on
-#               the failed page and its log still lists every earlier file;
-#               once the game has ended the installed uninstaller removes
-#               everything
+#   reinstall   install; the installed game program runs; a reinstall into
+#               the same folder (Windows: the running program cannot be
+#               replaced) ends on the failed page, (POSIX: the new file takes
+#               its name while the running one goes on) or on the done page,
+#               and its log lists every earlier file; once the game has ended
+#               the installed uninstaller removes everything
 #   running     (Windows: a running program's file cannot be deleted) the
 #               installed uninstaller's Remove while the game runs keeps
-#               QLBK.exe, the uninstaller and the entry, its log lists what
-#               is left, and nothing deletes the uninstaller later; once the
-#               game has ended a second run removes everything
+#               QLBK.exe, the uninstaller, the log as it was and the entry,
+#               and nothing deletes the uninstaller later; once the game has
+#               ended a second run removes everything
 #   selfremoval the installed uninstaller, kept open after Remove: when its
 #               removal has happened no other process carries a marker of
 #               its environment (Linux: a deleting helper is a fork of it;
@@ -179,11 +180,17 @@ reinstall)
   install 4,6,0,11 1
   before=$(log_lines)
   start_game
-  # The reinstall cannot write the running game program.
+  # Windows cannot replace the running game program; POSIX replaces its
+  # name while the running program goes on.
   run - SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000 \
     SETUP_SHOT="$work/shots"
   shots=$(take_shots)
-  [[ $shots =~ _s5\.ppm$ ]] || fail "the reinstall did not end on the failed page: $shots"
+  if [ "${#emulator[@]}" -gt 0 ]; then
+    [[ $shots =~ _s5\.ppm$ ]] || fail "the reinstall did not end on the failed page: $shots"
+  else
+    [[ $shots =~ _s4\.ppm$ ]] || fail "the reinstall did not end on the done page: $shots"
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended when it was replaced"
+  fi
   stop_game
   after=$(log_lines)
   missing=$(comm -23 <(printf '%s\n' "$before") <(printf '%s\n' "$after"))
@@ -194,19 +201,19 @@ reinstall)
 running)
   [ "${#emulator[@]}" -gt 0 ] || fail "a Windows case"
   install 4,6,0,11 1
+  before=$(log_lines)
   start_game
   run "$folder_sys${sep}Uninstall$exe" SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT="$work/shots"
   shots=$(take_shots)
   [ "$shots" = "shot_0008_s6.ppm;shot_0018_s7.ppm" ] || fail "uninstaller shots: $shots"
   # Well after it ended (a deleting command would have run by now), the
-  # game program, the uninstaller and the entry are there, and the log
-  # names exactly those two; the rest is gone.
+  # game program, the uninstaller, the log as it was and the entry are
+  # there; the rest is gone.
   sleep 5
   left=$(cd "$folder" && ls -A | sort | paste -sd' ')
   [ "$left" = "QLBK.exe Uninstall.exe install.log" ] || fail "the folder holds: $left"
   [ "$(state)" = "entry $folder_sys;desktop no;programs no" ] || fail "state $(state)"
-  expected=$(printf '%s\n' "$folder_sys\\QLBK.exe" "$folder_sys\\Uninstall.exe" | sort)
-  [ "$(log_lines)" = "$expected" ] || fail "the log lists: $(log_lines | paste -sd' ')"
+  [ "$(log_lines)" = "$before" ] || fail "the log lists: $(log_lines | paste -sd' ')"
   stop_game
   remove_all
   ;;

@@ -74,155 +74,6 @@ void forget_exit_removal()
 
 } // namespace
 
-// ---- which paths a removal may touch (pure text) ----
-
-TEST(UninstallFolderRule, OnlyAbsoluteFoldersBelowARootAreInstalls)
-{
-    struct Case {
-        int style;
-        const char* folder;
-        int allowed;
-    };
-    const Case cases[] = {
-        {PathStylePosix, "/home/zoe/.local/share/Programs/Quillbrook", 1},
-        {PathStylePosix, "/opt/Quillbrook/", 1},
-        {PathStylePosix, "/q", 1},
-        {PathStylePosix, "", 0},
-        {PathStylePosix, "/", 0},
-        {PathStylePosix, "//", 0},
-        {PathStylePosix, "///", 0},
-        {PathStylePosix, ".", 0},
-        {PathStylePosix, "..", 0},
-        {PathStylePosix, "Games/Quillbrook", 0},
-        {PathStylePosix, "~/Quillbrook", 0},
-        {PathStylePosix, "/home/zoe/../../etc", 0},
-        {PathStylePosix, "/home/zoe/./Quillbrook", 0},
-        {PathStylePosix, "C:\\Games\\Quillbrook", 0},
-        {PathStyleWindows, "C:\\Users\\Zo\xC3\xAB\\AppData\\Local\\Programs\\Quillbrook", 1},
-        {PathStyleWindows, "d:/Games/Quillbrook/", 1},
-        {PathStyleWindows, "\\\\server\\share\\Games", 1},
-        {PathStyleWindows, "C:", 0},
-        {PathStyleWindows, "C:\\", 0},
-        {PathStyleWindows, "C:/", 0},
-        {PathStyleWindows, "C:\\\\", 0},
-        {PathStyleWindows, "C:Games", 0},
-        {PathStyleWindows, "\\Games\\Quillbrook", 0},
-        {PathStyleWindows, "\\\\server\\share", 0},
-        {PathStyleWindows, "\\\\server\\share\\", 0},
-        {PathStyleWindows, "\\\\server", 0},
-        {PathStyleWindows, "\\\\?\\C:\\Games", 0},
-        {PathStyleWindows, "\\\\.\\C:\\Games", 0},
-        {PathStyleWindows, "/", 0},
-        {PathStyleWindows, ".", 0},
-        {PathStyleWindows, "Quillbrook", 0},
-        {PathStyleWindows, "C:\\Games\\..\\Windows", 0},
-        {PathStyleWindows, "C:\\Games\\.. \\Windows", 0},
-        {PathStyleWindows, "C:\\Games\\...", 0},
-        {PathStyleWindows, "C:\\Games:stream", 0},
-        {PathStyleWindows, "/home/zoe/Quillbrook", 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(uninstall_folder_allowed_as(c.style, c.folder), c.allowed)
-            << (c.style == PathStyleWindows ? "windows " : "posix ") << c.folder;
-    EXPECT_EQ(uninstall_folder_allowed_as(PathStylePosix, nullptr), 0);
-}
-
-TEST(UninstallPathRule, OnlyPathsBelowTheFolderAndTheTwoShortcutsGo)
-{
-    struct Case {
-        int style;
-        const char* folder;
-        const char* line;
-        int allowed;
-    };
-    const char* const pf = "/home/zoe/Games/Quillbrook";
-    const char* const wf = "C:\\Games\\Quillbrook";
-    const Case cases[] = {
-        // What an install writes.
-        {PathStylePosix, pf, "/home/zoe/Games/Quillbrook/QLBK", 1},
-        {PathStylePosix, pf, "/home/zoe/Desktop/Quillbrook.desktop", 1},
-        {PathStylePosix, pf, "/home/zoe/.local/share/applications/Quillbrook.desktop", 1},
-        {PathStylePosix, "/home/zoe/Games/Quillbrook/", "/home/zoe/Games/Quillbrook/QLBK", 1},
-        {PathStylePosix, pf, "/home/zoe/Games/Quillbrook//sub/file", 1},
-        {PathStylePosix, pf, "//home/zoe/Games/Quillbrook/QLBK", 1},
-        // Anything else.
-        {PathStylePosix, pf, "/etc/passwd", 0},
-        {PathStylePosix, pf, "/home/zoe/Games/Quillbrook", 0},
-        {PathStylePosix, pf, "/home/zoe/Games/Quillbrook/", 0},
-        {PathStylePosix, pf, "/home/zoe/Games/Quillbrook/../../.bashrc", 0},
-        {PathStylePosix, pf, "/home/zoe/Games/Quillbrook/./QLBK", 0},
-        {PathStylePosix, pf, "/home/zoe/Games/Quillbrook/sub/..", 0},
-        {PathStylePosix, pf, "/home/zoe/Games/QuillbrookOld/QLBK", 0},
-        {PathStylePosix, pf, "/home/zoe/Games/Quill", 0},
-        {PathStylePosix, pf, "/home/zoe/Games/quillbrook/QLBK", 0},
-        {PathStylePosix, pf, "/home/zoe/Games/Quillbrook\\..\\..\\x", 0},
-        {PathStylePosix, pf, "QLBK", 0},
-        {PathStylePosix, pf, "Games/Quillbrook/QLBK", 0},
-        {PathStylePosix, pf, "../x", 0},
-        {PathStylePosix, pf, "", 0},
-        {PathStylePosix, pf, "/home/zoe/Desktop/Other.desktop", 0},
-        {PathStylePosix, pf, "/home/zoe/Desktop/./Quillbrook.desktop", 0},
-        {PathStylePosix, pf, "/home/zoe/Desktop/Quillbrook.desktop/", 0},
-        {PathStylePosix, "/", "/etc/passwd", 0},
-        {PathStylePosix, "//", "//etc/passwd", 0},
-        {PathStylePosix, ".", "./QLBK", 0},
-        {PathStylePosix, "Games", "Games/QLBK", 0},
-        {PathStylePosix, "/home/zoe/../zoe/Games", "/home/zoe/Games/x", 0},
-        // The same on Windows, where "/" and "\" both separate and ASCII case
-        // does not count.
-        {PathStyleWindows, wf, "C:\\Games\\Quillbrook\\QLBK.exe", 1},
-        {PathStyleWindows, wf, "c:/games/QUILLBROOK/Uninstall.exe", 1},
-        {PathStyleWindows, wf, "C:\\Games\\Quillbrook\\\\README.txt", 1},
-        {PathStyleWindows, wf, "C:\\Users\\Zo\xC3\xAB\\Desktop\\Quillbrook.lnk", 1},
-        {PathStyleWindows, wf, "C:\\Users\\Zo\xC3\xAB\\Start Menu\\Programs\\Quillbrook.lnk", 1},
-        {PathStyleWindows, "\\\\nas\\games\\Quillbrook", "\\\\NAS\\Games\\Quillbrook\\QLBK.exe", 1},
-        {PathStyleWindows, wf, "C:\\Windows\\win.ini", 0},
-        {PathStyleWindows, wf, "D:\\Games\\Quillbrook\\QLBK.exe", 0},
-        {PathStyleWindows, wf, "C:\\Games\\Quillbrook\\..\\..\\Windows\\win.ini", 0},
-        {PathStyleWindows, wf, "C:\\Games\\Quillbrook/..\\x", 0},
-        {PathStyleWindows, wf, "C:\\Games\\Quillbrook\\.. \\x", 0},
-        {PathStyleWindows, wf, "C:\\Games\\Quillbrook\\...\\x", 0},
-        {PathStyleWindows, wf, "C:\\Games\\Quillbrook\\QLBK.exe.", 0},
-        {PathStyleWindows, wf, "C:\\Games\\Quillbrook\\QLBK.exe:stream", 0},
-        {PathStyleWindows, wf, "C:\\Games\\Quillbrook\\*", 0},
-        {PathStyleWindows, wf, "C:\\Games\\QuillbrookOld\\QLBK.exe", 0},
-        {PathStyleWindows, wf, "C:Games\\Quillbrook\\QLBK.exe", 0},
-        {PathStyleWindows, wf, "\\Games\\Quillbrook\\QLBK.exe", 0},
-        {PathStyleWindows, wf, "Quillbrook\\QLBK.exe", 0},
-        {PathStyleWindows, wf, "\\\\?\\C:\\Games\\Quillbrook\\QLBK.exe", 0},
-        {PathStyleWindows, wf, "\\\\.\\C:\\Games\\Quillbrook\\QLBK.exe", 0},
-        {PathStyleWindows, wf, "\\\\server\\share\\Games\\Quillbrook\\QLBK.exe", 0},
-        {PathStyleWindows, wf, "C:\\Users\\Zo\xC3\xAB\\Desktop\\Other.lnk", 0},
-        {PathStyleWindows, wf, "c:\\users\\zo\xC3\xAB\\desktop\\quillbrook.lnk", 0},
-        {PathStyleWindows, "C:\\", "C:\\Windows\\win.ini", 0},
-        {PathStyleWindows, "C:", "C:\\Windows\\win.ini", 0},
-        {PathStyleWindows, "\\\\server\\share", "\\\\server\\share\\x", 0},
-        {PathStyleWindows, ".", ".\\QLBK.exe", 0},
-    };
-    for (const Case& c : cases) {
-        const bool windows = c.style == PathStyleWindows;
-        const char* desktop = windows ? "C:\\Users\\Zo\xC3\xAB\\Desktop\\Quillbrook.lnk"
-                                      : "/home/zoe/Desktop/Quillbrook.desktop";
-        const char* programs =
-            windows ? "C:\\Users\\Zo\xC3\xAB\\Start Menu\\Programs\\Quillbrook.lnk"
-                    : "/home/zoe/.local/share/applications/Quillbrook.desktop";
-        EXPECT_EQ(uninstall_path_allowed_as(c.style, c.folder, c.line, desktop, programs), c.allowed)
-            << (windows ? "windows " : "posix ") << c.folder << " | " << c.line;
-    }
-
-    // The shortcut paths count only when they are given, and only exactly.
-    EXPECT_EQ(uninstall_path_allowed_as(PathStylePosix, pf, "/home/zoe/Desktop/Quillbrook.desktop",
-                                        nullptr, ""),
-              0);
-    EXPECT_EQ(uninstall_path_allowed_as(PathStylePosix, "/", "/home/zoe/Desktop/Quillbrook.desktop",
-                                        "/home/zoe/Desktop/Quillbrook.desktop", nullptr),
-              0)
-        << "nothing at all for a root";
-    EXPECT_EQ(uninstall_path_allowed_as(PathStylePosix, pf, "x", "x", "x"), 0)
-        << "a relative shortcut path is no shortcut";
-    EXPECT_EQ(uninstall_path_allowed_as(PathStylePosix, pf, nullptr, nullptr, nullptr), 0);
-}
-
 TEST_F(UninstallRun, SetupModeRemovesTheWholeInstall)
 {
     run_install(folder);
@@ -263,56 +114,196 @@ TEST_F(UninstallRun, StrayFileKeepsItAndTheFolder)
     EXPECT_EQ(install_found, 0);
 }
 
-TEST_F(UninstallRun, LogLineEndsAndEmptyLinesDeleteTheSame)
+TEST_F(UninstallRun, EveryEncodingAndLineEndOfTheLogDeletesTheSame)
 {
-    // %s stands for the three logged paths in turn (a, b, c).
-    const char* const layouts[] = {
-        "A\r\n\r\nB\r\nC\r\n",
-        "A\n\nB\n\n\nC\n",
-        "A\nB\nC",
-        "\nA\r\nB\r\r\n\r\nC\n\n",
+    // The log as editors save it again: line ends, empty lines, a byte
+    // order mark, UTF-16 of either order.
+    const char* const layouts[] = {"%\r\n\r\n", "%\n\n", "%\n", "\n%\r\r\n"};
+    struct Encoding {
+        const char* what;
+        std::string bom;
+        int utf16; // 0 no, 1 little-endian, 2 big-endian
     };
+    const Encoding encodings[] = {{"UTF-8", "", 0},
+                                  {"UTF-8 with a byte order mark", "\xEF\xBB\xBF", 0},
+                                  {"UTF-16 LE", "\xFF\xFE", 1},
+                                  {"UTF-16 BE", "\xFE\xFF", 2}};
     int index = 0;
-    for (const char* layout : layouts) {
-        SCOPED_TRACE(testing::Message() << "layout " << index);
-        std::string dir = test_join(root, ("log" + std::to_string(index++)).c_str());
-        ASSERT_TRUE(platform_make_folder(dir.c_str()));
-        make_files(dir, {"a.bin", "b.bin", "c.bin", "keep.bin"});
-        std::string log;
-        for (const char* p = layout; *p; p++) {
-            if (*p >= 'A' && *p <= 'C')
-                log += test_join(dir, *p == 'A' ? "a.bin" : *p == 'B' ? "b.bin" : "c.bin");
-            else
-                log += *p;
-        }
-        ASSERT_TRUE(test_write_file(test_join(dir, "install.log"), log));
-        register_folder(dir);
+    for (const Encoding& e : encodings) {
+        for (const char* layout : layouts) {
+            SCOPED_TRACE(testing::Message() << e.what << " layout " << index);
+            const std::string target =
+                test_join(scratch.folder("enc" + std::to_string(index++)), SETUP_TITLE + std::string("\xC3\xAB"));
+            run_install(target);
+            ASSERT_EQ(install_job.status.load(), InstallDone);
+            std::string text;
+            for (const std::string& line : log_lines(target))
+                for (const char* p = layout; *p; p++)
+                    text += *p == '%' ? line : std::string(1, *p);
+            std::string bytes = e.bom;
+            if (e.utf16) {
+                // The paths here are ASCII but for one two-byte letter.
+                for (size_t i = 0; i < text.size(); i++) {
+                    unsigned code = (unsigned char)text[i];
+                    if (code >= 0xC0) {
+                        code = (code & 0x1F) << 6 | ((unsigned char)text[i + 1] & 0x3F);
+                        i++;
+                    }
+                    char high = (char)(code >> 8), low = (char)code;
+                    bytes += e.utf16 == 1 ? std::string{low, high} : std::string{high, low};
+                }
+            } else {
+                bytes += text;
+            }
+            ASSERT_TRUE(test_write_file(test_join(target, "install.log"), bytes));
 
-        uninstall_run(dir.c_str(), 0);
-        EXPECT_EQ(uninstall_outcome, UninstallRemoved);
-        EXPECT_FALSE(test_entry_exists());
-        for (const char* name : {"a.bin", "b.bin", "c.bin", "install.log"})
-            EXPECT_FALSE(test_file_exists(test_join(dir, name))) << name;
-        EXPECT_TRUE(test_file_exists(test_join(dir, "keep.bin")));
-        EXPECT_TRUE(platform_is_folder(dir.c_str()));
+            uninstall_run(target.c_str(), 0);
+            EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+            EXPECT_EQ(platform_presence(target.c_str()), PlatformGone);
+            EXPECT_FALSE(test_entry_exists());
+            EXPECT_FALSE(test_file_exists(desktop_link));
+        }
     }
 }
 
-TEST_F(UninstallRun, WithoutALogOnlyTheFixedNamesGo)
+TEST_F(UninstallRun, ARegisteredFolderWithoutALogOfOursKeepsEveryFile)
 {
-    std::string dir = test_join(root, "nolog");
-    ASSERT_TRUE(platform_make_folder(dir.c_str()));
-    make_files(dir, {"grnnative.ini", "grnnative.log", "CMOS.GRN", QLBK_SETTINGS_FILE, SETUP_GAME_FILE,
-                     "README.txt", QLBK_CART_FILE});
-    register_folder(dir);
+    const std::string emulator = test_join(scratch.folder("Emulator"), "emulator" PLATFORM_EXE);
+    ASSERT_TRUE(test_write_file(emulator, "another program"));
+    struct Case {
+        const char* what;
+        std::string log; // "-": deleted by the player
+    };
+    const Case cases[] = {
+        {"the log deleted by the player", "-"},
+        {"another program's log in its place", "C:\\Other\\Manual.pdf\n/other/Manual.pdf\n"},
+        {"a log no editor could read", "\xFF\xFE" "odd"},
+    };
+    for (int self = 0; self <= 1; self++) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (self ? " (self mode)" : " (setup mode)"));
+            run_install(folder);
+            ASSERT_EQ(install_job.status.load(), InstallDone);
+            make_files(folder, {"grnnative.ini", "CMOS.GRN", QLBK_SETTINGS_FILE});
+            const std::string log = test_join(folder, "install.log");
+            ASSERT_TRUE(platform_delete_file(log.c_str()));
+            if (c.log != "-") {
+                ASSERT_TRUE(test_write_file(log, c.log));
+            }
+            // The start menu's shortcut is the player's own now.
+            ASSERT_TRUE(platform_delete_file(menu_link.c_str()));
+            ASSERT_EQ(platform_make_shortcut(menu_link.c_str(), emulator.c_str(), root.c_str(), "Mine"), 1);
+            const std::vector<std::string> names = {SETUP_GAME_FILE, "README.txt", QLBK_CART_FILE,
+                                                    SETUP_UNINSTALLER_FILE, "grnnative.ini", "CMOS.GRN",
+                                                    QLBK_SETTINGS_FILE};
+            std::vector<std::string> before;
+            for (const std::string& name : names)
+                before.push_back(test_read_file(test_join(folder, name)));
 
-    uninstall_run(dir.c_str(), 0);
-    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
-    for (const char* name : fixed_names)
-        EXPECT_FALSE(test_file_exists(test_join(dir, name))) << name;
-    for (const char* name : {SETUP_GAME_FILE, "README.txt", QLBK_CART_FILE})
-        EXPECT_TRUE(test_file_exists(test_join(dir, name))) << name;
-    EXPECT_TRUE(platform_is_folder(dir.c_str()));
+            const std::string own = test_join(folder, SETUP_UNINSTALLER_FILE);
+            forget_exit_removal();
+            EXPECT_EQ(uninstall_remove(folder.c_str(), own.c_str(), self), UninstallListMissing);
+            // Not a file of the folder is touched; the entry and the
+            // install's shortcut go, the player's stays.
+            std::vector<std::string> after;
+            for (const std::string& name : names)
+                after.push_back(test_read_file(test_join(folder, name)));
+            EXPECT_TRUE(after == before);
+            EXPECT_EQ(test_read_file(log), c.log == "-" ? "" : c.log);
+            EXPECT_FALSE(test_entry_exists());
+            EXPECT_FALSE(test_file_exists(desktop_link));
+            EXPECT_TRUE(test_file_exists(menu_link));
+            EXPECT_EQ(exit_removal(), std::make_pair(std::string(), std::string()));
+            // The page shows the folder it speaks of.
+            write_entry({{"InstallLocation", folder}});
+            uninstall_run(folder.c_str(), self);
+            EXPECT_EQ(uninstall_outcome, UninstallListMissing);
+            EXPECT_EQ(std::string(uninstall_outcome_folder), folder);
+
+            // The player deletes the folder; a new install there goes ahead.
+            forget_exit_removal();
+            std::filesystem::remove_all(std::filesystem::u8path(folder));
+            platform_delete_file(menu_link.c_str());
+        }
+    }
+}
+
+TEST_F(UninstallRun, ARegisteredFolderThatIsGoneLeavesNothingBehind)
+{
+    // The player deleted the install folder by hand; its entry and
+    // shortcuts are all that is left, and every way to remove clears them.
+    const std::string downloads = scratch.folder("Downloads");
+    const std::string emulator = test_join(scratch.folder("Emulator"), "emulator" PLATFORM_EXE);
+    ASSERT_TRUE(test_write_file(emulator, "another program"));
+    struct Case {
+        const char* what;
+        int self;
+        std::string dir; // "": the registered folder
+    };
+    const Case cases[] = {
+        {"from the setup's page", 0, ""},
+        {"from the setup run with /uninstall elsewhere", 1, downloads},
+        {"from a copy of the uninstaller elsewhere", 1, downloads},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone);
+        std::filesystem::remove_all(std::filesystem::u8path(folder));
+        // The player's own shortcut beside the install's.
+        ASSERT_TRUE(platform_delete_file(menu_link.c_str()));
+        ASSERT_EQ(platform_make_shortcut(menu_link.c_str(), emulator.c_str(), root.c_str(), "Mine"), 1);
+        make_files(downloads, {"setup" PLATFORM_EXE, "CMOS.GRN", QLBK_SETTINGS_FILE});
+
+        setup_detect_install();
+        EXPECT_EQ(install_found, 0);
+        ASSERT_EQ(std::string(existing_install_dir), folder) << "the page offers to clear it";
+        const std::string dir = c.dir.empty() ? std::string(existing_install_dir) : c.dir;
+        uninstall_run(dir.c_str(), c.self);
+        EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+        EXPECT_FALSE(test_entry_exists());
+        EXPECT_FALSE(test_file_exists(desktop_link));
+        EXPECT_TRUE(test_file_exists(menu_link)) << "the player's shortcut";
+        EXPECT_STREQ(existing_install_dir, "");
+        for (const char* name : {"setup" PLATFORM_EXE, "CMOS.GRN", QLBK_SETTINGS_FILE})
+            EXPECT_TRUE(test_file_exists(test_join(downloads, name))) << name;
+        EXPECT_EQ(exit_removal(), std::make_pair(std::string(), std::string()));
+        platform_delete_file(menu_link.c_str());
+    }
+    // With no entry at all, the copy elsewhere finds nothing to do.
+    EXPECT_EQ(uninstall_remove(downloads.c_str(), test_join(downloads, "setup" PLATFORM_EXE).c_str(), 1),
+              UninstallNotFound);
+}
+
+TEST_F(UninstallRun, WhatALogLineNamesThatIsNoFileOfOursIsPassedOver)
+{
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    // The player's saves folder, named in the log, and a folder where the
+    // README was.
+    const std::string saves = test_join(folder, "saves");
+    ASSERT_TRUE(platform_make_folder(saves.c_str()));
+    make_files(saves, {"slot1.sav"});
+    const std::string readme = test_join(folder, SETUP_README_FILE);
+    ASSERT_TRUE(platform_delete_file(readme.c_str()));
+    ASSERT_TRUE(platform_make_folder(readme.c_str()));
+    make_files(readme, {"inside.txt"});
+    std::vector<std::string> lines = log_lines(folder);
+    lines.push_back(saves);
+    lines.push_back(saves + PLATFORM_SEP);
+    lines.push_back(test_join(saves, "slot1.sav"));
+    ASSERT_TRUE(test_write_file(test_join(folder, "install.log"), test_text_lines(lines)));
+
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run == 0 ? "first run" : "second run");
+        uninstall_run(folder.c_str(), 0);
+        EXPECT_EQ(uninstall_outcome, run == 0 ? UninstallRemoved : UninstallNotFound);
+        EXPECT_TRUE(test_file_exists(test_join(saves, "slot1.sav")));
+        EXPECT_TRUE(test_file_exists(test_join(readme, "inside.txt")));
+        EXPECT_FALSE(test_file_exists(test_join(folder, SETUP_GAME_FILE)));
+        EXPECT_FALSE(test_entry_exists());
+    }
+    EXPECT_EQ(folder_names(folder), std::vector<std::string>({SETUP_README_FILE, "saves"}));
 }
 
 TEST_F(UninstallRun, TrailingSeparatorIsTheSameFolder)
@@ -340,7 +331,7 @@ TEST_F(UninstallRun, EmptyFolderDeletesNothing)
 {
     run_install(folder);
     ASSERT_EQ(install_job.status.load(), InstallDone);
-    std::vector<std::string> logged = expected_log(folder, 1, 1);
+    const std::vector<std::string> logged = layout_files(folder);
 
     const char* const folders[] = {"", "/", "\\"};
     for (const char* given : folders) {
@@ -357,18 +348,18 @@ TEST_F(UninstallRun, EmptyFolderDeletesNothing)
 
 TEST_F(UninstallRun, HostileLogLinesDeleteNothingOutsideTheInstall)
 {
-    // Files outside the install that a hostile log names; each case's line
-    // stands in the log between two lines that are the install's own.
+    // Files outside the install, under the layout's names, that a hostile
+    // log names; each case's line stands in the log between two lines that
+    // are the install's own.
     const std::string games = test_join(root, "Games");
     const std::string sibling = test_join(games, "QuillbrookOld");
     const std::string here = test_join(root, "here");
-    ASSERT_TRUE(platform_make_folder(games.c_str()));
-    ASSERT_TRUE(platform_make_folder(sibling.c_str()));
+    ASSERT_TRUE(test_make_folders(sibling));
     ASSERT_TRUE(platform_make_folder(here.c_str()));
-    const std::string top_victim = test_join(root, "victim.txt");
-    const std::string games_victim = test_join(games, "victim.txt");
-    const std::string sibling_victim = test_join(sibling, "victim.txt");
-    const std::string here_victim = test_join(here, "victim.txt");
+    const std::string top_victim = test_join(root, SETUP_README_FILE);
+    const std::string games_victim = test_join(games, SETUP_README_FILE);
+    const std::string sibling_victim = test_join(sibling, SETUP_README_FILE);
+    const std::string here_victim = test_join(here, SETUP_README_FILE);
     char known[780];
     setup_known_folder(PLATFORM_FOLDER_DESKTOP, known);
     ASSERT_TRUE(known[0]);
@@ -379,7 +370,7 @@ TEST_F(UninstallRun, HostileLogLinesDeleteNothingOutsideTheInstall)
     std::string long_line = test_join(folder, "");
     long_line += std::string(1499 - long_line.size(), 'a');
     ASSERT_EQ(long_line.size(), 1499u);
-    const std::string tail_victim = test_join(root, "tail.txt");
+    const std::string tail_victim = test_join(root, QLBK_CART_FILE);
     long_line += tail_victim;
 
     struct Case {
@@ -390,13 +381,13 @@ TEST_F(UninstallRun, HostileLogLinesDeleteNothingOutsideTheInstall)
     const std::string up = std::string(PLATFORM_SEP) + "..";
     const Case cases[] = {
         {"an absolute path elsewhere", top_victim, top_victim},
-        {"up and out of the folder", folder + up + up + PLATFORM_SEP "victim.txt", top_victim},
-        {"up with the other separator", folder + "/../victim.txt", games_victim},
-        {"through a name meaning here", folder + PLATFORM_SEP "." + up + PLATFORM_SEP "victim.txt",
+        {"up and out of the folder", folder + up + up + PLATFORM_SEP SETUP_README_FILE, top_victim},
+        {"up with the other separator", folder + "/../" SETUP_README_FILE, games_victim},
+        {"through a name meaning here", folder + PLATFORM_SEP "." + up + PLATFORM_SEP SETUP_README_FILE,
          games_victim},
         {"a folder that starts with the same name", sibling_victim, sibling_victim},
-        {"a relative path (the current folder)", "victim.txt", here_victim},
-        {"a relative path upwards", std::string("..") + PLATFORM_SEP "Games" PLATFORM_SEP "victim.txt",
+        {"a relative path (the current folder)", SETUP_README_FILE, here_victim},
+        {"a relative path upwards", std::string("..") + PLATFORM_SEP "Games" PLATFORM_SEP SETUP_README_FILE,
          games_victim},
         {"another file in the desktop folder", desktop_victim, desktop_victim},
         {"the tail of an over-long line", long_line, tail_victim},
@@ -405,21 +396,18 @@ TEST_F(UninstallRun, HostileLogLinesDeleteNothingOutsideTheInstall)
     ASSERT_FALSE(previous.empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(platform_make_folder(folder.c_str()) || platform_is_folder(folder.c_str()));
-        make_files(folder, {"before.bin", "after.bin"});
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone);
         for (const std::string& victim :
              {top_victim, games_victim, sibling_victim, here_victim, desktop_victim, tail_victim})
             ASSERT_TRUE(test_write_file(victim, "keep")) << victim;
-        ASSERT_TRUE(test_write_file(
-            test_join(folder, "install.log"),
-            test_text_lines({test_join(folder, "before.bin"), c.line, test_join(folder, "after.bin")})));
-        register_folder(folder);
+        std::vector<std::string> lines = log_lines(folder);
+        lines.insert(lines.begin() + 1, c.line);
+        ASSERT_TRUE(test_write_file(test_join(folder, "install.log"), test_text_lines(lines)));
 
         uninstall_run(folder.c_str(), 0);
         EXPECT_EQ(uninstall_outcome, UninstallRemoved);
-        EXPECT_TRUE(test_file_exists(c.victim)) << c.victim;
-        EXPECT_FALSE(test_file_exists(test_join(folder, "before.bin")));
-        EXPECT_FALSE(test_file_exists(test_join(folder, "after.bin")));
+        EXPECT_EQ(test_read_file(c.victim), "keep") << c.victim;
         EXPECT_FALSE(platform_is_folder(folder.c_str())) << "the emptied folder goes";
     }
     EXPECT_FALSE(test_change_folder(previous).empty());
@@ -447,7 +435,7 @@ TEST_F(UninstallRun, HostileInstallLocationsDeleteNothing)
     // A real install, reached only through a name with "..".
     run_install(folder);
     ASSERT_EQ(install_job.status.load(), InstallDone);
-    std::vector<std::string> logged = expected_log(folder, 1, 1);
+    const std::vector<std::string> logged = layout_files(folder);
 
     std::vector<std::string> locations = {
         ".",
@@ -515,59 +503,59 @@ TEST_F(UninstallRun, ALinkInTheFolderGoesAndItsTargetStays)
     EXPECT_EQ(bytes, "image");
 }
 
-TEST_F(UninstallRun, SelfModeLeavesTheRunningUninstallerToTheEnd)
+TEST_F(UninstallRun, OnlyTheFoldersOwnUninstallerIsLeftToDeleteItself)
 {
     char module[1024];
     ASSERT_TRUE(platform_module_path(module, sizeof module));
-    std::string dir = test_join(root, "self");
-    std::string installed = test_join(dir, SETUP_UNINSTALLER_FILE);
-    // The log names the uninstaller as an install may have spelled it.
-#ifdef _WIN32
-    const std::string spelled = test_join(swap_case(dir), SETUP_UNINSTALLER_FILE);
-#else
-    const std::string spelled = dir + "//" SETUP_UNINSTALLER_FILE;
-#endif
-
     struct Case {
         const char* what;
-        std::string own;  // the running program as uninstall_run finds it
+        std::string own_name; // the running program in the folder ("" : elsewhere)
         int self;
-        int outcome;
-        int uninstaller_kept; // the folder's uninstaller is still there
         int exit_removal;     // its deletion is left for the program's end
     };
     const Case cases[] = {
-        {"the installed uninstaller", installed, 1, UninstallRemoved, 1, 1},
-        {"setup mode deletes the uninstaller itself", module, 0, UninstallRemoved, 0, 0},
-        {"a program the log does not name", module, 1, UninstallNotFound, 1, 0},
+        {"the installed uninstaller", SETUP_UNINSTALLER_FILE, 1, 1},
+        {"the setup kept in the folder under its download name, with /uninstall",
+         "setup" PLATFORM_EXE, 1, 0},
+        {"setup mode from elsewhere", "", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         forget_exit_removal();
-        ASSERT_TRUE(platform_make_folder(dir.c_str()) || platform_is_folder(dir.c_str()));
-        make_files(dir, {SETUP_UNINSTALLER_FILE, "other.bin"});
-        std::vector<std::string> lines = {test_join(dir, "other.bin"), spelled};
-        ASSERT_TRUE(test_write_file(test_join(dir, "install.log"), test_text_lines(lines)));
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone);
+        std::string own = module;
+        if (!c.own_name.empty()) {
+            own = test_join(folder, c.own_name);
+            if (c.own_name != SETUP_UNINSTALLER_FILE) {
+                ASSERT_TRUE(test_write_file(own, "a copy of the setup"));
+            }
+        }
+        const std::string uninstaller = test_join(folder, SETUP_UNINSTALLER_FILE);
 
-        EXPECT_EQ(uninstall_remove(dir.c_str(), c.own.c_str(), c.self), c.outcome);
-        const int removed = c.outcome == UninstallRemoved;
-        EXPECT_EQ(test_file_exists(test_join(dir, "other.bin")), !removed);
-        EXPECT_EQ(test_file_exists(test_join(dir, "install.log")), !removed);
-        EXPECT_EQ(test_file_exists(installed), c.uninstaller_kept);
+        EXPECT_EQ(uninstall_remove(folder.c_str(), own.c_str(), c.self), UninstallRemoved);
         EXPECT_TRUE(test_file_exists(module)) << "the running program was deleted";
         const std::pair<std::string, std::string> none;
-        EXPECT_EQ(exit_removal(), c.exit_removal ? std::make_pair(c.own, dir) : none);
-        EXPECT_EQ(platform_is_folder(dir.c_str()), !removed || c.uninstaller_kept);
+        EXPECT_EQ(exit_removal(), c.exit_removal ? std::make_pair(own, folder) : none);
+        EXPECT_EQ(test_file_exists(uninstaller), c.exit_removal) << "the uninstaller";
+        EXPECT_FALSE(test_file_exists(test_join(folder, "install.log")));
+        EXPECT_FALSE(test_entry_exists());
+        if (c.exit_removal) {
+            EXPECT_EQ(folder_names(folder), std::vector<std::string>({SETUP_UNINSTALLER_FILE}));
+            ASSERT_TRUE(platform_delete_file(uninstaller.c_str()));
+        } else if (!c.own_name.empty()) {
+            // The running copy is never deleted, and keeps the folder.
+            EXPECT_EQ(folder_names(folder), std::vector<std::string>({c.own_name}));
+            ASSERT_TRUE(platform_delete_file(own.c_str()));
+        }
+        platform_remove_folder(folder.c_str());
     }
     forget_exit_removal();
 }
 
-TEST_F(UninstallRun, SelfModeRemovesOnlyTheEntryOfItsOwnFolder)
+TEST_F(UninstallRun, TheEntryGoesOnlyWithTheFolderItNames)
 {
-    const std::string elsewhere = test_join(root, "Downloads");
-    ASSERT_TRUE(test_make_folders(folder));
-    ASSERT_TRUE(test_make_folders(elsewhere));
-    ASSERT_TRUE(test_make_folders(folder + "2"));
+    const std::string elsewhere = scratch.folder("Downloads");
 #ifdef _WIN32
     const int other_case_is_same = 1; // the file system ignores case
 #else
@@ -577,35 +565,45 @@ TEST_F(UninstallRun, SelfModeRemovesOnlyTheEntryOfItsOwnFolder)
         const char* what;
         int has_location;      // the entry has an InstallLocation
         std::string location;
-        std::string removed;   // the folder being removed
-        int self;
         int entry_goes;
     };
     const Case cases[] = {
-        {"its own folder", 1, folder, folder, 1, 1},
-        {"other ASCII case, trailing separator", 1, swap_case(folder) + PLATFORM_SEP, folder, 1,
-         other_case_is_same},
-        {"trailing slash", 1, folder + "/", folder, 1, 1},
-        {"doubled separators", 1, test_join(root + PLATFORM_SEP, "Games") + PLATFORM_SEP PLATFORM_SEP SETUP_TITLE,
-         folder, 1, 1},
-        {"a copy run from another folder", 1, folder, elsewhere, 1, 0},
-        {"a folder that only starts like it", 1, folder + "2", folder, 1, 0},
-        {"an entry without InstallLocation", 0, "", folder, 1, 0},
-        {"setup mode removes the entry it found", 1, folder, elsewhere, 0, 1},
+        {"its own folder", 1, folder, 1},
+        {"other ASCII case, trailing separator", 1, swap_case(folder) + PLATFORM_SEP, other_case_is_same},
+        {"trailing slash", 1, folder + "/", 1},
+        {"doubled separators",
+         1, test_join(root + PLATFORM_SEP, "Games") + PLATFORM_SEP PLATFORM_SEP SETUP_TITLE, 1},
+        {"a folder that only starts like it", 1, folder + "2", 0},
+        {"another folder", 1, elsewhere, 0},
+        {"an entry without InstallLocation", 0, "", 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        platform_key_delete(QLBK_UNINSTALL_KEY);
-        std::vector<std::pair<const char*, std::string>> values = {{"DisplayName", "x"}};
-        if (c.has_location)
-            values.push_back({"InstallLocation", c.location});
-        write_entry(values);
-        uninstall_remove_entry(c.removed.c_str(), c.self);
-        EXPECT_EQ(test_entry_exists(), !c.entry_goes);
+    ASSERT_TRUE(test_make_folders(folder + "2"));
+    for (int self = 0; self <= 1; self++) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (self ? " (self mode)" : " (setup mode)"));
+            forget_exit_removal();
+            run_install(folder);
+            ASSERT_EQ(install_job.status.load(), InstallDone);
+            platform_key_delete(QLBK_UNINSTALL_KEY);
+            std::vector<std::pair<const char*, std::string>> values = {{"DisplayName", "x"}};
+            if (c.has_location)
+                values.push_back({"InstallLocation", c.location});
+            write_entry(values);
+            const std::string own = test_join(folder, SETUP_UNINSTALLER_FILE);
+            EXPECT_EQ(uninstall_remove(folder.c_str(), own.c_str(), self), UninstallRemoved);
+            EXPECT_EQ(test_entry_exists(), !c.entry_goes);
+            platform_delete_file(own.c_str());
+            platform_remove_folder(folder.c_str());
+        }
     }
-    platform_key_delete(QLBK_UNINSTALL_KEY);
-    uninstall_remove_entry(folder.c_str(), 1); // no entry at all: nothing to do
-    EXPECT_FALSE(test_entry_exists());
+    // A copy run from another folder is not that install's: nothing goes.
+    run_install(folder);
+    EXPECT_EQ(uninstall_remove(elsewhere.c_str(), test_join(elsewhere, "setup" PLATFORM_EXE).c_str(), 1),
+              UninstallNotFound);
+    EXPECT_TRUE(test_entry_exists());
+    for (const std::string& path : layout_files(folder))
+        EXPECT_TRUE(test_file_exists(path)) << path;
+    forget_exit_removal();
 }
 
 TEST_F(DetectInstall, ReadsTheEntryAndLooksForTheGameProgram)
@@ -670,7 +668,7 @@ TEST_F(UninstallRun, AFolderThatHoldsNoInstallOfOursIsLeftWhole)
     // The real install, registered, elsewhere.
     run_install(folder);
     ASSERT_EQ(install_job.status.load(), InstallDone);
-    const std::vector<std::string> logged = expected_log(folder, 1, 1);
+    const std::vector<std::string> logged = layout_files(folder);
 
     // A download folder with the setup program, and another program's folder
     // whose own log lists its manual.
@@ -700,9 +698,13 @@ TEST_F(UninstallRun, AFolderThatHoldsNoInstallOfOursIsLeftWhole)
         {"a log naming the running program outside the folder", other,
          {"CMOS.GRN", "Manual.pdf"}, test_text_lines({manual, setup_copy}), setup_copy, 1},
     };
+    // Also on a volume that gives no file identity, where the download
+    // folder and the install folder must not be taken for one.
+    for (int withheld = 0; withheld <= 1; withheld++)
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + (withheld ? " (no file identities)" : ""));
         forget_exit_removal();
+        platform_file_ids_withheld = withheld;
         make_files(c.dir, c.names);
         if (!c.log.empty()) {
             ASSERT_TRUE(test_write_file(test_join(c.dir, "install.log"), c.log));
@@ -723,6 +725,7 @@ TEST_F(UninstallRun, AFolderThatHoldsNoInstallOfOursIsLeftWhole)
         EXPECT_TRUE(test_entry_exists());
         for (const std::string& path : logged)
             EXPECT_TRUE(test_file_exists(path)) << path;
+        platform_file_ids_withheld = 0;
     }
     // Through uninstall_run the page learns of it.
     uninstall_run(downloads.c_str(), 1);
@@ -820,24 +823,22 @@ TEST_F(UninstallRun, TheInstallIsRemovedHoweverItsFolderIsSpelled)
 TEST_F(UninstallRun, ALineThroughALinkInTheFolderDeletesNothingOutside)
 {
     const std::string outside = scratch.folder("outside");
-    const std::string victim = test_join(outside, "victim.txt");
+    const std::string victim = test_join(outside, SETUP_README_FILE);
     ASSERT_TRUE(test_write_file(victim, "keep"));
-    ASSERT_TRUE(test_make_folders(test_join(folder, "saves")));
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
     const std::string link = test_join(folder, "linked");
     // Wine takes the call but makes no link.
-    if (!test_make_folder_link(outside, link) || !test_file_exists(test_join(link, "victim.txt")))
+    if (!test_make_folder_link(outside, link) || !test_file_exists(test_join(link, SETUP_README_FILE)))
         GTEST_SKIP() << "no folder links here";
-    // The honest line into a real subfolder beside the crafted one.
-    const std::string save = test_join(test_join(folder, "saves"), "slot1.sav");
-    ASSERT_TRUE(test_write_file(save, "save"));
-    ASSERT_TRUE(test_write_file(test_join(folder, "install.log"),
-                                test_text_lines({save, test_join(link, "victim.txt")})));
-    register_folder(folder);
+    std::vector<std::string> lines = log_lines(folder);
+    lines.push_back(test_join(link, SETUP_README_FILE));
+    ASSERT_TRUE(test_write_file(test_join(folder, "install.log"), test_text_lines(lines)));
 
     uninstall_run(folder.c_str(), 0);
     EXPECT_EQ(uninstall_outcome, UninstallRemoved);
     EXPECT_EQ(test_read_file(victim), "keep");
-    EXPECT_FALSE(test_file_exists(save));
+    EXPECT_FALSE(test_file_exists(test_join(folder, SETUP_README_FILE)));
     EXPECT_FALSE(test_entry_exists());
     test_remove_link(link);
 }
@@ -847,19 +848,15 @@ TEST_F(UninstallRun, FilesThatCannotGoMakeAnIncompleteRemovalThatASecondRunFinis
     // What keeps a file of the install, and what lets it go again.
     struct Case {
         const char* what;
-        std::string blocked;              // the logged path that stays
-        std::function<bool()> block;      // false: cannot be done here
+        std::function<bool()> block; // false: cannot be done here
         std::function<void()> unblock;
     };
-    const std::string readme = test_join(folder, "README.txt");
-    const std::string sub = test_join(folder, "saves");
-    const std::string save = test_join(sub, "slot1.sav");
     std::vector<Case> cases;
 #ifdef _WIN32
     // The game holds its program open (no delete sharing).
     HANDLE held = INVALID_HANDLE_VALUE;
     const std::string game = test_join(folder, SETUP_GAME_FILE);
-    cases.push_back({"the game is running", game,
+    cases.push_back({"the game is running",
                      [&] {
                          held = CreateFileW(std::filesystem::u8path(game).wstring().c_str(),
                                             GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -868,49 +865,34 @@ TEST_F(UninstallRun, FilesThatCannotGoMakeAnIncompleteRemovalThatASecondRunFinis
                      },
                      [&] { CloseHandle(held); }});
 #else
-    // A logged file in a subfolder the player made read-only.
-    cases.push_back({"a file in a read-only folder", save,
-                     [&] { return geteuid() != 0 && chmod(sub.c_str(), 0555) == 0; },
-                     [&] { chmod(sub.c_str(), 0755); }});
-#endif
-    // A folder now where the install wrote its README.
-    cases.push_back({"a folder where a file was", readme,
+    // The player made the install folder read-only.
+    PermissionsApply* apply = nullptr;
+    cases.push_back({"a read-only install folder",
                      [&] {
-                         return platform_delete_file(readme.c_str()) &&
-                                platform_make_folder(readme.c_str()) &&
-                                test_write_file(test_join(readme, "x"), "x");
+                         apply = new PermissionsApply();
+                         return apply->active && chmod(folder.c_str(), 0555) == 0;
                      },
                      [&] {
-                         platform_delete_file(test_join(readme, "x").c_str());
-                         platform_remove_folder(readme.c_str());
+                         chmod(folder.c_str(), 0755);
+                         delete apply;
                      }});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         forget_exit_removal();
         run_install(folder);
         ASSERT_EQ(install_job.status.load(), InstallDone);
-        ASSERT_TRUE(test_make_folders(sub));
-        ASSERT_TRUE(test_write_file(save, "save"));
-        std::vector<std::string> logged = expected_log(folder, 1, 1);
-        logged.insert(logged.begin() + 3, save);
-        ASSERT_TRUE(test_write_file(test_join(folder, "install.log"), test_text_lines(logged)));
+        const std::string log = test_read_file(test_join(folder, "install.log"));
         const std::string own = test_join(folder, SETUP_UNINSTALLER_FILE);
         if (!c.block()) {
-            std::printf("[ SKIPPED  ] %s: cannot be made here (running as root?)\n", c.what);
-            uninstall_run(folder.c_str(), 0);
-            continue;
+            c.unblock();
+            GTEST_SKIP() << c.what << ": cannot be made here";
         }
 
-        // The installed uninstaller: what stays is said, kept in the log, and
-        // the uninstaller and the entry stay for the next run.
+        // The installed uninstaller: what stays is said, and the log, the
+        // uninstaller and the entry stay for the next run.
         EXPECT_EQ(uninstall_remove(folder.c_str(), own.c_str(), 1), UninstallIncomplete);
-        EXPECT_TRUE(setup_path_exists(c.blocked.c_str()));
-        for (const std::string& path : logged) {
-            if (path != c.blocked && path != own) {
-                EXPECT_FALSE(setup_path_exists(path.c_str())) << path;
-            }
-        }
-        EXPECT_EQ(log_lines(folder), std::vector<std::string>({c.blocked, own}));
+        EXPECT_EQ(test_read_file(test_join(folder, "install.log")), log);
         EXPECT_TRUE(test_file_exists(own));
         EXPECT_TRUE(test_entry_exists());
         EXPECT_EQ(exit_removal(), std::make_pair(std::string(), std::string()))
@@ -921,50 +903,120 @@ TEST_F(UninstallRun, FilesThatCannotGoMakeAnIncompleteRemovalThatASecondRunFinis
         setup_detect_install();
         uninstall_run(existing_install_dir, 0);
         EXPECT_EQ(uninstall_outcome, UninstallRemoved);
-        for (const std::string& path : logged)
-            EXPECT_FALSE(setup_path_exists(path.c_str())) << path;
-        EXPECT_FALSE(test_file_exists(test_join(folder, "install.log")));
+        EXPECT_EQ(platform_presence(folder.c_str()), PlatformGone);
         EXPECT_FALSE(test_entry_exists());
-        // The emptied subfolder keeps the folder, as a player's file would.
-        EXPECT_TRUE(platform_remove_folder(sub.c_str()));
-        EXPECT_TRUE(platform_remove_folder(folder.c_str()));
+        EXPECT_FALSE(test_file_exists(desktop_link));
     }
 }
 
-// From the setup's page the folder's uninstaller goes last, once all else
-// is gone; when it cannot (another copy of it runs; here a folder stands in
-// its place), the removal is incomplete: the log keeps it and the entry
-// stays, and a second run finishes.
-TEST_F(UninstallRun, AnUninstallerThatCannotGoKeepsTheLogAndTheEntry)
+#ifndef _WIN32
+TEST_F(UninstallRun, AFolderThatCannotBeEnteredIsLeftAndSaidSo)
 {
     run_install(folder);
     ASSERT_EQ(install_job.status.load(), InstallDone);
-    const std::vector<std::string> logged = expected_log(folder, 1, 1);
-    const std::string uninstaller = test_join(folder, SETUP_UNINSTALLER_FILE);
-    ASSERT_TRUE(platform_delete_file(uninstaller.c_str()));
-    ASSERT_TRUE(platform_make_folder(uninstaller.c_str()));
-    ASSERT_TRUE(test_write_file(test_join(uninstaller, "x"), "x"));
-
-    setup_detect_install();
-    uninstall_run(existing_install_dir, 0);
-    EXPECT_EQ(uninstall_outcome, UninstallIncomplete);
-    for (const std::string& path : logged) {
-        if (path != uninstaller) {
-            EXPECT_FALSE(setup_path_exists(path.c_str())) << path;
+    ASSERT_EQ(chmod(folder.c_str(), 0), 0);
+    {
+        PermissionsApply apply;
+        if (!apply.active) {
+            chmod(folder.c_str(), 0755);
+            GTEST_SKIP() << "file permissions cannot be made to hold here";
         }
+        setup_detect_install();
+        uninstall_run(existing_install_dir, 0);
     }
-    EXPECT_EQ(log_lines(folder), std::vector<std::string>({uninstaller}));
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    EXPECT_EQ(uninstall_outcome, UninstallIncomplete);
     EXPECT_TRUE(test_entry_exists());
+    for (const std::string& path : layout_files(folder))
+        EXPECT_TRUE(test_file_exists(path)) << path;
+    EXPECT_TRUE(test_file_exists(desktop_link));
 
-    ASSERT_TRUE(platform_delete_file(test_join(uninstaller, "x").c_str()));
-    ASSERT_TRUE(platform_remove_folder(uninstaller.c_str()));
-    ASSERT_TRUE(test_write_file(uninstaller, "uninstaller"));
-    setup_detect_install();
-    uninstall_run(existing_install_dir, 0);
+    // Entered again, the removal finishes.
+    uninstall_run(folder.c_str(), 0);
     EXPECT_EQ(uninstall_outcome, UninstallRemoved);
-    EXPECT_FALSE(test_file_exists(uninstaller));
-    EXPECT_FALSE(test_entry_exists());
-    EXPECT_FALSE(platform_is_folder(folder.c_str()));
+    EXPECT_EQ(platform_presence(folder.c_str()), PlatformGone);
+}
+#endif
+
+#ifdef _WIN32
+// From the setup's page the log goes before the uninstaller: while either
+// is held open by another program, the uninstaller stays with a log that
+// lists it, and the entry stays, so that running it again finishes.
+TEST_F(UninstallRun, WhatHoldsTheLogOrTheUninstallerKeepsThemBoth)
+{
+    for (const char* held_name : {"install.log", SETUP_UNINSTALLER_FILE}) {
+        SCOPED_TRACE(held_name);
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone);
+        const std::string held_path = test_join(folder, held_name);
+        HANDLE held = CreateFileW(std::filesystem::u8path(held_path).wstring().c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        setup_detect_install();
+        uninstall_run(existing_install_dir, 0);
+        EXPECT_EQ(uninstall_outcome, UninstallIncomplete);
+        const std::string uninstaller = test_join(folder, SETUP_UNINSTALLER_FILE);
+        EXPECT_TRUE(test_file_exists(uninstaller));
+        EXPECT_TRUE(test_entry_exists());
+        EXPECT_TRUE(contains(log_lines(folder), uninstaller));
+        CloseHandle(held);
+
+        // The uninstaller run again finishes it.
+        forget_exit_removal();
+        EXPECT_EQ(uninstall_remove(folder.c_str(), uninstaller.c_str(), 1), UninstallRemoved);
+        EXPECT_EQ(exit_removal(), std::make_pair(uninstaller, folder));
+        EXPECT_FALSE(test_entry_exists());
+        ASSERT_TRUE(platform_delete_file(uninstaller.c_str()));
+        ASSERT_TRUE(platform_remove_folder(folder.c_str()));
+        forget_exit_removal();
+    }
+}
+#endif
+
+TEST_F(UninstallRun, ShortcutsGoOnlyWhenTheyStartThisInstall)
+{
+    // Two installs in two folders: the second took the shortcuts over. The
+    // first one's removal leaves them to the second.
+    const std::string second = test_join(scratch.folder("Second"), SETUP_TITLE);
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    run_install(second);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    EXPECT_EQ(install_job.desktop_result, ShortcutMade);
+    const std::string first_uninstaller = test_join(folder, SETUP_UNINSTALLER_FILE);
+    EXPECT_EQ(uninstall_remove(folder.c_str(), first_uninstaller.c_str(), 1), UninstallRemoved);
+    forget_exit_removal();
+    // What the command at the program's end does.
+    ASSERT_TRUE(platform_delete_file(first_uninstaller.c_str()));
+    ASSERT_TRUE(platform_remove_folder(folder.c_str()));
+    char target[1500];
+    ASSERT_EQ(platform_read_shortcut(desktop_link.c_str(), target, sizeof target), 1);
+    EXPECT_EQ(std::string(target), test_join(second, SETUP_GAME_FILE));
+    ASSERT_EQ(platform_read_shortcut(menu_link.c_str(), target, sizeof target), 1);
+    EXPECT_TRUE(test_entry_exists()) << "the entry names the second install";
+    uninstall_run(second.c_str(), 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+    EXPECT_FALSE(test_file_exists(desktop_link));
+    EXPECT_FALSE(test_file_exists(menu_link));
+
+#ifndef _WIN32
+    // The desktop moved after the install (the XDG desktop folder renamed):
+    // the shortcut at its logged place goes, and so does one of ours at
+    // today's place.
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    const std::string moved = scratch.folder("Schreibtisch");
+    const std::string today = test_join(moved, SETUP_SHORTCUT_FILE);
+    ASSERT_EQ(platform_make_shortcut(today.c_str(), test_join(folder, SETUP_GAME_FILE).c_str(),
+                                     folder.c_str(), SETUP_TITLE),
+              1);
+    test_set_env("XDG_DESKTOP_DIR", moved.c_str());
+    uninstall_run(folder.c_str(), 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+    EXPECT_FALSE(test_file_exists(desktop_link)) << "at the logged place";
+    EXPECT_FALSE(test_file_exists(today)) << "at today's place";
+    test_set_env("XDG_DESKTOP_DIR", test_join(root, "desktop").c_str());
+#endif
 }
 
 TEST_F(UninstallRun, ReadOnlyFilesOfTheInstallAreDeleted)

@@ -1,0 +1,482 @@
+// What of a folder is ours: the path rules, the install log's encodings,
+// the judgement of a log's lines and of shortcuts.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "files.h"
+#include "layout.h"
+#include "ours.h"
+#include "system.h"
+
+namespace {
+
+// A log's text as an editor may save it.
+std::string encode(const std::string& utf8, int encoding)
+{
+    if (encoding == LogUtf8)
+        return utf8;
+    if (encoding == LogUtf8Bom)
+        return "\xEF\xBB\xBF" + utf8;
+    std::string out = encoding == LogUtf16Le ? std::string("\xFF\xFE") : std::string("\xFE\xFF");
+    // UTF-8 to UTF-16, enough for the letters the tests use.
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = (unsigned char)utf8[i];
+        uint32_t code;
+        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        code = extra == 0 ? c : extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : c & 0x07;
+        for (int k = 1; k <= extra; k++)
+            code = code << 6 | ((unsigned char)utf8[i + k] & 0x3F);
+        i += (size_t)extra + 1;
+        std::vector<uint32_t> units;
+        if (code >= 0x10000) {
+            units.push_back(0xD800 + ((code - 0x10000) >> 10));
+            units.push_back(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            units.push_back(code);
+        }
+        for (uint32_t unit : units) {
+            char high = (char)(unit >> 8), low = (char)unit;
+            out += encoding == LogUtf16Le ? std::string{low, high} : std::string{high, low};
+        }
+    }
+    return out;
+}
+
+struct Decoded {
+    long length;
+    std::string text;
+    int32_t encoding;
+    int32_t ends_line;
+};
+
+Decoded decode(const std::string& bytes)
+{
+    std::vector<char> text(bytes.size() * 3 / 2 + 1);
+    Decoded d;
+    d.length = install_log_decode((const uint8_t*)bytes.data(), bytes.size(), text.data(),
+                                  text.size(), &d.encoding, &d.ends_line);
+    d.text = d.length >= 0 ? std::string(text.data(), (size_t)d.length) : std::string();
+    return d;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    const char* at = text.data();
+    char line[INSTALL_LOG_LINE_MAX + 1];
+    while (install_log_next_line(&at, text.data() + text.size(), line))
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+// ---- path rules (pure text) ----
+
+TEST(OursFolderRule, OnlyAbsoluteFoldersBelowARootAreInstalls)
+{
+    struct Case {
+        int style;
+        const char* folder;
+        int allowed;
+    };
+    const Case cases[] = {
+        {PathStylePosix, "/home/zoe/.local/share/Programs/Quillbrook", 1},
+        {PathStylePosix, "/opt/Quillbrook/", 1},
+        {PathStylePosix, "/q", 1},
+        {PathStylePosix, "", 0},
+        {PathStylePosix, "/", 0},
+        {PathStylePosix, "//", 0},
+        {PathStylePosix, "///", 0},
+        {PathStylePosix, ".", 0},
+        {PathStylePosix, "..", 0},
+        {PathStylePosix, "Games/Quillbrook", 0},
+        {PathStylePosix, "~/Quillbrook", 0},
+        {PathStylePosix, "/home/zoe/../../etc", 0},
+        {PathStylePosix, "/home/zoe/./Quillbrook", 0},
+        {PathStylePosix, "C:\\Games\\Quillbrook", 0},
+        {PathStyleWindows, "C:\\Users\\Zo\xC3\xAB\\AppData\\Local\\Programs\\Quillbrook", 1},
+        {PathStyleWindows, "d:/Games/Quillbrook/", 1},
+        {PathStyleWindows, "\\\\server\\share\\Games", 1},
+        {PathStyleWindows, "C:", 0},
+        {PathStyleWindows, "C:\\", 0},
+        {PathStyleWindows, "C:/", 0},
+        {PathStyleWindows, "C:\\\\", 0},
+        {PathStyleWindows, "C:Games", 0},
+        {PathStyleWindows, "\\Games\\Quillbrook", 0},
+        {PathStyleWindows, "\\\\server\\share", 0},
+        {PathStyleWindows, "\\\\server\\share\\", 0},
+        {PathStyleWindows, "\\\\server", 0},
+        {PathStyleWindows, "\\\\?\\C:\\Games", 0},
+        {PathStyleWindows, "\\\\.\\C:\\Games", 0},
+        {PathStyleWindows, "/", 0},
+        {PathStyleWindows, ".", 0},
+        {PathStyleWindows, "Quillbrook", 0},
+        {PathStyleWindows, "C:\\Games\\..\\Windows", 0},
+        {PathStyleWindows, "C:\\Games\\.. \\Windows", 0},
+        {PathStyleWindows, "C:\\Games\\...", 0},
+        {PathStyleWindows, "C:\\Games:stream", 0},
+        {PathStyleWindows, "/home/zoe/Quillbrook", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ours_folder_allowed_as(c.style, c.folder), c.allowed)
+            << (c.style == PathStyleWindows ? "windows " : "posix ") << c.folder;
+    EXPECT_EQ(ours_folder_allowed_as(PathStylePosix, nullptr), 0);
+}
+
+TEST(OursLineRule, ALineSplitsIntoAnAllowedFolderAndItsLastName)
+{
+    struct Case {
+        int style;
+        const char* line;
+        const char* folder; // null: the line is refused
+        const char* name;
+    };
+    const Case cases[] = {
+        {PathStylePosix, "/home/zoe/Games/Quillbrook/QLBK", "/home/zoe/Games/Quillbrook", "QLBK"},
+        {PathStylePosix, "/home/zoe/Games/Quillbrook//QLBK", "/home/zoe/Games/Quillbrook", "QLBK"},
+        {PathStylePosix, "//home/zoe/Quillbrook.desktop", "//home/zoe", "Quillbrook.desktop"},
+        {PathStylePosix, "/q/README.txt", "/q", "README.txt"},
+        {PathStylePosix, "/QLBK", nullptr, nullptr},        // its folder is the root
+        {PathStylePosix, "/home/zoe/Games/Quillbrook/", nullptr, nullptr}, // a folder
+        {PathStylePosix, "/home/zoe/Games/Quillbrook/../../.bashrc", nullptr, nullptr},
+        {PathStylePosix, "/home/zoe/Games/Quillbrook/./QLBK", nullptr, nullptr},
+        {PathStylePosix, "/home/zoe/Games/Quillbrook/sub/..", nullptr, nullptr},
+        {PathStylePosix, "QLBK", nullptr, nullptr},
+        {PathStylePosix, "Games/Quillbrook/QLBK", nullptr, nullptr},
+        {PathStylePosix, "../x", nullptr, nullptr},
+        {PathStylePosix, "", nullptr, nullptr},
+        {PathStyleWindows, "C:\\Games\\Quillbrook\\QLBK.exe", "C:\\Games\\Quillbrook", "QLBK.exe"},
+        {PathStyleWindows, "c:/games/QUILLBROOK/Uninstall.exe", "c:/games/QUILLBROOK", "Uninstall.exe"},
+        {PathStyleWindows, "C:\\Games\\Quillbrook\\\\README.txt", "C:\\Games\\Quillbrook", "README.txt"},
+        {PathStyleWindows, "\\\\NAS\\Games\\Quillbrook\\QLBK.exe", "\\\\NAS\\Games\\Quillbrook", "QLBK.exe"},
+        {PathStyleWindows, "C:\\QLBK.exe", nullptr, nullptr},
+        {PathStyleWindows, "\\\\server\\share\\QLBK.exe", nullptr, nullptr},
+        {PathStyleWindows, "C:\\Games\\Quillbrook\\..\\..\\Windows\\win.ini", nullptr, nullptr},
+        {PathStyleWindows, "C:\\Games\\Quillbrook/..\\x", nullptr, nullptr},
+        {PathStyleWindows, "C:\\Games\\Quillbrook\\.. \\x", nullptr, nullptr},
+        {PathStyleWindows, "C:\\Games\\Quillbrook\\QLBK.exe.", nullptr, nullptr},
+        {PathStyleWindows, "C:\\Games\\Quillbrook\\QLBK.exe:stream", nullptr, nullptr},
+        {PathStyleWindows, "C:\\Games\\Quillbrook\\*", nullptr, nullptr},
+        {PathStyleWindows, "C:Games\\Quillbrook\\QLBK.exe", nullptr, nullptr},
+        {PathStyleWindows, "\\Games\\Quillbrook\\QLBK.exe", nullptr, nullptr},
+        {PathStyleWindows, "\\\\?\\C:\\Games\\Quillbrook\\QLBK.exe", nullptr, nullptr},
+        {PathStyleWindows, "\\\\.\\C:\\Games\\Quillbrook\\QLBK.exe", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        char folder[256] = "stale";
+        int name_at = -1;
+        const int split = ours_split_line_as(c.style, c.line, folder, sizeof folder, &name_at);
+        SCOPED_TRACE(std::string(c.style == PathStyleWindows ? "windows " : "posix ") + c.line);
+        EXPECT_EQ(split, c.folder != nullptr);
+        if (c.folder) {
+            EXPECT_STREQ(folder, c.folder);
+            EXPECT_STREQ(c.line + name_at, c.name);
+        } else {
+            EXPECT_STREQ(folder, "");
+        }
+    }
+    char small[8];
+    int name_at = 0;
+    EXPECT_EQ(ours_split_line_as(PathStylePosix, "/home/zoe/Games/QLBK", small, sizeof small, &name_at), 0)
+        << "a folder that does not fit is no folder";
+}
+
+TEST(OursNames, TheLayoutItsTemporaryNamesAndTheShortcutAreOurs)
+{
+    struct Case {
+        const char* name;
+        int kind;
+    };
+    std::vector<Case> cases = {
+        {SETUP_GAME_FILE, OursLineFile},
+        {SETUP_README_FILE, OursLineFile},
+        {QLBK_CART_FILE, OursLineFile},
+        {SETUP_UNINSTALLER_FILE, OursLineFile},
+        {SETUP_GAME_FILE ".new", OursLineTemp},
+        {QLBK_CART_FILE ".new2", OursLineTemp},
+        {SETUP_UNINSTALLER_FILE ".new9", OursLineTemp},
+        {SETUP_SHORTCUT_FILE, OursLineShortcut},
+        {QLBK_CART_FILE ".new1", OursLineNone},
+        {QLBK_CART_FILE ".new10", OursLineNone},
+        {QLBK_CART_FILE ".old", OursLineNone},
+        {SETUP_LOG_FILE, OursLineNone},
+        {QLBK_SETTINGS_FILE, OursLineNone},
+        {"CMOS.GRN", OursLineNone},
+        {"notes.txt", OursLineNone},
+        {"Other" PLATFORM_LINK, OursLineNone},
+        {"", OursLineNone},
+    };
+#ifdef _WIN32
+    cases.push_back({"qlbk.EXE", OursLineFile}); // the file system ignores case
+    cases.push_back({"quillbrook.lnk", OursLineShortcut});
+#else
+    cases.push_back({"qlbk", OursLineNone});
+    cases.push_back({"readme.txt", OursLineNone});
+#endif
+    for (const Case& c : cases)
+        EXPECT_EQ(ours_name_kind(c.name), c.kind) << c.name;
+}
+
+// ---- the log's encodings ----
+
+TEST(InstallLogFormat, EveryEditorsEncodingReadsTheSameLines)
+{
+    const std::string text = "/q/Zo\xC3\xAB\xE6\x97\xA5\xF0\x9F\x8E\xAE/QLBK\r\n\r\n/q/README.txt\n\n/q/last";
+    const std::vector<std::string> lines = {"/q/Zo\xC3\xAB\xE6\x97\xA5\xF0\x9F\x8E\xAE/QLBK",
+                                            "/q/README.txt", "/q/last"};
+    for (int encoding : {LogUtf8, LogUtf8Bom, LogUtf16Le, LogUtf16Be}) {
+        SCOPED_TRACE(encoding);
+        const Decoded d = decode(encode(text, encoding));
+        ASSERT_EQ(d.length, (long)text.size());
+        EXPECT_EQ(d.text, text);
+        EXPECT_EQ(d.encoding, encoding);
+        EXPECT_EQ(d.ends_line, 0);
+        EXPECT_EQ(lines_of(d.text), lines);
+        EXPECT_EQ(decode(encode(text + "\n", encoding)).ends_line, 1);
+    }
+    // An empty text, and no text at all.
+    EXPECT_EQ(decode("").length, 0);
+    EXPECT_EQ(decode("").ends_line, 1);
+    EXPECT_EQ(decode("\xFF\xFE").length, 0);
+    EXPECT_EQ(decode("\xFF\xFE" "a").length, -1) << "UTF-16 of an odd length";
+    EXPECT_EQ(decode(std::string("\xFF\xFE\x00\xD8", 4)).length, -1) << "a high surrogate alone";
+    EXPECT_EQ(decode(std::string("\xFF\xFE\x00\xDC\x41\x00", 6)).length, -1) << "a low surrogate alone";
+}
+
+TEST(InstallLogFormat, LinesArePassedOverWhenTheyNameNothing)
+{
+    const std::string long_line = "/" + std::string(INSTALL_LOG_LINE_MAX, 'a');
+    const std::string longest = "/" + std::string(INSTALL_LOG_LINE_MAX - 1, 'b');
+    const std::string text = "\n\r\n/a\rjunk\n" + std::string("/with\0nul\n", 10) + long_line +
+                             "\n" + longest + "\n\n/z";
+    EXPECT_EQ(lines_of(text), std::vector<std::string>({"/a", longest, "/z"}));
+}
+
+TEST(InstallLogFormat, LinesAreAppendedInTheLogsOwnEncoding)
+{
+    ScratchDir scratch;
+    const std::string line = "/q/Zo\xC3\xAB\xF0\x9F\x8E\xAE/README.txt";
+    for (int encoding : {LogUtf8, LogUtf8Bom, LogUtf16Le, LogUtf16Be}) {
+        for (const char* before : {"/q/QLBK", "/q/QLBK\n", ""}) {
+            SCOPED_TRACE(testing::Message() << "encoding " << encoding << " before \"" << before << "\"");
+            const std::string path = scratch.file("install.log");
+            const std::string bytes = *before || encoding != LogUtf8 ? encode(before, encoding) : "";
+            ASSERT_TRUE(test_write_file(path, bytes));
+            const Decoded was = decode(bytes);
+            FILE* log = test_fopen(path, "ab");
+            ASSERT_NE(log, nullptr);
+            int32_t ends_line = was.ends_line;
+            EXPECT_EQ(install_log_append(log, was.encoding, &ends_line, line.c_str()), 1);
+            EXPECT_EQ(ends_line, 1);
+            EXPECT_EQ(install_log_append(log, was.encoding, &ends_line, "/q/last"), 1);
+            fclose(log);
+            const Decoded now = decode(test_read_file(path));
+            EXPECT_EQ(now.encoding, was.encoding);
+            std::vector<std::string> expected;
+            if (*before)
+                expected.push_back("/q/QLBK");
+            expected.push_back(line);
+            expected.push_back("/q/last");
+            EXPECT_EQ(lines_of(now.text), expected);
+            EXPECT_EQ(now.ends_line, 1);
+        }
+    }
+    // A line too long for the log, or no log, is not written.
+    int32_t ends_line = 1;
+    EXPECT_EQ(install_log_append(nullptr, LogUtf8, &ends_line, "/q/x"), 0);
+    FILE* log = test_fopen(scratch.file("long.log"), "wb");
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(install_log_append(log, LogUtf8, &ends_line,
+                                 ("/" + std::string(INSTALL_LOG_LINE_MAX, 'x')).c_str()),
+              0);
+    fclose(log);
+    EXPECT_EQ(test_read_file(scratch.file("long.log")), "");
+#ifdef __linux__
+    // A line that cannot reach the disk is a failure.
+    FILE* full = fopen("/dev/full", "ab");
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(install_log_append(full, LogUtf8, &ends_line, "/q/x"), 0);
+    fclose(full);
+#endif
+}
+
+// ---- a folder's log, judged ----
+
+TEST(OursLogJudgement, OnlyALogThatListsTheLayoutHereIsOurs)
+{
+    ScratchDir scratch;
+    const std::string folder = scratch.folder("Quillbrook");
+    const std::string other = scratch.folder("Other");
+    const std::string game = test_join(folder, SETUP_GAME_FILE);
+    const std::string readme = test_join(folder, SETUP_README_FILE);
+    const std::string temp = test_join(folder, SETUP_UNINSTALLER_FILE ".new");
+    const std::string link = test_join(test_join(scratch.path, "Desktop"), SETUP_SHORTCUT_FILE);
+    struct Case {
+        const char* what;
+        std::string bytes;   // the log's bytes ("-" for no log)
+        int state;
+        std::vector<std::string> kept; // the lines kept, in order
+    };
+    const Case cases[] = {
+        {"no log", "-", OursLogMissing, {}},
+        {"an empty log", "", OursLogEmpty, {}},
+        {"the install's own", test_text_lines({game, readme, link}), OursLogOurs, {game, readme, link}},
+        {"only a temporary name", test_text_lines({temp}), OursLogOurs, {temp}},
+        {"in UTF-16 with the other's lines passed over",
+         encode(test_text_lines({test_join(folder, "notes.txt"), readme, test_join(folder, "saves"), readme}),
+                LogUtf16Le),
+         OursLogOurs, {readme}},
+        {"another program's log", test_text_lines({test_join(folder, "Manual.pdf")}), OursLogForeign, {}},
+        {"only a shortcut", test_text_lines({link}), OursLogForeign, {link}},
+        {"the log of another folder, copied here",
+         test_text_lines({test_join(other, SETUP_GAME_FILE), test_join(other, SETUP_README_FILE)}),
+         OursLogForeign, {}},
+        {"relative lines", test_text_lines({SETUP_GAME_FILE, std::string(".") + PLATFORM_SEP SETUP_README_FILE}),
+         OursLogForeign, {}},
+        {"no text", "\xFF\xFE" "odd", OursLogForeign, {}},
+        {"too long to be ours", std::string(INSTALL_LOG_MAX_BYTES + 1, '\n'), OursLogForeign, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = test_join(folder, SETUP_LOG_FILE);
+        platform_delete_file(path.c_str());
+        if (c.bytes != "-") {
+            ASSERT_TRUE(test_write_file(path, c.bytes));
+        }
+        static OursLog log;
+        ours_read_log(folder.c_str(), &log);
+        EXPECT_EQ(log.state, c.state);
+        std::vector<std::string> kept;
+        for (int i = 0; i < log.count; i++)
+            kept.push_back(log.line[i]);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(ours_lists_name(&log, SETUP_README_FILE),
+                  c.state == OursLogOurs && std::find(c.kept.begin(), c.kept.end(), readme) != c.kept.end());
+    }
+
+    // A folder or a link in the log's place is not ours; a log that cannot be
+    // read is not known.
+    static OursLog log;
+    const std::string path = test_join(folder, SETUP_LOG_FILE);
+    platform_delete_file(path.c_str());
+    ASSERT_TRUE(platform_make_folder(path.c_str()));
+    ours_read_log(folder.c_str(), &log);
+    EXPECT_EQ(log.state, OursLogForeign) << "a folder";
+    platform_remove_folder(path.c_str());
+    const std::string elsewhere = test_join(other, "install.log");
+    ASSERT_TRUE(test_write_file(elsewhere, test_text_lines({game})));
+    if (test_make_file_link(elsewhere, path) && platform_is_link(path.c_str())) {
+        ours_read_log(folder.c_str(), &log);
+        EXPECT_EQ(log.state, OursLogForeign) << "a link";
+        test_remove_link(path);
+    }
+#ifndef _WIN32
+    ASSERT_TRUE(test_write_file(path, test_text_lines({game})));
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    {
+        PermissionsApply apply;
+        if (apply.active) {
+            ours_read_log(folder.c_str(), &log);
+            EXPECT_EQ(log.state, OursLogUnreadable) << "a log that cannot be read";
+        }
+    }
+    chmod(path.c_str(), 0644);
+    ASSERT_EQ(chmod(folder.c_str(), 0), 0);
+    {
+        PermissionsApply apply;
+        if (apply.active) {
+            ours_read_log(folder.c_str(), &log);
+            EXPECT_EQ(log.state, OursLogUnreadable) << "a folder that cannot be entered";
+        }
+    }
+    chmod(folder.c_str(), 0755);
+#endif
+}
+
+TEST(OursLogJudgement, AFileOfTheLayoutIsOursHoweverTheLineSpellsItsFolder)
+{
+    ScratchDir scratch;
+    const std::string folder = scratch.folder("Quillbrook");
+    std::vector<std::string> spellings = {folder + PLATFORM_SEP, folder + PLATFORM_SEP PLATFORM_SEP};
+#ifdef _WIN32
+    std::string swapped = folder;
+    for (char& c : swapped)
+        c = (char)(c >= 'a' && c <= 'z' ? c - 32 : c >= 'A' && c <= 'Z' ? c + 32 : c);
+    spellings.push_back(swapped + "\\");
+    spellings.push_back(folder + "/");
+#else
+    const std::string via = test_join(scratch.path, "via");
+    ASSERT_TRUE(test_make_folder_link(folder, via));
+    spellings.push_back(via + "/");
+#endif
+    for (const std::string& spelled : spellings) {
+        const std::string line = spelled + SETUP_README_FILE;
+        EXPECT_EQ(ours_line_kind(folder.c_str(), line.c_str()), OursLineFile) << line;
+    }
+    EXPECT_EQ(ours_line_kind(folder.c_str(), test_join(scratch.path, SETUP_README_FILE).c_str()),
+              OursLineNone);
+}
+
+// ---- shortcuts ----
+
+TEST(OursShortcuts, AShortcutIsOursOnlyWhenItStartsOurGameProgram)
+{
+    ScratchDir scratch;
+    const std::string folder = scratch.folder("Quillbrook");
+    const std::string other = scratch.folder("Other");
+    const std::string emulator = scratch.folder("Emulator");
+    const std::string gone = test_join(scratch.path, "Gone");
+    const std::string game = test_join(folder, SETUP_GAME_FILE);
+    ASSERT_TRUE(test_write_file(game, "program"));
+    ASSERT_TRUE(test_write_file(test_join(other, SETUP_GAME_FILE), "program"));
+    ASSERT_TRUE(test_write_file(test_join(emulator, "emulator" PLATFORM_EXE), "program"));
+    // The other folder is an install of ours: its log lists its game program.
+    ASSERT_TRUE(test_write_file(test_join(other, SETUP_LOG_FILE),
+                                test_text_lines({test_join(other, SETUP_GAME_FILE)})));
+    const std::string links = scratch.folder("links");
+    struct Case {
+        const char* what;
+        std::string target; // "" for a file that is no shortcut
+        int starts;          // ours_shortcut_starts for folder
+        int of_an_install;   // ours_shortcut_of_an_install for folder, registered gone
+    };
+    const Case cases[] = {
+        {"this install's game program", game, 1, 1},
+        {"the game program in another install of ours", test_join(other, SETUP_GAME_FILE), 0, 1},
+        {"the registered install, whose folder is gone", test_join(gone, SETUP_GAME_FILE), 0, 1},
+        {"the player's emulator", test_join(emulator, "emulator" PLATFORM_EXE), 0, 0},
+        {"another program in this folder", test_join(folder, "other" PLATFORM_EXE), 0, 0},
+        {"a file that is no shortcut", "", 0, 0},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string link = test_join(links, "s" + std::to_string(index++) + PLATFORM_LINK);
+        if (c.target.empty()) {
+            ASSERT_TRUE(test_write_file(link, "not a shortcut"));
+        } else {
+            ASSERT_EQ(platform_make_shortcut(link.c_str(), c.target.c_str(), folder.c_str(), "Q"), 1);
+        }
+        EXPECT_EQ(ours_shortcut_starts(link.c_str(), folder.c_str()), c.starts);
+        EXPECT_EQ(ours_shortcut_of_an_install(link.c_str(), folder.c_str(), gone.c_str()),
+                  c.of_an_install);
+    }
+    // A shortcut to a folder that is gone is judged by its path.
+    const std::string to_gone = test_join(links, "gone" PLATFORM_LINK);
+    ASSERT_EQ(platform_make_shortcut(to_gone.c_str(), test_join(gone, SETUP_GAME_FILE).c_str(),
+                                     gone.c_str(), "Q"),
+              1);
+    EXPECT_EQ(ours_shortcut_starts(to_gone.c_str(), gone.c_str()), 1);
+    EXPECT_EQ(ours_shortcut_starts(to_gone.c_str(), (gone + "2").c_str()), 0);
+    EXPECT_EQ(ours_shortcut_starts(test_join(links, "missing" PLATFORM_LINK).c_str(), folder.c_str()), 0);
+}
