@@ -152,10 +152,18 @@ TEST_F(InstallWorker, ShortcutOptionsDecideTheLinksAndLogLines)
 
 TEST_F(InstallWorker, ReinstallReplacesFilesAndKeepsTheEarlierLines)
 {
+    // The first install without the start menu's shortcut; the second with
+    // it appends its line.
+    start_menu_shortcut = 0;
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    ASSERT_EQ(log_lines(folder), expected_log(folder, 1, 0));
+    start_menu_shortcut = 1;
     run_install(folder);
     ASSERT_EQ(install_job.status.load(), InstallDone);
     const std::string first_log = test_read_file(test_join(folder, "install.log"));
     ASSERT_EQ(test_split_lines(first_log).size(), 10u);
+    EXPECT_EQ(first_log, test_text_lines(expected_log(folder, 1, 1)));
 
     // Spoil the files, then install again without shortcuts.
     for (const std::string& path : layout_files(folder))
@@ -195,6 +203,46 @@ TEST_F(InstallWorker, ReinstallReplacesFilesAndKeepsTheEarlierLines)
     EXPECT_FALSE(test_file_exists(desktop_link));
     EXPECT_FALSE(test_file_exists(menu_link));
     EXPECT_FALSE(platform_is_folder(folder.c_str()));
+}
+
+TEST_F(InstallWorker, AReinstallAppendsToTheLogInItsOwnEncoding)
+{
+    // The log of an install without shortcuts, saved again by an editor as
+    // UTF-16 with CR LF and no line end after its last line.
+    desktop_shortcut = 0;
+    start_menu_shortcut = 0;
+    const std::string target = test_join(test_join(root, "Games"), "Zo\xC3\xAB");
+    run_install(target);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    std::string utf16 = "\xFF\xFE";
+    const std::vector<std::string> lines = log_lines(target);
+    for (size_t i = 0; i < lines.size(); i++) {
+        std::string line = lines[i] + (i + 1 < lines.size() ? "\r\n" : "");
+        for (size_t k = 0; k < line.size(); k++) {
+            unsigned code = (unsigned char)line[k];
+            if (code >= 0xC0) {
+                code = (code & 0x1F) << 6 | ((unsigned char)line[k + 1] & 0x3F);
+                k++;
+            }
+            utf16 += std::string{(char)code, (char)(code >> 8)};
+        }
+    }
+    ASSERT_TRUE(test_write_file(test_join(target, "install.log"), utf16));
+
+    desktop_shortcut = 1;
+    run_install(target);
+    ASSERT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+    static OursLog log;
+    ours_read_log(target.c_str(), &log);
+    ASSERT_EQ(log.state, OursLogOurs);
+    EXPECT_EQ(log.encoding, LogUtf16Le);
+    std::vector<std::string> read;
+    for (int i = 0; i < log.count; i++)
+        read.push_back(log.line[i]);
+    EXPECT_EQ(read, expected_log(target, 1, 0)) << "the new line is appended as its own line";
+    uninstall_run(target.c_str(), 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+    EXPECT_FALSE(test_file_exists(desktop_link));
 }
 
 TEST_F(InstallWorker, AFailedReinstallKeepsTheEarlierFilesAndLines)
