@@ -206,9 +206,17 @@ int uninstall_remove(const char* folder, const char* own_path, int self)
         uninstall_forget(dir);
         return UninstallListMissing;
     }
-    // An uninstaller run from elsewhere clears an entry whose folder is gone.
+    // An uninstaller run from elsewhere clears an entry whose folder is gone;
+    // when its own folder holds the layout's files (an install moved there
+    // by hand), those are left, and the page says so.
     if (self && has_location && platform_presence(location) == PlatformGone) {
         uninstall_forget(location);
+        for (const char* name : setup_layout_names) {
+            char path[1300];
+            snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", dir, name);
+            if (platform_presence(path) != PlatformGone)
+                return UninstallListMissing;
+        }
         return UninstallRemoved;
     }
     return UninstallNotFound;

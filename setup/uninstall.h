@@ -47,7 +47,9 @@ void uninstall_run(const char* folder, int self);
 //   (ListMissing).
 // - The registered folder, provably gone: the entry and those shortcuts go
 //   (Removed). In self mode a registered folder that is gone is cleared so
-//   too from a folder that holds no install of ours.
+//   too from a folder that holds no install of ours; when that folder holds
+//   files of the layout (the install moved there by hand), they are left
+//   (ListMissing).
 // - A folder that cannot be looked at: nothing is touched (Incomplete when
 //   it is the registered one). Any other folder: nothing (NotFound).
 int uninstall_remove(const char* folder, const char* own_path, int self);

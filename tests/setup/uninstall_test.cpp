@@ -270,6 +270,22 @@ TEST_F(UninstallRun, ARegisteredFolderThatIsGoneLeavesNothingBehind)
         EXPECT_EQ(exit_removal(), std::make_pair(std::string(), std::string()));
         platform_delete_file(menu_link.c_str());
     }
+    // An install moved by hand: its log names the old place, so nothing of
+    // it is ours to delete where it is now. Its uninstaller clears the entry
+    // and shortcuts of the place that is gone and says the files were left.
+    const std::string moved = test_join(scratch.folder("Moved"), SETUP_TITLE);
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    std::filesystem::rename(std::filesystem::u8path(folder), std::filesystem::u8path(moved));
+    const std::vector<std::string> names = folder_names(moved);
+    EXPECT_EQ(uninstall_remove(moved.c_str(), test_join(moved, SETUP_UNINSTALLER_FILE).c_str(), 1),
+              UninstallListMissing);
+    EXPECT_EQ(folder_names(moved), names);
+    EXPECT_FALSE(test_entry_exists());
+    EXPECT_FALSE(test_file_exists(desktop_link));
+    EXPECT_FALSE(test_file_exists(menu_link));
+    EXPECT_EQ(exit_removal(), std::make_pair(std::string(), std::string()));
+
     // With no entry at all, the copy elsewhere finds nothing to do.
     EXPECT_EQ(uninstall_remove(downloads.c_str(), test_join(downloads, "setup" PLATFORM_EXE).c_str(), 1),
               UninstallNotFound);
