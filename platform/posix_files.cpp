@@ -10,6 +10,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -144,6 +145,35 @@ int platform_make_folders(const char* path, mode_t mode)
     }
     mkdir(part, mode);
     return platform_is_folder(path);
+}
+
+char* platform_read_small_file(const char* path, size_t max, int follow)
+{
+    struct stat st;
+    int fd = platform_open_file(path, O_RDONLY | (follow ? 0 : O_NOFOLLOW), 0, &st);
+    if (fd < 0)
+        return nullptr;
+    // One byte more than allowed is asked for, so a longer file is told.
+    char* data = (char*)malloc(max + 2);
+    size_t length = 0;
+    int failed = !data;
+    while (!failed && length <= max) {
+        ssize_t n = read(fd, data + length, max + 1 - length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            failed = 1;
+        if (n <= 0)
+            break;
+        length += (size_t)n;
+    }
+    close(fd);
+    if (failed || length > max) {
+        free(data);
+        return nullptr;
+    }
+    data[length] = 0;
+    return data;
 }
 
 int platform_write_all(int fd, const char* data, size_t length)

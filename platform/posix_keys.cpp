@@ -62,25 +62,6 @@ static int platform_key_file(const char* key, int bare, char* out, size_t size)
     return n > 0 && (size_t)n < size;
 }
 
-// Reads the whole key file into a new buffer (ended with a 0); null when it
-// cannot be read.
-static char* platform_key_read_file(const char* path)
-{
-    FILE* f = platform_fopen(path, "rb");
-    if (!f)
-        return nullptr;
-    char* data = (char*)malloc(PLATFORM_KEY_FILE_MAX + 1);
-    size_t n = data ? fread(data, 1, PLATFORM_KEY_FILE_MAX + 1, f) : 0;
-    int bad = ferror(f) || n > PLATFORM_KEY_FILE_MAX;
-    fclose(f);
-    if (!data || bad) {
-        free(data);
-        return nullptr;
-    }
-    data[n] = 0;
-    return data;
-}
-
 // Appends text escaped for a key file ("=" escaped too when is_name).
 static int platform_append_escaped(char** buffer, size_t* length, size_t* capacity,
                                    const char* text, int is_name)
@@ -185,7 +166,7 @@ static int platform_key_set(PlatformKey* key, const char* name, const char* type
     PosixKey* pk = (PosixKey*)key->handle;
     if (!pk || !pk->write || !name)
         return 0;
-    char* old = platform_key_read_file(pk->path);
+    char* old = platform_read_small_file(pk->path, PLATFORM_KEY_FILE_MAX, 1);
     if (!old)
         return 0;
     char* out = nullptr;
@@ -293,7 +274,7 @@ int platform_key_get_text(PlatformKey* key, const char* name, char* out, int siz
     PosixKey* pk = (PosixKey*)key->handle;
     if (!pk || !name)
         return 0;
-    char* data = platform_key_read_file(pk->path);
+    char* data = platform_read_small_file(pk->path, PLATFORM_KEY_FILE_MAX, 1);
     if (!data)
         return 0;
     int ok = 0;

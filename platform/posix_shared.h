@@ -88,6 +88,11 @@ inline int platform_append(char** buffer, size_t* length, size_t* capacity,
 // with the file's status in *st when st is not null, or -1.
 int platform_open_file(const char* path, int flags, mode_t mode, struct stat* st);
 
+// The whole of a regular file of at most max bytes, newly allocated (freed
+// with free) and ended by a NUL; null when it cannot be read whole or is
+// longer. follow: 0 refuses a link at path itself.
+char* platform_read_small_file(const char* path, size_t max, int follow);
+
 // Writes all of length bytes; 1 on success.
 int platform_write_all(int fd, const char* data, size_t length);
 

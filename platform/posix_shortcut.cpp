@@ -154,26 +154,9 @@ int platform_read_shortcut(const char* link_path, char* out, int size)
     out[0] = 0;
     if (!link_path || !link_path[0])
         return 0;
-    struct stat st;
-    int fd = platform_open_file(link_path, O_RDONLY | O_NOFOLLOW, 0, &st);
-    if (fd < 0)
-        return 0;
-    char* text = st.st_size >= 0 && st.st_size < PLATFORM_ENTRY_MAX
-                     ? (char*)malloc((size_t)st.st_size + 1)
-                     : nullptr;
-    size_t length = 0;
-    while (text && length < (size_t)st.st_size) {
-        ssize_t n = read(fd, text + length, (size_t)st.st_size - length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        length += (size_t)n;
-    }
-    close(fd);
+    char* text = platform_read_small_file(link_path, PLATFORM_ENTRY_MAX, 0);
     if (!text)
         return 0;
-    text[length] = 0;
 
     // The Exec key of the [Desktop Entry] group.
     int found = 0;
