@@ -16,6 +16,9 @@
 // more in the file), whose data lies past the end of the archive, or whose
 // length on disk differs from the listed size is counted as tried and
 // skipped, and a stored member is never copied from beyond the bytes read.
+// So is one whose bytes stop short of what its header needs once reading
+// has begun (a file that shrank, a failed read, member data that ends
+// early): a candidate is judged only by bytes that were read.
 //
 // The check runs on the interface thread, so it does only the work that
 // can change the verdict, and it grows with what was picked, never beyond:
@@ -52,6 +55,7 @@
 
 RomVerdict rom_verdict;
 const uint32_t expected_cart_crc = QLBK_EXPECTED_CART_CRC;
+void (*rom_header_read_hook)(const RomCandidate* entry);
 
 enum {
     ROM_SIZE_LIMIT = 8388608,       // 8 MiB: larger candidates are not read
@@ -250,18 +254,25 @@ static void rom_judge(const RomCandidate* entry, int32_t index, RomBest* best,
         return;
     }
     memcpy(image, header, ROM_HEADER_SIZE);
-    // The PRG and CHR first, for the CRC; the rest only for a keeper.
+    // The PRG and CHR first, for the CRC; the rest only for a keeper. A
+    // candidate whose bytes cannot all be read (the file shrank, a read
+    // failed, a member's data ends early) is not loaded, whatever its
+    // header said.
+    if (rom_header_read_hook != nullptr)
+        rom_header_read_hook(entry);
     int32_t data_size = info.prg_size + info.chr_size;
     int32_t data_end = info.data_offset + data_size;
-    int score = 0;
-    uint32_t crc = 0;
-    if (rom_source_read(&source, image + ROM_HEADER_SIZE, data_end - ROM_HEADER_SIZE, budget)) {
-        if (data_size != 0)
-            crc = cart_crc32(image + info.data_offset, data_size);
-        score = 1;
-        if (supported_shape)
-            score = crc == expected_cart_crc ? 3 : 2;
+    if (!rom_source_read(&source, image + ROM_HEADER_SIZE, data_end - ROM_HEADER_SIZE, budget)) {
+        free(image);
+        rom_source_close(&source);
+        return;
     }
+    uint32_t crc = 0;
+    if (data_size != 0)
+        crc = cart_crc32(image + info.data_offset, data_size);
+    int score = 1;
+    if (supported_shape)
+        score = crc == expected_cart_crc ? 3 : 2;
     if (score <= best->score ||
         !rom_source_read(&source, image + data_end, entry->size - data_end, budget) ||
         !rom_source_whole(&source)) {

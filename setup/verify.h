@@ -4,6 +4,8 @@
 #pragma once
 #include <stdint.h>
 
+struct RomCandidate;
+
 enum { VerdictVerified = 1, VerdictRecognised = 2, VerdictRejected = 3 };
 
 struct RomVerdict {
@@ -18,3 +20,8 @@ extern const uint32_t expected_cart_crc;
 
 // Replaces candidate_list (pick.h) and rom_verdict with the check of path.
 void rom_verify(const char* path);
+
+// Tests only: called with a candidate that may be kept once its header has
+// been read and judged, before the rest of it is read (a test changes the
+// file there). Null in the programs.
+extern void (*rom_header_read_hook)(const RomCandidate* entry);

@@ -25,6 +25,7 @@
 #include "settings.h"
 
 char cartridge_dir[CARTRIDGE_DIR_SIZE];
+void (*shell_header_read_hook)(const char* path);
 
 const char* const cartridge_candidates[CARTRIDGE_CANDIDATE_COUNT] = {
     QLBK_CART_FILE,
@@ -98,6 +99,10 @@ uint8_t* shell_load_candidate(const char* path, int* size)
         fclose(f);
         return nullptr;
     }
+    // The file may still shrink or fail to read from here on: a short read
+    // refuses the candidate as a short file does.
+    if (shell_header_read_hook)
+        shell_header_read_hook(path);
     return shell_finish_load(f, needed, header, INES_HEADER_BYTES, size);
 }
 

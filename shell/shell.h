@@ -31,6 +31,11 @@ uint8_t* shell_load_file(const char* path, int* size);
 // is refused unread; cart_load still decides on the image.
 uint8_t* shell_load_candidate(const char* path, int* size);
 
+// Tests only: called by shell_load_candidate once a header has passed and
+// before the image's other bytes are read (a test changes the file there).
+// Null in the program.
+extern void (*shell_header_read_hook)(const char* path);
+
 // Writes the message to the error stream, shows it in a message box titled
 // "Quillbrook" and ends the process with status 1.
 [[noreturn]] void shell_fatal(const char* message);

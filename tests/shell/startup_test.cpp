@@ -251,6 +251,62 @@ TEST(LoadCandidate, RefusedUnreadOrReadToTheImagesEnd)
     free(image);
 }
 
+// A candidate that shrinks (or whose reads fail) after its header passed:
+// the loader refuses it as it refuses a file that was short from the start,
+// and the search goes on to the next image. The hook truncates the file
+// between the header and the rest, as another program would.
+namespace {
+
+// The file whose reading shrinks it, by its name (the search joins folder
+// and name with "/", also on Windows).
+std::string shrinking_name;
+int shrink_count;
+
+void shrink_to_a_header_and_a_bit(const char* path)
+{
+    const std::filesystem::path file = std::filesystem::u8path(path);
+    if (file.filename().u8string() != shrinking_name)
+        return;
+    std::filesystem::resize_file(file, INES_HEADER_SIZE + 5000);
+    shrink_count++;
+}
+
+} // namespace
+
+TEST_F(CartridgeSearch, ACandidateCutShortAfterItsHeaderIsSkipped)
+{
+    shell_header_read_hook = shrink_to_a_header_and_a_bit;
+    const Bytes image = filled_image(41);
+    const std::string cut = dir.file(QLBK_CART_FILE);
+    struct Case {
+        const char* what;
+        size_t tail; // bytes after the image, never read
+    };
+    const Case cases[] = {{"an image alone", 0}, {"an image with a tail", 70000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = image;
+        bytes.resize(bytes.size() + c.tail, 0x55);
+        test_write_file(cut, bytes);
+        shrinking_name = QLBK_CART_FILE;
+        shrink_count = 0;
+        int size = -1;
+        uint8_t* loaded = shell_load_candidate(cut.c_str(), &size);
+        EXPECT_EQ(shrink_count, 1);
+        EXPECT_EQ(loaded, nullptr);
+        EXPECT_EQ(size, 0);
+        free(loaded);
+
+        // The search takes the honest image listed after it.
+        test_write_file(cut, bytes);
+        test_write_file(dir.file("mine.nes"), filled_image(42));
+        shrink_count = 0;
+        EXPECT_EQ(search_fill(), 42);
+        EXPECT_EQ(shrink_count, 1);
+    }
+    shell_header_read_hook = nullptr;
+}
+
 TEST_F(CartridgeSearch, NothingUsableGivesNull)
 {
     EXPECT_EQ(search_fill(), -1); // empty folder: the listing cannot start
