@@ -66,6 +66,24 @@ FILE* platform_fopen(const char* path, const char* mode);
 // file's size in bytes. Returns null (size 0) for everything else.
 FILE* platform_open_regular(const char* path, int64_t* size);
 
+// ---- output that the user names ----
+
+// Opens path for writing with mode ("wb"): a file that the user named for
+// the programs' output (SETUP_WAV, the screenshots of SETUP_SHOT and
+// QLBK_WINSHOT). As with any command-line tool it may be whatever the
+// system opens for writing under that name: POSIX a regular file, a FIFO
+// (the open waits for its reader) or a device such as /dev/stdout or
+// /dev/null; Windows whatever _wfopen takes, NUL, CON and pipes too. A
+// failure writes a line naming the path and the reason on the error stream
+// and gives null. The files that the programs find and read, and those of
+// an install folder, stay with platform_fopen and platform_open_regular.
+FILE* platform_fopen_output(const char* path, const char* mode);
+
+// Closes what platform_fopen_output opened: 1 when every write to it and
+// the close succeeded, else 0 after a line naming the path and the reason
+// on the error stream.
+int platform_close_output(FILE* f, const char* path);
+
 // ---- the setup program's services ----
 
 // The path separator that the programs put between a folder and a name, the

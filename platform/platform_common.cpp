@@ -2,6 +2,42 @@
 // of other calls of the interface, written once.
 #include "platform.h"
 
+#include <errno.h>
+#include <string.h>
+
+#include "platform_internal.h"
+
+FILE* platform_fopen_output(const char* path, const char* mode)
+{
+    errno = 0;
+    FILE* f = path[0] ? platform_fopen_any(path, mode) : nullptr;
+    if (!f)
+        fprintf(stderr, "Could not write \"%s\": %s\n", path,
+                !path[0] ? "no file name" : strerror(errno ? errno : EINVAL));
+    return f;
+}
+
+int platform_close_output(FILE* f, const char* path)
+{
+    // A write that failed earlier leaves the stream's error flag; the
+    // reason is known only when the flush or the close fails too.
+    int failed = ferror(f) != 0;
+    int error = 0;
+    if (fflush(f) != 0) {
+        failed = 1;
+        error = errno;
+    }
+    if (fclose(f) != 0) {
+        failed = 1;
+        if (!error)
+            error = errno;
+    }
+    if (failed)
+        fprintf(stderr, "Could not write \"%s\": %s\n", path,
+                error ? strerror(error) : "a write failed");
+    return !failed;
+}
+
 int platform_file_ids_withheld;
 
 int platform_file_id_usable(uint64_t volume, uint64_t index)

@@ -7,6 +7,7 @@
 // single-threaded apartment. The dialogs are owned by the native window that
 // SDL gives for the SDL window passed in, the one use of SDL here.
 #include "platform.h"
+#include "platform_internal.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -249,6 +250,11 @@ int platform_is_link(const char* path)
 // ---- files ----
 
 FILE* platform_fopen(const char* path, const char* mode)
+{
+    return platform_fopen_any(path, mode);
+}
+
+FILE* platform_fopen_any(const char* path, const char* mode)
 {
     wchar_t* wpath = platform_path_to_wide(path);
     wchar_t* wmode = platform_utf8_to_wide(mode);

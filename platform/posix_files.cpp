@@ -2,9 +2,10 @@
 //
 // Paths are used as the bytes they are. Only regular files are opened, and
 // never in a way that can wait: a FIFO, a device or a folder under a file's
-// name is refused at once. A copy keeps the source's
-// permission bits and refuses to copy a file onto itself, as Windows does;
-// deleting refuses a folder.
+// name is refused at once. The one exception is output that the user names
+// (platform_fopen_any), opened as any command-line tool opens it. A copy
+// keeps the source's permission bits and refuses to copy a file onto
+// itself, as Windows does; deleting refuses a folder.
 #include "posix_shared.h"
 
 #include <errno.h>
@@ -37,39 +38,62 @@ int platform_open_file(const char* path, int flags, mode_t mode, struct stat* st
     return fd;
 }
 
-FILE* platform_fopen(const char* path, const char* mode)
+// The open flags of an fopen mode: r, w, a, each with "+" for both ways,
+// "b" (no meaning here) and "x" (the file must be new). 0 for any other
+// mode, with errno set.
+static int platform_mode_flags(const char* mode, int* flags)
 {
-    // The open flags of fopen's modes: r, w, a, each with "+" for both
-    // ways, "b" (no meaning here) and "x" (the file must be new).
-    int flags;
     switch (mode[0]) {
     case 'r':
-        flags = 0;
+        *flags = 0;
         break;
     case 'w':
-        flags = O_CREAT | O_TRUNC;
+        *flags = O_CREAT | O_TRUNC;
         break;
     case 'a':
-        flags = O_CREAT | O_APPEND;
+        *flags = O_CREAT | O_APPEND;
         break;
     default:
         errno = EINVAL;
-        return nullptr;
+        return 0;
     }
     const char* rest = mode + 1;
     if (strchr(rest, '+'))
-        flags |= O_RDWR;
+        *flags |= O_RDWR;
     else
-        flags |= mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+        *flags |= mode[0] == 'r' ? O_RDONLY : O_WRONLY;
     if (strchr(rest, 'x') && mode[0] != 'r')
-        flags |= O_EXCL;
-    int fd = platform_open_file(path, flags, 0666, nullptr);
+        *flags |= O_EXCL;
+    return 1;
+}
+
+// A stream on an open descriptor, which is closed when that fails.
+static FILE* platform_stream(int fd, const char* mode)
+{
     if (fd < 0)
         return nullptr;
     FILE* f = fdopen(fd, mode);
     if (!f)
         close(fd);
     return f;
+}
+
+FILE* platform_fopen(const char* path, const char* mode)
+{
+    int flags;
+    if (!platform_mode_flags(mode, &flags))
+        return nullptr;
+    return platform_stream(platform_open_file(path, flags, 0666, nullptr), mode);
+}
+
+FILE* platform_fopen_any(const char* path, const char* mode)
+{
+    // A plain open, as any command-line tool makes it: a FIFO waits here for
+    // its reader, and a device is taken as it is.
+    int flags;
+    if (!platform_mode_flags(mode, &flags))
+        return nullptr;
+    return platform_stream(open(path, flags | O_NOCTTY | O_CLOEXEC, 0666), mode);
 }
 
 FILE* platform_open_regular(const char* path, int64_t* size)

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform.h"
+#include "platform_internal.h"
 
 // Path buffers of these files: longer paths are refused rather than cut.
 enum { PLATFORM_PATH_MAX = 4096 };

@@ -420,7 +420,9 @@ void music_render_to_file(const char* path)
 {
     enum { CHUNK_FRAMES = 4096, CHUNKS = 646 };
     music_parse_song();
-    FILE* file = path ? platform_fopen(path, "wb") : nullptr;
+    // The file may be a pipe or a device (SETUP_WAV=/dev/stdout); a failed
+    // open or write is told on the error stream.
+    FILE* file = path ? platform_fopen_output(path, "wb") : nullptr;
     if (!file)
         return;
     synth_state.master_level = 0.2f;
@@ -429,5 +431,5 @@ void music_render_to_file(const char* path)
         music_render(buffer, CHUNK_FRAMES);
         fwrite(buffer, sizeof(float), CHUNK_FRAMES * 2, file);
     }
-    fclose(file);
+    platform_close_output(file, path);
 }

@@ -12,8 +12,8 @@ void music_render(float* out, int frames);
 // SDL's audio callback: fills the device's buffer through music_render.
 void SDLCALL music_audio_callback(void* userdata, Uint8* stream, int len);
 // Writes the first minute of the music to path (SETUP_WAV) as raw stereo
-// frames of 32-bit float, without a device; nothing when path cannot be
-// opened.
+// frames of 32-bit float, without a device. path may name a pipe or a
+// device too; a failed open or write is told on the error stream.
 void music_render_to_file(const char* path);
 
 enum {

@@ -176,7 +176,9 @@ void setup_write_screenshot(const char* folder)
     char path[600];
     snprintf(path, sizeof path, "%s/shot_%04ld_s%d.ppm", folder, (long)setup_frame_count,
              (int)setup_page);
-    FILE* f = platform_fopen(path, "wb");
+    // A shot may be a pipe or a device too; failures are told on the error
+    // stream.
+    FILE* f = platform_fopen_output(path, "wb");
     if (!f)
         return;
     fprintf(f, "P6 %d %d 255\n", SETUP_WIDTH, SETUP_HEIGHT);
@@ -190,7 +192,7 @@ void setup_write_screenshot(const char* folder)
         }
         fwrite(row, 1, sizeof row, f);
     }
-    fclose(f);
+    platform_close_output(f, path);
 }
 
 void setup_free_environment()

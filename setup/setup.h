@@ -111,8 +111,9 @@ void setup_handle_event(SDL_Event* event);
 // queue for the next SDL_PollEvent; 1 when one is there.
 int setup_wait_for_event(int timeout_ms);
 
-// Writes setup_canvas as "<folder>/shot_%04ld_s%d.ppm"; skipped silently
-// when the file cannot be opened.
+// Writes setup_canvas as "<folder>/shot_%04ld_s%d.ppm" (a file, a pipe or a
+// device); a failed open or write skips the shot with a line on the error
+// stream.
 void setup_write_screenshot(const char* folder);
 
 // The automation variables read once at start by setup_read_environment.

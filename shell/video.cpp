@@ -223,7 +223,9 @@ void video_apply_settings()
 }
 
 // Every 35th present while QLBK_WINSHOT is set: the output about to be shown,
-// as a P6 picture "<dir>/win_NNNNN.ppm". Failures skip the file.
+// as a P6 picture "<dir>/win_NNNNN.ppm", which may also be a pipe or a
+// device. Failures skip the file; a failed open or write is told on the
+// error stream.
 static void video_write_screenshot(int ow, int oh)
 {
     if (!video.winshot_read) {
@@ -247,7 +249,7 @@ static void video_write_screenshot(int ow, int oh)
         char path[600];
         int length = snprintf(path, sizeof path, "%s/win_%05d.ppm", video.winshot_dir,
                               (int)video.winshot_count);
-        FILE* f = length > 0 ? platform_fopen(path, "wb") : nullptr;
+        FILE* f = length > 0 ? platform_fopen_output(path, "wb") : nullptr;
         if (f) {
             fprintf(f, "P6\n%d %d\n255\n", ow, oh);
             for (size_t i = 0; i < (size_t)ow * (size_t)oh; i++) {
@@ -255,7 +257,7 @@ static void video_write_screenshot(int ow, int oh)
                                   (uint8_t)pixels[i]};
                 fwrite(rgb, 1, 3, f);
             }
-            fclose(f);
+            platform_close_output(f, path);
         }
     }
     free(pixels);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -21,7 +22,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -153,6 +156,136 @@ TEST_F(PlatformFiles, OnlyRegularFilesOpenForReading)
     EXPECT_EQ(platform_open_regular(test_join(folder, "missing").c_str(), &size), nullptr);
     EXPECT_EQ(platform_open_regular("", &size), nullptr);
 }
+
+// ---- output that the user names ----
+
+namespace {
+
+// What writing text to path through the output calls gave: whether it
+// opened, whether the close reported every write done, and what was
+// written on the error stream.
+struct OutputRun {
+    bool opened;
+    bool closed;
+    std::string errors;
+};
+
+OutputRun write_output(const std::string& path, const std::string& text)
+{
+    OutputRun run = {false, false, ""};
+    ::testing::internal::CaptureStderr();
+    FILE* f = platform_fopen_output(path.c_str(), "wb");
+    run.opened = f != nullptr;
+    if (f) {
+        fwrite(text.data(), 1, text.size(), f);
+        run.closed = platform_close_output(f, path.c_str()) == 1;
+    }
+    run.errors = ::testing::internal::GetCapturedStderr();
+    return run;
+}
+
+// One line on the error stream that names path.
+void expect_told(const OutputRun& run, const std::string& path, const char* what)
+{
+    const std::string head = "Could not write \"" + path + "\": ";
+    EXPECT_EQ(run.errors.compare(0, head.size(), head), 0) << what << ": " << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << what << ": " << run.errors;
+}
+
+} // namespace
+
+// A file named for output may be a new or an existing file or the null
+// device; what cannot be opened is told on the error stream, with its path.
+TEST_F(PlatformFiles, OutputThatTheUserNamesIsWrittenOrTold)
+{
+#ifdef _WIN32
+    const std::string null_device = "NUL";
+#else
+    const std::string null_device = "/dev/null";
+#endif
+    const std::string folder = test_join(root, "Gr\xC3\xBC\xC3\x9F" "e");
+    ASSERT_EQ(platform_make_folder(folder.c_str()), 1);
+    const std::string file = test_join(folder, "tune.raw");
+    const std::string missing = test_join(test_join(root, "missing"), "tune.raw");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string text;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a new file", file, std::string(100000, 'n'), true},
+        {"an existing file, emptied first", file, "second", true},
+        {"the null device", null_device, std::string(100000, 'z'), true},
+        {"a folder", folder, "x", false},
+        {"a file in a missing folder", missing, "x", false},
+        {"no name", "", "x", false},
+    };
+    for (const Case& c : cases) {
+        const OutputRun run = write_output(c.path, c.text);
+        EXPECT_EQ(run.opened, c.opens) << c.what;
+        if (c.opens) {
+            EXPECT_TRUE(run.closed) << c.what;
+            EXPECT_EQ(run.errors, "") << c.what;
+        } else {
+            expect_told(run, c.path, c.what);
+        }
+        if (c.path == file) {
+            EXPECT_EQ(test_read_file(file), c.text) << c.what;
+        }
+    }
+    EXPECT_FALSE(test_file_exists(missing));
+}
+
+#ifndef _WIN32
+// A FIFO gets every byte, as its reader waits for them; a device that
+// refuses the bytes (/dev/full) is told on the error stream.
+TEST_F(PlatformFiles, OutputMayBeAFifoAndAFailedWriteIsTold)
+{
+    const std::string fifo = test_join(root, "tune.raw");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Opened both ways, the reader's end never waits for a writer and never
+    // ends early: it takes what comes until the writer is done.
+    int reader = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string text(1 << 20, '\0');
+    for (size_t i = 0; i < text.size(); i++)
+        text[i] = (char)(i * 7 + i / 4096);
+    std::string got;
+    std::atomic<bool> written(false);
+    std::thread drain([&] {
+        char buffer[65536];
+        // Once the writer is done, one more pass takes what is left.
+        bool last_pass = false;
+        for (;;) {
+            ssize_t n = read(reader, buffer, sizeof buffer);
+            if (n > 0) {
+                got.append(buffer, (size_t)n);
+                continue;
+            }
+            if (last_pass)
+                break;
+            last_pass = written;
+            if (!last_pass)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const OutputRun run = write_output(fifo, text);
+    written = true;
+    drain.join();
+    close(reader);
+    EXPECT_TRUE(run.opened);
+    EXPECT_TRUE(run.closed);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(got.size(), text.size());
+    EXPECT_TRUE(got == text);
+
+    const OutputRun full = write_output("/dev/full", text);
+    EXPECT_TRUE(full.opened);
+    EXPECT_FALSE(full.closed);
+    expect_told(full, "/dev/full", "/dev/full");
+}
+#endif
 
 TEST_F(PlatformFiles, IdentityNamesTheFolderWhateverPathLeadsThere)
 {

@@ -80,12 +80,19 @@ foreach(case ${safety_cases} ${safety_running_cases})
   endif()
 endforeach()
 
-# POSIX: SIGTERM ends a running setup (Windows has no such signal).
+# POSIX: SIGTERM ends a running setup (Windows has no such signal); the
+# output that the user names, of both programs, may be a pipe or a device
+# (/dev/stdout, /dev/full).
 if(NOT WIN32)
   add_test(NAME setup_e2e_sigterm
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e_sigterm.sh $<TARGET_FILE:setup>
                    ${CMAKE_CURRENT_BINARY_DIR}/setup_e2e/sigterm)
   set_tests_properties(setup_e2e_sigterm PROPERTIES TIMEOUT 120 LABELS e2e)
+  add_test(NAME setup_e2e_output
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e_output.sh $<TARGET_FILE:setup>
+                   $<TARGET_FILE:QLBK> ${QLBK_TESTCART}
+                   ${CMAKE_CURRENT_BINARY_DIR}/setup_e2e/output)
+  set_tests_properties(setup_e2e_output PROPERTIES TIMEOUT 300 LABELS e2e)
 endif()
 
 if(WIN32 AND CMAKE_RC_COMPILER)

@@ -16,7 +16,9 @@
 #          SETUP_FRAMES=0 runs one iteration; an empty SETUP_FRAMES too, and
 #          an empty SETUP_NOMUSIC opens no sound device
 #   wav    SETUP_WAV writes one minute of the tune and starts no window;
-#          an empty SETUP_WAV starts none either
+#          an empty SETUP_WAV starts none either; the null device takes
+#          it without a word, and a file that cannot be made is told on
+#          the error stream
 #   selfremove
 #          installs; a copy of the uninstaller run from another folder
 #          finds no install there and deletes nothing, itself included,
@@ -37,7 +39,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/../support/checker.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/uninstaller_run.cmake)
 
 # Runs PROGRAM (default: the setup program) with extra environment in ARGN
-# (up to the word ARGS, after which come its arguments); sets rc.
+# (up to the word ARGS, after which come its arguments); sets err to its
+# error stream.
 function(run_setup)
   cmake_parse_arguments(RUN "" "PROGRAM" "ENV;ARGS" ${ARGN})
   if(NOT RUN_PROGRAM)
@@ -52,6 +55,7 @@ function(run_setup)
   if(NOT code EQUAL 0)
     message(FATAL_ERROR "exit status ${code}, expected 0")
   endif()
+  set(err "${stderr}" PARENT_SCOPE)
 endfunction()
 
 # The screenshots of the last run, sorted, then removed for the next one.
@@ -197,6 +201,21 @@ elseif(CASE STREQUAL "wav")
     message(FATAL_ERROR "tune file of ${bytes} bytes, 21168128 expected")
   endif()
   file(REMOVE "${work}/tune.raw")
+  # The null device takes the tune like a file; a file in a missing folder
+  # cannot be made, which the error stream tells with its path.
+  if(emulator)
+    set(null_device NUL)
+  else()
+    set(null_device /dev/null)
+  endif()
+  run_setup(ENV SETUP_WAV=${null_device} SDL_VIDEODRIVER=none)
+  if(err MATCHES "Could not write")
+    message(FATAL_ERROR "the null device was told as a failure: ${err}")
+  endif()
+  run_setup(ENV SETUP_WAV=${work}/missing/tune.raw SDL_VIDEODRIVER=none)
+  if(NOT err MATCHES "Could not write \"[^\n]*missing.tune\.raw\": ")
+    message(FATAL_ERROR "a file that cannot be made was not told: ${err}")
+  endif()
   # Set but empty, on Windows too: still no window (no shot), and a file
   # without a name is not written.
   run_setup(ENV SETUP_WAV= SETUP_NOMUSIC=1 SETUP_FRAMES=10 SETUP_SHOT=${work}/shots)
