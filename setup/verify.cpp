@@ -5,6 +5,9 @@
 // arithmetic and the CRC-32 of the PRG and CHR bytes, keeps the best, and
 // leaves in rom_verdict the verdict, its text lines and the chosen image's
 // bytes (which the install worker writes as the installed cartridge image).
+// The CRC-32 is zlib's, the same value as the core's cart_crc32 at the
+// speed of the reads: an image that must be judged whole costs little more
+// than reading it.
 //
 // Score of a usable image: 3 when it is mapper 4 with 256 KB PRG and 128 KB
 // CHR and its CRC is the supported revision's, 2 for that shape with another
@@ -47,6 +50,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <zlib.h>
+
 #include "ascii.h"
 #include "core.h"
 #include "pick.h"
@@ -87,6 +92,15 @@ struct RomBest {
     int32_t prg_size;
     int32_t chr_size;
 };
+
+uint32_t rom_crc32(const uint8_t* data, int32_t length)
+{
+    // One call takes any int32 length.
+    static_assert(sizeof(uInt) >= sizeof(int32_t), "zlib's length holds an int32");
+    if (length <= 0)
+        return 0;
+    return (uint32_t)crc32(crc32(0L, Z_NULL, 0), data, (uInt)length);
+}
 
 static const char* base_name(const char* name)
 {
@@ -269,7 +283,7 @@ static void rom_judge(const RomCandidate* entry, int32_t index, RomBest* best,
     }
     uint32_t crc = 0;
     if (data_size != 0)
-        crc = cart_crc32(image + info.data_offset, data_size);
+        crc = rom_crc32(image + info.data_offset, data_size);
     int score = 1;
     if (supported_shape)
         score = crc == expected_cart_crc ? 3 : 2;

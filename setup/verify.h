@@ -21,6 +21,10 @@ extern const uint32_t expected_cart_crc;
 // Replaces candidate_list (pick.h) and rom_verdict with the check of path.
 void rom_verify(const char* path);
 
+// The CRC-32 that the check identifies an image by, of length bytes: the
+// value of the core's cart_crc32, computed by zlib; 0 for no bytes.
+uint32_t rom_crc32(const uint8_t* data, int32_t length);
+
 // Tests only: called with a candidate that may be kept once its header has
 // been read and judged, before the rest of it is read (a test changes the
 // file there). Null in the programs.

@@ -18,6 +18,7 @@
 #include <sys/stat.h> // mkfifo, for the FIFO case
 #endif
 
+#include "core.h"
 #include "files.h"
 #include "pick.h"
 #include "verify.h"
@@ -133,6 +134,36 @@ typedef VerifyTest VerifyZip;
 typedef VerifyTest VerifyFolder;
 
 } // namespace
+
+// The check's CRC-32 (zlib's) is the core's cart_crc32: the same value for
+// no bytes, one byte, odd lengths that end between zlib's words, starts off
+// a word's boundary and a whole image's worth of random bytes.
+TEST(RomCrc32, TheCheckTakesTheCoresCrc32)
+{
+    Bytes bytes(384 * 1024 + 64);
+    uint32_t x = 20240613u;
+    for (uint8_t& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = (uint8_t)(x >> 16);
+    }
+    const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(rom_crc32(check, 9), 0xCBF43926u) << "the standard check value";
+    EXPECT_EQ(cart_crc32(check, 9), 0xCBF43926u) << "the standard check value";
+    const struct {
+        size_t start;
+        int32_t length;
+    } cases[] = {
+        {0, 0},    {0, 1},    {5, 1},     {0, 3},     {1, 7},      {0, 9},
+        {3, 15},   {0, 17},   {7, 31},    {0, 33},    {1, 63},     {0, 255},
+        {2, 1023}, {0, 4097}, {5, 65537}, {0, 393216}, {3, 393217},
+    };
+    for (const auto& c : cases) {
+        const uint8_t* data = bytes.data() + c.start;
+        EXPECT_EQ(rom_crc32(data, c.length), cart_crc32(data, c.length))
+            << c.length << " bytes from " << c.start;
+    }
+    EXPECT_EQ(rom_crc32(bytes.data(), 0), 0u);
+}
 
 TEST_F(RomVerify, SupportedImageIsVerifiedFromEverySource)
 {
