@@ -46,8 +46,9 @@ set_tests_properties(setup_e2e_journey PROPERTIES TIMEOUT 600 LABELS e2e)
 
 # Folders that players and other programs fill (safety_run.cmake), and runs
 # in which a program runs meanwhile (safety_running.sh). Under wine the cases
-# that install into the default folder write the prefix's uninstall entry.
-set(safety_cases foreign playerfiles readonly)
+# that install into the default folder write the prefix's uninstall entry,
+# and shortcuts moves its shell folders for a while.
+set(safety_cases foreign playerfiles readonly links ownlog logtext gonefolder shortcuts setupcopy)
 set(safety_running_cases reinstall selfremoval)
 if(WIN32)
   list(APPEND safety_cases longpath)

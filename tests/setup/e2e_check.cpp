@@ -32,6 +32,18 @@
 //   e2e_check clean                 deletes the uninstall entry and both
 //                                   shortcuts, so that a case starts on a
 //                                   machine without an install
+//   e2e_check shortcut LINK TARGET  saves a shortcut at LINK that starts the
+//                                   program TARGET in TARGET's folder (the
+//                                   player's own, say to an emulator)
+//   e2e_check target LINK           prints the program the shortcut at LINK
+//                                   starts
+//   e2e_check badge SHOT            prints the badge a page of the screenshot
+//                                   SHOT shows: tick (green), warning (amber)
+//                                   or cross (red); fails when none is there
+//   e2e_check resave FILE ENCODING  saves the text file FILE again with CR LF
+//                                   line ends, as an editor may: ENCODING
+//                                   utf8bom (after EF BB BF) or utf16le
+//                                   (after FF FE)
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -208,13 +220,18 @@ static int widen_rom(const char* cart_path, const char* path)
     return test_write_file(path, image) ? 0 : fail("widen", path);
 }
 
+// The screenshot at path into data: 1 when it is a whole 1024 x 576 P6.
+static int read_shot(const char* path, std::string* data)
+{
+    static const char header[] = "P6 1024 576 255\n";
+    return test_read_file(path, data) && data->size() == 16 + 1024 * 576 * 3 &&
+           memcmp(data->data(), header, 16) == 0;
+}
+
 static int check_shot(const char* path)
 {
     std::string data;
-    static const char header[] = "P6 1024 576 255\n";
-    int ok = test_read_file(path, &data) && data.size() == 16 + 1024 * 576 * 3 &&
-             memcmp(data.data(), header, 16) == 0;
-    return ok ? 0 : fail("not a whole 1024 x 576 screenshot", path);
+    return read_shot(path, &data) ? 0 : fail("not a whole 1024 x 576 screenshot", path);
 }
 
 // The lines of a log that are not empty; false when it cannot be read.
@@ -352,18 +369,27 @@ static int check_gone(const char* folder)
     return fail("still there after thirty seconds", folder);
 }
 
+// The folder part of path (up to its last separator) into out; empty when
+// path names no folder.
+static void folder_of(const char* path, char* out, int size)
+{
+    snprintf(out, size, "%s", path);
+    char* cut = nullptr;
+    for (char* p = out; *p; p++)
+        if (*p == '/' || *p == '\\')
+            cut = p;
+    if (cut)
+        *cut = 0;
+    else
+        out[0] = 0;
+}
+
 static int copy_file(const char* from, const char* to)
 {
     char folder[1300];
-    snprintf(folder, sizeof folder, "%s", to);
-    char* cut = nullptr;
-    for (char* p = folder; *p; p++)
-        if (*p == '/' || *p == '\\')
-            cut = p;
-    if (cut) {
-        *cut = 0;
+    folder_of(to, folder, sizeof folder);
+    if (folder[0])
         platform_make_folder(folder);
-    }
     return platform_copy_file(from, to) ? 0 : fail("cannot copy", from);
 }
 
@@ -418,6 +444,102 @@ static int clean_machine()
     return print_state();
 }
 
+static int save_shortcut(const char* link, const char* target)
+{
+    char folder[1500];
+    folder_of(target, folder, sizeof folder);
+    return platform_make_shortcut(link, target, folder, SETUP_TITLE) ? 0
+                                                                     : fail("cannot save", link);
+}
+
+static int print_target(const char* link)
+{
+    char target[1500], start_in[1500];
+    if (!read_link(link, target, start_in, sizeof target) || !target[0])
+        return fail("no shortcut", link);
+    printf("%s\n", target);
+    return 0;
+}
+
+// The badge of a page, as its colour at a point inside the circle, left of
+// the mark drawn on it: on the removal's result page (y 246) or on the
+// others (y 282).
+static int print_badge(const char* path)
+{
+    std::string data;
+    if (!read_shot(path, &data))
+        return fail("not a whole 1024 x 576 screenshot", path);
+    const struct {
+        const char* name;
+        uint32_t colour;
+    } badges[] = {{"tick", 0x2EB85C}, {"warning", 0xE0A020}, {"cross", 0xD8402C}};
+    for (int y : {246, 282}) {
+        const unsigned char* pixel = (const unsigned char*)data.data() + 16 + (y * 1024 + 80) * 3;
+        for (const auto& badge : badges) {
+            int match = 1;
+            for (int c = 0; c < 3; c++) {
+                int want = (int)(badge.colour >> (16 - 8 * c)) & 0xFF;
+                if (abs((int)pixel[c] - want) > 6)
+                    match = 0;
+            }
+            if (match) {
+                printf("%s\n", badge.name);
+                return 0;
+            }
+        }
+    }
+    return fail("no badge", path);
+}
+
+// Appends the UTF-8 text as UTF-16 LE; 0 when it is no UTF-8.
+static int append_utf16le(const std::string& text, std::string* out)
+{
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = (unsigned char)text[i];
+        int extra = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+        if (extra < 0 || i + (size_t)extra >= text.size())
+            return 0;
+        uint32_t code = extra == 0 ? c : c & (0x3F >> extra);
+        for (int k = 1; k <= extra; k++)
+            code = code << 6 | ((unsigned char)text[i + k] & 0x3F);
+        i += (size_t)extra + 1;
+        uint32_t units[2] = {code, 0};
+        int count = 1;
+        if (code >= 0x10000) {
+            units[0] = 0xD800 + ((code - 0x10000) >> 10);
+            units[1] = 0xDC00 + ((code - 0x10000) & 0x3FF);
+            count = 2;
+        }
+        for (int k = 0; k < count; k++) {
+            out->push_back((char)(units[k] & 0xFF));
+            out->push_back((char)(units[k] >> 8));
+        }
+    }
+    return 1;
+}
+
+static int resave(const char* path, const char* encoding)
+{
+    std::string bytes;
+    if (!test_read_file(path, &bytes))
+        return fail("cannot read", path);
+    std::string text;
+    for (const std::string& line : test_split_lines(bytes))
+        if (!line.empty())
+            text += line + "\r\n";
+    std::string out;
+    if (strcmp(encoding, "utf8bom") == 0) {
+        out = "\xEF\xBB\xBF" + text;
+    } else if (strcmp(encoding, "utf16le") == 0) {
+        out = "\xFF\xFE";
+        if (!append_utf16le(text, &out))
+            return fail("not UTF-8", path);
+    } else {
+        return fail("no such encoding", encoding);
+    }
+    return test_write_file(path, out) ? 0 : fail("cannot write", path);
+}
+
 int main(int argc, char** argv)
 {
 #ifdef _WIN32
@@ -464,7 +586,15 @@ int main(int argc, char** argv)
         return make_read_only(argc - 2, argv + 2);
     if (argc >= 2 && strcmp(argv[1], "clean") == 0)
         return clean_machine();
-    fprintf(stderr,
-            "usage: e2e_check makerom|widen|installdir|folders|shot|installed|removed|gone|copy ...\n");
+    if (argc >= 4 && strcmp(argv[1], "shortcut") == 0)
+        return save_shortcut(argv[2], argv[3]);
+    if (argc >= 3 && strcmp(argv[1], "target") == 0)
+        return print_target(argv[2]);
+    if (argc >= 3 && strcmp(argv[1], "badge") == 0)
+        return print_badge(argv[2]);
+    if (argc >= 4 && strcmp(argv[1], "resave") == 0)
+        return resave(argv[2], argv[3]);
+    fprintf(stderr, "usage: e2e_check makerom|widen|installdir|folders|shot|installed|removed|"
+                    "gone|copy|state|readonly|clean|shortcut|target|badge|resave ...\n");
     return 2;
 }

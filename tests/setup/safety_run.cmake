@@ -14,14 +14,56 @@
 #               folder holding a copy named like the uninstaller: every file
 #               there stays, the copy too, well after it ended, and the real
 #               install made before keeps every file and its entry
-#   playerfiles the default install folder, made beforehand, holds the
-#               player's own Quillbrook.nes, README.txt and qlbknative.ini:
-#               the install ends on the failed page, writes nothing (no file,
-#               no log, no entry, no shortcut) and leaves the three files as
-#               they were; a folder holding only a qlbknative.ini installs
-#               as usual
+#   playerfiles the default install folder, made beforehand, holds what a
+#               removal of it would delete, one set a run: the player's own
+#               Quillbrook.nes, README.txt and qlbknative.ini; their own
+#               install.log (naming their files); the sibling game's CMOS.GRN,
+#               grnnative.ini or grnnative.log; a home folder (dot-files, a
+#               folder of documents, a grnnative.ini) that happens to be the
+#               install folder: each install ends on the failed page, writes
+#               nothing (no file, no log, no entry, no shortcut) and leaves
+#               the folder as it was; a folder holding only a qlbknative.ini
+#               installs as usual
 #   readonly    the installed README and image made read-only: the installed
 #               uninstaller removes everything
+#   links       the installed Quillbrook.nes replaced by a hard link (POSIX
+#               also: a symbolic link) to the player's own image elsewhere: a
+#               reinstall with another image installs that one, leaves the
+#               player's image byte for byte, and the removal takes the
+#               install and not the player's image
+#   ownlog      a file is ours only when the folder's own log lists it: the
+#               install folder deleted by hand and made again by the player
+#               with their README.txt and Quillbrook.nes (the entry still
+#               names it): the reinstall is refused and writes nothing; then,
+#               as with install.log deleted from a whole install (the game's
+#               settings beside it), Remove on the setup's page takes the
+#               entry and both shortcuts, says that files were left and keeps
+#               every file; a reinstall into that folder is refused
+#   logtext     the log as editors save it again (UTF-8 with a byte order
+#               mark; UTF-16 LE with one and CR LF): the installed
+#               uninstaller removes everything; a folder of the player's in
+#               the install, its path added to the log: Remove on the setup's
+#               page takes all else and says "Removed", the folder stays, and
+#               a second Remove finds nothing to remove
+#   gonefolder  the install folder deleted by hand: the setup run with
+#               /uninstall from a download folder clears the entry and both
+#               shortcuts, says "Removed" and changes nothing in the download
+#               folder; so does Remove on the setup's own page
+#   shortcuts   the player's own Quillbrook shortcut on the desktop, starting
+#               their emulator: the install keeps it byte for byte (making
+#               the other one) and ends on the done page, and the removal
+#               keeps it too; two installs in two folders (the default folder
+#               moved between them: XDG_DATA_HOME, or the Local AppData shell
+#               folder under wine): the first one's uninstaller leaves the
+#               shortcuts, which start the second's game, and its entry; the
+#               desktop moved after an install (XDG_DESKTOP_DIR, or the
+#               Desktop shell folder redirected OneDrive-style under wine):
+#               the removal deletes the shortcut where the log says it was.
+#               Under wine the shell folders are put back afterwards
+#   setupcopy   the setup program kept in the install folder under its
+#               download name and run there with /uninstall: the install goes
+#               (its files, log, entry, shortcuts), and well after the
+#               program ended the copy and so the folder are still there
 #   xdgpaths    (POSIX) an install made while XDG_DATA_HOME goes through a
 #               symbolic link, and one with a HOME ending in "/": the
 #               installed uninstaller removes everything, entry included
@@ -80,9 +122,12 @@ function(take_shots var)
 endfunction()
 
 # The last run's last screenshot must show PAGE (5 "Install failed", 4 "All
-# done!", 7 the removal's result).
+# done!", 7 the removal's result) and, when a second argument is given, that
+# badge (e2e_check badge: tick, warning or cross; on the removal's page
+# "Removed", not completely or with files left, "Nothing removed").
 function(expect_last_page page)
-  take_shots(shots)
+  file(GLOB shots RELATIVE "${work}/shots" "${work}/shots/*.ppm")
+  list(SORT shots)
   list(LENGTH shots count)
   if(count EQUAL 0)
     message(FATAL_ERROR "no screenshot; page ${page} expected")
@@ -91,6 +136,14 @@ function(expect_last_page page)
   if(NOT last MATCHES "_s${page}\\.ppm$")
     message(FATAL_ERROR "the run ended on ${last}; page ${page} expected (shots: ${shots})")
   endif()
+  if(ARGC GREATER 1)
+    system_path(shot "${work}/shots/${last}")
+    check(badge "${shot}")
+    if(NOT out STREQUAL "${ARGV1}")
+      message(FATAL_ERROR "${last} shows the ${out} badge; ${ARGV1} expected")
+    endif()
+  endif()
+  take_shots(shots)
 endfunction()
 
 # What wine's winepath makes of PATH with FLAG (-u: where a system path lies
@@ -156,6 +209,91 @@ function(install image links)
   check(installed "${image}" ${links})
 endfunction()
 
+# An install of IMAGE (a system path) that must be refused: it ends on the
+# failed page, FOLDER (on the disk) holds what it held, and the entry and
+# shortcuts are as STATE (expect_state) says. The first refusal of a case
+# is kept; every later one must show the very same page, and so the same
+# text.
+function(expect_refused image folder state)
+  folder_print(before "${folder}")
+  run_ok(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${image} SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000
+             SETUP_SHOT=${work}/shots)
+  file(GLOB shots "${work}/shots/*.ppm")
+  list(SORT shots)
+  list(GET shots -1 last)
+  if(EXISTS "${work}/refused.ppm")
+    file(SHA256 "${work}/refused.ppm" first)
+    file(SHA256 "${last}" this)
+    if(NOT this STREQUAL first)
+      message(FATAL_ERROR "the failed page differs from the first refusal's")
+    endif()
+  else()
+    file(COPY_FILE "${last}" "${work}/refused.ppm")
+  endif()
+  expect_last_page(5 cross)
+  folder_print(after "${folder}")
+  if(NOT after STREQUAL before)
+    message(FATAL_ERROR "the refused install changed the folder:\n${after}\nit held\n${before}")
+  endif()
+  expect_state("${state}")
+endfunction()
+
+# Remove on the setup's own page (Uninstall at iteration 9, Remove at 19):
+# the result page must show BADGE.
+function(remove_on_page badge)
+  run_ok(ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT=${work}/shots)
+  expect_last_page(7 ${badge})
+endfunction()
+
+# A known folder as the programs name it, by its place in what e2e_check
+# folders prints: 0 local application data, 1 desktop, 2 programs menu.
+function(known_folder var index)
+  check(folders)
+  string(REPLACE "\n" ";" known "${out}")
+  list(GET known ${index} place)
+  set(${var} "${place}" PARENT_SCOPE)
+endfunction()
+
+# The path of the shortcut named after the title in a known folder (INDEX
+# as for known_folder), as the programs name it.
+function(shortcut_path var index)
+  known_folder(place ${index})
+  if(emulator)
+    set(${var} "${place}\\Quillbrook.lnk" PARENT_SCOPE)
+  else()
+    set(${var} "${place}/Quillbrook.desktop" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The program the shortcut LINK starts must be EXPECTED.
+function(expect_target link expected)
+  check(target "${link}")
+  if(NOT out STREQUAL "${expected}")
+    message(FATAL_ERROR "${link} starts ${out}; ${expected} expected")
+  endif()
+endfunction()
+
+# The prefix's User Shell Folders (wine), where the known folders are named.
+set(shell_folders "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders")
+
+# The value NAME of the shell folders, as written (unexpanded), into var.
+function(shell_folder var name)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${emulator} reg query "${shell_folders}"
+                          /v "${name}"
+                  RESULT_VARIABLE code OUTPUT_VARIABLE text ERROR_VARIABLE ignored)
+  if(NOT code EQUAL 0 OR NOT text MATCHES "REG_EXPAND_SZ +([^\n]*[^\n ])")
+    message(FATAL_ERROR "cannot read the shell folder ${name}: ${text}")
+  endif()
+  set(${var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
+function(set_shell_folder name value)
+  run(PROGRAM reg ARGS add "${shell_folders}" /v "${name}" /t REG_EXPAND_SZ /d "${value}" /f)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot set the shell folder ${name} to ${value}")
+  endif()
+endfunction()
+
 # Every file of FOLDER (on the disk) with its SHA-256, "name=hash;...".
 function(folder_print var folder)
   file(GLOB names RELATIVE "${folder}" "${folder}/*")
@@ -193,10 +331,25 @@ endfunction()
 # prefix when it fails (an install, its entry, shortcuts) is taken away
 # before the next test that shares the machine starts.
 if(NOT INNER)
+  # The shortcuts case moves known folders of the shared prefix: they are
+  # put back however it ends.
+  set(moved_folders "")
+  if(emulator AND CASE STREQUAL "shortcuts")
+    foreach(name "Desktop" "Local AppData")
+      shell_folder(value "${name}")
+      list(APPEND moved_folders "${name}|${value}")
+    endforeach()
+  endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -DSETUP=${SETUP} -DCHECK=${CHECK} -DQLBK=${QLBK}
                           -DCART=${CART} "-DEMULATOR=${EMULATOR}" -DWORK=${WORK} -DCASE=${CASE}
                           -DINNER=1 -P ${CMAKE_CURRENT_LIST_FILE}
                   RESULT_VARIABLE case_rc)
+  foreach(moved ${moved_folders})
+    string(REPLACE "|" ";" moved "${moved}")
+    list(GET moved 0 name)
+    list(GET moved 1 value)
+    set_shell_folder("${name}" "${value}")
+  endforeach()
   if(emulator AND NOT CASE STREQUAL "longpath")
     check(clean)
     check(installdir)
@@ -272,22 +425,35 @@ elseif(CASE STREQUAL "playerfiles")
   system_path(image "${work}/game.nes")
   expect_state("entry -;desktop no;programs no")
 
-  # The player's own files, in the folder the install would use.
-  file(MAKE_DIRECTORY "${folder}")
-  file(WRITE "${folder}/Quillbrook.nes" "the image the player picked, not ours\n")
-  file(WRITE "${folder}/README.txt" "the player's own notes\n")
-  file(WRITE "${folder}/qlbknative.ini" "display=0\nvolume=35\n")
-  folder_print(before "${folder}")
-  run_ok(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${image} SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000
-             SETUP_SHOT=${work}/shots)
-  expect_last_page(5)
-  # The three files as they were, and nothing beside them: no game program,
-  # no uninstaller, no log; no entry and no shortcut.
-  folder_print(after "${folder}")
-  if(NOT after STREQUAL before)
-    message(FATAL_ERROR "the player's folder now holds\n${after}\nit held\n${before}")
-  endif()
-  expect_state("entry -;desktop no;programs no")
+  # What the player keeps in the folder the install would use, one set a
+  # run: files under the layout's names; a log of their own, naming their
+  # files there; each of the sibling game's files that a removal deletes; a
+  # home folder that happens to be named Quillbrook.
+  foreach(set notes log CMOS.GRN grnnative.ini grnnative.log home)
+    file(REMOVE_RECURSE "${folder}")
+    file(MAKE_DIRECTORY "${folder}")
+    if(set STREQUAL "notes")
+      file(WRITE "${folder}/Quillbrook.nes" "the image the player picked, not ours\n")
+      file(WRITE "${folder}/README.txt" "the player's own notes\n")
+      file(WRITE "${folder}/qlbknative.ini" "display=0\nvolume=35\n")
+    elseif(set STREQUAL "log")
+      file(WRITE "${folder}/Tool.exe" "another program\n")
+      file(WRITE "${folder}/Tool.ini" "colour=blue\n")
+      file(WRITE "${folder}/install.log"
+           "${folder_sys}${sep}Tool.exe\n${folder_sys}${sep}Tool.ini\n")
+    elseif(set STREQUAL "home")
+      file(WRITE "${folder}/.profile" "umask 022\n")
+      file(WRITE "${folder}/.bash_history" "ls\n")
+      file(WRITE "${folder}/Documents/letter.txt" "Dear Grandma,\n")
+      file(WRITE "${folder}/grnnative.ini" "volume=80\n")
+    else()
+      file(WRITE "${folder}/${set}" "the player's own ${set}\n")
+    endif()
+    message(STATUS "---- ${set}")
+    # Nothing beside them afterwards: no game program, no uninstaller, no
+    # log; no entry and no shortcut.
+    expect_refused("${image}" "${folder}" "entry -;desktop no;programs no")
+  endforeach()
 
   # Only the settings file the game wrote: the install goes ahead.
   file(REMOVE_RECURSE "${folder}")
@@ -298,8 +464,7 @@ elseif(CASE STREQUAL "playerfiles")
   if(NOT settings STREQUAL "display=0\nvolume=35\n")
     message(FATAL_ERROR "the install changed the settings file: ${settings}")
   endif()
-  run_ok(ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT=${work}/shots)
-  expect_last_page(7)
+  remove_on_page(tick)
   check(removed)
 
 elseif(CASE STREQUAL "readonly")
@@ -312,6 +477,275 @@ elseif(CASE STREQUAL "readonly")
   check(removed)
   if(EXISTS "${folder}")
     message(FATAL_ERROR "the install folder stayed: ${folder}")
+  endif()
+
+elseif(CASE STREQUAL "links")
+  default_install_folder()
+  check(widen "${CART}" "${work}/game.nes")
+  check(makerom "${work}/other.nes")
+  system_path(image "${work}/game.nes")
+  system_path(other "${work}/other.nes")
+  # The player's own image, kept elsewhere: the one installed, copied.
+  file(MAKE_DIRECTORY "${work}/mine")
+  file(COPY_FILE "${work}/game.nes" "${work}/mine/Quillbrook.nes")
+  file(SHA256 "${work}/mine/Quillbrook.nes" mine_hash)
+  set(kinds hard)
+  if(NOT emulator)
+    list(APPEND kinds symbolic)
+  endif()
+  foreach(kind ${kinds})
+    message(STATUS "---- ${kind} link")
+    install("${image}" 1)
+    file(REMOVE "${folder}/Quillbrook.nes")
+    if(kind STREQUAL "hard")
+      file(CREATE_LINK "${work}/mine/Quillbrook.nes" "${folder}/Quillbrook.nes")
+    else()
+      file(CREATE_LINK "${work}/mine/Quillbrook.nes" "${folder}/Quillbrook.nes" SYMBOLIC)
+    endif()
+    # The reinstall with another image replaces the link with that image.
+    install("${other}" 1)
+    file(SHA256 "${work}/mine/Quillbrook.nes" hash)
+    if(NOT hash STREQUAL mine_hash)
+      message(FATAL_ERROR "the reinstall through a ${kind} link wrote the player's image")
+    endif()
+    if(IS_SYMLINK "${folder}/Quillbrook.nes")
+      message(FATAL_ERROR "the installed image is still a link")
+    endif()
+    remove_on_page(tick)
+    check(removed)
+    file(SHA256 "${work}/mine/Quillbrook.nes" hash)
+    if(NOT hash STREQUAL mine_hash)
+      message(FATAL_ERROR "the removal changed the player's image")
+    endif()
+  endforeach()
+
+elseif(CASE STREQUAL "ownlog")
+  default_install_folder()
+  check(widen "${CART}" "${work}/game.nes")
+  system_path(image "${work}/game.nes")
+  set(installed_state "entry ${folder_sys};desktop yes;programs yes")
+
+  # The folder deleted by hand, and one of the player's made at its path:
+  # the entry still names it, but nothing in it is ours.
+  install("${image}" 1)
+  file(REMOVE_RECURSE "${folder}")
+  file(MAKE_DIRECTORY "${folder}")
+  file(WRITE "${folder}/README.txt" "the player's own notes\n")
+  file(WRITE "${folder}/Quillbrook.nes" "the player's own image\n")
+  expect_refused("${image}" "${folder}" "${installed_state}")
+  folder_print(players "${folder}")
+  remove_on_page(warning)
+  expect_state("entry -;desktop no;programs no")
+  folder_print(after "${folder}")
+  if(NOT after STREQUAL players)
+    message(FATAL_ERROR "the removal changed the player's folder:\n${after}")
+  endif()
+
+  # A whole install whose install.log the player deleted, the game's
+  # settings beside it: its entry and shortcuts go, every file stays, and
+  # the folder is then no install folder of ours.
+  file(REMOVE_RECURSE "${folder}")
+  install("${image}" 1)
+  file(REMOVE "${folder}/install.log")
+  file(WRITE "${folder}/qlbknative.ini" "display=0\nvolume=35\n")
+  folder_print(before "${folder}")
+  remove_on_page(warning)
+  folder_print(after "${folder}")
+  if(NOT after STREQUAL before)
+    message(FATAL_ERROR "the removal without a log took files:\n${after}\nthere were\n${before}")
+  endif()
+  expect_state("entry -;desktop no;programs no")
+  expect_refused("${image}" "${folder}" "entry -;desktop no;programs no")
+
+elseif(CASE STREQUAL "logtext")
+  default_install_folder()
+  check(widen "${CART}" "${work}/game.nes")
+  system_path(image "${work}/game.nes")
+
+  # The log saved again by an editor: the installed uninstaller still reads
+  # every line.
+  foreach(encoding utf8bom utf16le)
+    message(STATUS "---- ${encoding}")
+    install("${image}" 1)
+    check(resave "${folder_sys}${sep}install.log" ${encoding})
+    remove_with_uninstaller("${folder_sys}${sep}Uninstall${exe}" "${folder_sys}" 20 2)
+    check(removed)
+  endforeach()
+
+  # A folder the player made in the install (their saves), named in the log.
+  install("${image}" 1)
+  file(WRITE "${folder}/saves/slot1.sav" "the player's save\n")
+  file(APPEND "${folder}/install.log" "${folder_sys}${sep}saves\n")
+  remove_on_page(tick)
+  folder_print(left "${folder}")
+  if(NOT left STREQUAL "saves=folder")
+    message(FATAL_ERROR "the install folder holds: ${left}")
+  endif()
+  file(READ "${folder}/saves/slot1.sav" save)
+  if(NOT save STREQUAL "the player's save\n")
+    message(FATAL_ERROR "the save changed: ${save}")
+  endif()
+  expect_state("entry -;desktop no;programs no")
+  # Nothing is left to remove.
+  remove_on_page(cross)
+
+elseif(CASE STREQUAL "gonefolder")
+  default_install_folder()
+  check(widen "${CART}" "${work}/game.nes")
+  system_path(image "${work}/game.nes")
+  # A download folder: the setup program and another game's files.
+  set(downloads "${work}/downloads")
+  file(MAKE_DIRECTORY "${downloads}")
+  file(COPY_FILE "${SETUP}" "${downloads}/setup${exe}")
+  file(WRITE "${downloads}/CMOS.GRN" "another game's save\n")
+  file(WRITE "${downloads}/grnnative.ini" "volume=80\n")
+  file(WRITE "${downloads}/qlbknative.ini" "display=0\n")
+  folder_print(downloads_before "${downloads}")
+  system_path(copy "${downloads}/setup${exe}")
+
+  # The install folder deleted by hand, then the setup run with /uninstall
+  # from the download folder, and then the setup's own page.
+  foreach(way uninstall page)
+    message(STATUS "---- ${way}")
+    install("${image}" 1)
+    file(REMOVE_RECURSE "${folder}")
+    if(way STREQUAL "uninstall")
+      run_ok(PROGRAM "${copy}" IN "${downloads}" ARGS /uninstall
+             ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT=${work}/shots)
+      expect_last_page(7 tick)
+    else()
+      remove_on_page(tick)
+    endif()
+    expect_state("entry -;desktop no;programs no")
+    folder_print(downloads_after "${downloads}")
+    if(NOT downloads_after STREQUAL downloads_before)
+      message(FATAL_ERROR "the download folder now holds\n${downloads_after}")
+    endif()
+    if(EXISTS "${folder}")
+      message(FATAL_ERROR "the install folder is back")
+    endif()
+  endforeach()
+
+elseif(CASE STREQUAL "shortcuts")
+  default_install_folder()
+  check(widen "${CART}" "${work}/game.nes")
+  system_path(image "${work}/game.nes")
+  shortcut_path(desktop_link 1)
+  shortcut_path(programs_link 2)
+  disk_path(desktop_file "${desktop_link}")
+  set(game_sys "${folder_sys}${sep}QLBK${exe}")
+
+  # The player's own Quillbrook shortcut on the desktop, to their emulator.
+  file(WRITE "${work}/emulator/nesemu${exe}" "the player's emulator\n")
+  system_path(emulator_sys "${work}/emulator/nesemu${exe}")
+  check(shortcut "${desktop_link}" "${emulator_sys}")
+  file(SHA256 "${desktop_file}" players_link)
+  run_ok(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${image} SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000
+             SETUP_SHOT=${work}/shots)
+  expect_last_page(4 tick)
+  expect_state("entry ${folder_sys};desktop yes;programs yes")
+  expect_target("${programs_link}" "${game_sys}")
+  foreach(step install removal)
+    if(step STREQUAL "removal")
+      remove_on_page(tick)
+      expect_state("entry -;desktop yes;programs no")
+      if(EXISTS "${folder}")
+        message(FATAL_ERROR "the install folder stayed")
+      endif()
+    endif()
+    if(NOT EXISTS "${desktop_file}")
+      message(FATAL_ERROR "the ${step} deleted the player's shortcut")
+    endif()
+    file(SHA256 "${desktop_file}" link_now)
+    if(NOT link_now STREQUAL players_link)
+      message(FATAL_ERROR "the ${step} changed the player's shortcut")
+    endif()
+  endforeach()
+  expect_target("${desktop_link}" "${emulator_sys}")
+  file(REMOVE "${desktop_file}")
+
+  # Two installs in two folders, the default folder moved between them: the
+  # first one's uninstaller leaves the second's shortcuts and entry.
+  install("${image}" 1)
+  set(first_sys "${folder_sys}")
+  if(emulator)
+    shell_folder(first_local "Local AppData")
+    system_path(second_local "${work}/second")
+    set_shell_folder("Local AppData" "${second_local}")
+  else()
+    set(env ${base_env} ${xdg_env} XDG_DATA_HOME=${work}/second)
+  endif()
+  file(MAKE_DIRECTORY "${work}/second")
+  check(installdir)
+  set(second_sys "${out}")
+  if(second_sys STREQUAL first_sys)
+    message(FATAL_ERROR "the default folder did not move")
+  endif()
+  install("${image}" 1)
+  shortcut_path(programs_link 2)
+  remove_with_uninstaller("${first_sys}${sep}Uninstall${exe}" "${first_sys}" 20 2)
+  expect_state("entry ${second_sys};desktop yes;programs yes")
+  expect_target("${desktop_link}" "${second_sys}${sep}QLBK${exe}")
+  expect_target("${programs_link}" "${second_sys}${sep}QLBK${exe}")
+  remove_with_uninstaller("${second_sys}${sep}Uninstall${exe}" "${second_sys}" 20 2)
+  check(removed)
+  if(emulator)
+    set_shell_folder("Local AppData" "${first_local}")
+  else()
+    set(env ${base_env} ${xdg_env})
+  endif()
+  check(installdir)
+  if(NOT out STREQUAL first_sys)
+    message(FATAL_ERROR "the default folder is not back: ${out}")
+  endif()
+
+  # The desktop moved after the install (a OneDrive-style redirect, a
+  # renamed XDG desktop folder): the removal deletes the shortcut at its
+  # logged place.
+  install("${image}" 1)
+  if(emulator)
+    known_folder(desktop_sys 1)
+    string(REGEX REPLACE "\\\\Desktop$" "\\\\OneDrive\\\\Desktop" moved_sys "${desktop_sys}")
+    disk_path(moved "${moved_sys}")
+    file(MAKE_DIRECTORY "${moved}")
+    set_shell_folder("Desktop" "${moved_sys}")
+  else()
+    file(MAKE_DIRECTORY "${work}/desktop2")
+    set(env ${base_env} ${xdg_env} XDG_DESKTOP_DIR=${work}/desktop2)
+  endif()
+  shortcut_path(moved_link 1)
+  if(moved_link STREQUAL desktop_link)
+    message(FATAL_ERROR "the desktop did not move")
+  endif()
+  remove_on_page(tick)
+  check(removed)
+  if(EXISTS "${desktop_file}")
+    message(FATAL_ERROR "the shortcut on the earlier desktop stayed")
+  endif()
+  if(emulator)
+    string(REGEX REPLACE "/Desktop$" "" onedrive "${moved}")
+    file(REMOVE_RECURSE "${onedrive}")
+  endif()
+
+elseif(CASE STREQUAL "setupcopy")
+  default_install_folder()
+  check(widen "${CART}" "${work}/game.nes")
+  system_path(image "${work}/game.nes")
+  install("${image}" 1)
+  # The setup, as the player downloaded it, kept in the install folder and
+  # run from there with /uninstall.
+  file(COPY_FILE "${SETUP}" "${folder}/setup${exe}")
+  file(SHA256 "${SETUP}" setup_hash)
+  run_ok(PROGRAM "${folder_sys}${sep}setup${exe}" IN "${folder}" ARGS /uninstall
+         ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT=${work}/shots)
+  expect_last_page(7 tick)
+  expect_state("entry -;desktop no;programs no")
+  # Well after it ended (a deleting command would have run by now), the
+  # copy is all the folder holds.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 5)
+  folder_print(left "${folder}")
+  if(NOT left STREQUAL "setup${exe}=${setup_hash}")
+    message(FATAL_ERROR "the install folder holds: ${left}")
   endif()
 
 elseif(CASE STREQUAL "xdgpaths")
