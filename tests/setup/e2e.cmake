@@ -45,16 +45,18 @@ add_test(NAME setup_e2e_journey
 set_tests_properties(setup_e2e_journey PROPERTIES TIMEOUT 600 LABELS e2e)
 
 # Folders that players and other programs fill (safety_run.cmake), and runs
-# in which a program runs meanwhile (safety_running.sh). Under wine the cases
-# that install into the default folder write the prefix's uninstall entry,
-# and shortcuts moves its shell folders for a while.
+# in which a program runs meanwhile or under limits (safety_running.sh).
+# Under wine the cases that install into the default folder write the
+# prefix's uninstall entry, and shortcuts moves its shell folders for a
+# while.
 set(safety_cases foreign playerfiles readonly links ownlog logtext gonefolder shortcuts setupcopy)
 set(safety_running_cases reinstall selfremoval)
 if(WIN32)
   list(APPEND safety_cases longpath)
-  list(APPEND safety_running_cases running)
+  list(APPEND safety_running_cases running heldlog)
 else()
   list(APPEND safety_cases xdgpaths longxdg fifo)
+  list(APPEND safety_running_cases writelimit pickedself unreadable)
 endif()
 foreach(case ${safety_cases})
   add_test(NAME setup_safety_${case}

@@ -44,6 +44,12 @@
 //                                   line ends, as an editor may: ENCODING
 //                                   utf8bom (after EF BB BF) or utf16le
 //                                   (after FF FE)
+//   e2e_check hold FILE SECONDS READY
+//                                   (Windows) opens FILE as another program
+//                                   may, without sharing its deletion, makes
+//                                   the file READY once it is open and keeps
+//                                   FILE open until READY is deleted, for
+//                                   SECONDS at the most
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -540,6 +546,27 @@ static int resave(const char* path, const char* encoding)
     return test_write_file(path, out) ? 0 : fail("cannot write", path);
 }
 
+static int hold_file(const char* path, int seconds, const char* ready)
+{
+#ifdef _WIN32
+    wchar_t wide[1500];
+    utf8_to_wide(path, wide, 1500);
+    HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return fail("cannot open", path);
+    int ok = test_write_file(ready, std::string("held\n"));
+    for (int i = 0; ok && i < seconds * 10 && platform_presence(ready) != PlatformGone; i++)
+        Sleep(100);
+    CloseHandle(file);
+    return ok ? 0 : fail("cannot write", ready);
+#else
+    (void)seconds;
+    (void)ready;
+    return fail("a Windows command", path);
+#endif
+}
+
 int main(int argc, char** argv)
 {
 #ifdef _WIN32
@@ -594,7 +621,9 @@ int main(int argc, char** argv)
         return print_badge(argv[2]);
     if (argc >= 4 && strcmp(argv[1], "resave") == 0)
         return resave(argv[2], argv[3]);
+    if (argc >= 5 && strcmp(argv[1], "hold") == 0)
+        return hold_file(argv[2], atoi(argv[3]), argv[4]);
     fprintf(stderr, "usage: e2e_check makerom|widen|installdir|folders|shot|installed|removed|"
-                    "gone|copy|state|readonly|clean|shortcut|target|badge|resave ...\n");
+                    "gone|copy|state|readonly|clean|shortcut|target|badge|resave|hold ...\n");
     return 2;
 }

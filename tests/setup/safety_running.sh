@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end runs of the setup program in which something happens while a
-# program runs. Headless (SDL's dummy video and sound drivers).
+# program runs, or that run under limits the shell sets (file sizes,
+# capabilities). Headless (SDL's dummy video and sound drivers).
 #
 #   safety_running.sh CASE SETUP CHECK CART WORK [EMULATOR]
 #
@@ -24,6 +25,31 @@
 #               its environment (Linux: a deleting helper is a fork of it;
 #               wine: no cmd.exe), and its file is still there; once it has
 #               ended its folder goes
+#   writelimit  (POSIX) an install under a file size limit (ulimit -f) that
+#               the game program, the image and a screenshot stay under and
+#               the uninstaller passes. Killed there (SIGXFSZ): every file
+#               it left but install.log is listed in install.log, a retry
+#               ends on the done page and the installed uninstaller removes
+#               everything. With SIGXFSZ ignored, as a disk that fills: the
+#               failed page, no entry, no shortcut, the new install folder
+#               gone again, and the setup's first page as on a machine
+#               without an install (no Uninstall)
+#   pickedself  (POSIX) a reinstall that picks the installed Quillbrook.nes
+#               itself (grown past the game program and a screenshot, as
+#               trailing bytes) under a file size limit that its copy passes,
+#               SIGXFSZ ignored: the failed page, and the picked image as it
+#               was; without the limit the same reinstall ends on the done
+#               page with those bytes installed
+#   unreadable  (POSIX) the install folder made one the user cannot enter
+#               (mode 000; as root the setup runs without the capabilities
+#               that pass file permissions): Remove on the setup's page says
+#               not all was removed and leaves every file, the entry and the
+#               shortcuts; with the mode back a second Remove takes it all
+#   heldlog     (Windows) install.log held open by another program, without
+#               sharing its deletion, while Remove runs on the setup's page:
+#               it says not all was removed, and the uninstaller, the entry
+#               and the log naming the uninstaller stay; once the log is
+#               free the installed uninstaller removes everything
 set -euo pipefail
 
 case=$1 setup=$2 check=$3 cart=$4 work=$5
@@ -48,12 +74,19 @@ fi
 # what the case left in the shared prefix (an install, its entry,
 # shortcuts) goes before the next test that shares the machine starts.
 game_pid=
+holder_pid=
 folder=
 cleanup() {
   if [ -n "$game_pid" ]; then
     kill -KILL -- "-$game_pid" 2>/dev/null || true
     wait "$game_pid" 2>/dev/null || true
   fi
+  # A program holding a file lets it go when its file held goes.
+  if [ -n "$holder_pid" ]; then
+    rm -f "$work/held"
+    wait "$holder_pid" 2>/dev/null || true
+  fi
+  [ -z "$folder" ] || [ ! -d "$folder" ] || chmod u+rwx "$folder" 2>/dev/null || true
   if [ "${#emulator[@]}" -gt 0 ]; then
     "${emulator[@]}" "$check" clean >/dev/null 2>&1 || true
     [ -z "$folder" ] || rm -rf "$folder"
@@ -71,13 +104,23 @@ checker() {
   "${emulator[@]}" "$check" "$@"
 }
 
-# Where a system path lies on the disk.
-disk_path() {
+# What wine's winepath makes of the path $2 with the flag $1 (-u: where a
+# system path lies on the disk; -w: how the programs name a path on the
+# disk); the path itself on POSIX.
+winepath_of() {
   if [ "${#emulator[@]}" -eq 0 ]; then
-    printf '%s\n' "$1"
+    printf '%s\n' "$2"
   else
-    "${emulator[@]}" winepath -u "$1"
+    "${emulator[@]}" winepath "$1" "$2"
   fi
+}
+
+disk_path() {
+  winepath_of -u "$1"
+}
+
+system_path() {
+  winepath_of -w "$1"
 }
 
 # Runs a program of the system (the setup program when the first argument
@@ -100,6 +143,46 @@ take_shots() {
   rm -rf "$work/shots"
   mkdir -p "$work/shots"
   printf '%s' "$list"
+}
+
+# The setup program with the environment assignments given, in the work
+# folder, for at most two minutes, under a file size limit of $1 KiB (bash's
+# ulimit -f blocks); with "ignore" as $2 SIGXFSZ is ignored, so that a write
+# past the limit fails as on a full disk. Sets rc to its exit status.
+run_limited() {
+  local limit=$1 signal=$2
+  shift 2
+  rc=0
+  (
+    cd "$work"
+    ulimit -c 0
+    ulimit -f "$limit"
+    [ "$signal" != ignore ] || trap '' XFSZ
+    exec env "$@" timeout -k 10 120 "$setup"
+  ) || rc=$?
+  echo "$setup under a limit of $limit KiB ($signal) $*: exit status $rc"
+}
+
+# The last run's last screenshot must show page $1; with $2, that badge
+# (e2e_check badge) too.
+expect_last_page() {
+  local last
+  last=$(cd "$work/shots" && ls -1 -- *.ppm 2>/dev/null | sort | tail -n 1 || true)
+  [[ $last =~ _s$1\.ppm$ ]] || fail "the run ended on '$last'; page $1 expected"
+  if [ -n "${2:-}" ]; then
+    local badge
+    badge=$(checker badge "$(system_path "$work/shots/$last")" | tr -d '\r')
+    [ "$badge" = "$2" ] || fail "$last shows the badge '$badge'; $2 expected"
+  fi
+  take_shots >/dev/null
+}
+
+# A screenshot of a page is 1024 x 576 RGB with a 16-byte header.
+shot_bytes=$((1024 * 576 * 3 + 16))
+
+# The size of a file in bytes.
+size_of() {
+  stat -c %s "$1"
 }
 
 # The entry and shortcuts as the checker prints them, joined by ";".
@@ -257,6 +340,129 @@ selfremoval)
     remove_all
   fi
   checker removed || fail "something of the install is left"
+  ;;
+writelimit)
+  [ "${#emulator[@]}" -eq 0 ] || fail "a POSIX case"
+  # The first page of a machine without an install.
+  run - SETUP_FRAMES=10 SETUP_SHOT="$work/shots"
+  cp "$work/shots/shot_0008_s0.ppm" "$work/first_page.ppm"
+  take_shots >/dev/null
+  # An honest install, for the sizes: a limit between the largest of the
+  # game program, the image and a screenshot and the uninstaller.
+  install 4,6,0,11 1
+  largest=$shot_bytes
+  for f in "$folder/QLBK" "$folder/Quillbrook.nes"; do
+    [ "$(size_of "$f")" -le "$largest" ] || largest=$(size_of "$f")
+  done
+  uninstaller=$(size_of "$folder/Uninstall")
+  [ "$uninstaller" -gt $((largest + 8192)) ] || fail "the uninstaller is too small to be cut"
+  limit=$(((largest + uninstaller) / 2 / 1024))
+  remove_all
+
+  # Killed while it copies the uninstaller: the log names all it left.
+  run_limited "$limit" kill SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11 \
+    SETUP_FRAMES=100000
+  [ "$rc" -eq $((128 + 25)) ] || fail "the install was not ended by SIGXFSZ: status $rc"
+  logged=$(log_lines)
+  left=0
+  for f in "$folder"/*; do
+    [ "$f" != "$folder/install.log" ] || continue
+    left=$((left + 1))
+    grep -qxF -- "$f" <<<"$logged" || fail "$f is not in the log: $logged"
+  done
+  [ "$left" -ge 4 ] || fail "the install was killed before it wrote its files: $(ls -A "$folder")"
+  [ "$(state)" = "entry -;desktop no;programs no" ] || fail "state $(state)"
+  # Once there is room, the retry finishes it, and the removal takes all.
+  install 4,6,0,11 1
+  remove_all
+
+  # A disk that fills while the uninstaller is copied: the failed page,
+  # and nothing of the install is left.
+  run_limited "$limit" ignore SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11 \
+    SETUP_FRAMES=100000 SETUP_SHOT="$work/shots"
+  [ "$rc" -eq 0 ] || fail "the setup ended with status $rc"
+  expect_last_page 5 cross
+  [ "$(state)" = "entry -;desktop no;programs no" ] || fail "state $(state)"
+  [ ! -e "$folder" ] || fail "the failed install left $(ls -A "$folder" | paste -sd' ')"
+  run - SETUP_FRAMES=10 SETUP_SHOT="$work/shots"
+  cmp -s "$work/shots/shot_0008_s0.ppm" "$work/first_page.ppm" ||
+    fail "the first page is not that of a machine without an install"
+  take_shots >/dev/null
+  ;;
+pickedself)
+  [ "${#emulator[@]}" -eq 0 ] || fail "a POSIX case"
+  install 4,6,0,11 1
+  # The installed image, grown with trailing bytes (the image still
+  # verifies) past the game program and a screenshot, so that under a
+  # limit they pass it is the first file written over it.
+  largest=$shot_bytes
+  [ "$(size_of "$folder/QLBK")" -le "$largest" ] || largest=$(size_of "$folder/QLBK")
+  truncate -s $((largest + 262144)) "$folder/Quillbrook.nes"
+  cp "$folder/Quillbrook.nes" "$work/picked.nes"
+  run_limited $(((largest + 131072) / 1024)) ignore SETUP_AUTOPICK="$folder/Quillbrook.nes" \
+    SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000 SETUP_SHOT="$work/shots"
+  [ "$rc" -eq 0 ] || fail "the setup ended with status $rc"
+  expect_last_page 5 cross
+  cmp "$folder/Quillbrook.nes" "$work/picked.nes" || fail "the picked image changed"
+  left=$(cd "$folder" && ls -A | sort | paste -sd' ')
+  [ "$left" = "QLBK Quillbrook.nes README.txt Uninstall install.log" ] ||
+    fail "the folder holds: $left"
+  # With room for it, the same reinstall installs those bytes.
+  run - SETUP_AUTOPICK="$folder/Quillbrook.nes" SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000 \
+    SETUP_SHOT="$work/shots"
+  expect_last_page 4 tick
+  checker installed "$work/picked.nes" 1 || fail "the install is not whole"
+  remove_all
+  ;;
+unreadable)
+  [ "${#emulator[@]}" -eq 0 ] || fail "a POSIX case"
+  # As root, the setup runs without the capabilities that pass file
+  # permissions.
+  nocaps=()
+  if [ "$(id -u)" -eq 0 ]; then
+    nocaps=(setpriv --bounding-set=-dac_override,-dac_read_search,-fowner)
+  fi
+  install 4,6,0,11 1
+  files=$(cd "$folder" && sha256sum -- * | sort)
+  before=$(state)
+  chmod 000 "$folder"
+  rc=0
+  (cd "$work" && exec "${nocaps[@]}" env SETUP_SCRIPT=15,13 SETUP_FRAMES=30 \
+     SETUP_SHOT="$work/shots" timeout -k 10 120 "$setup") || rc=$?
+  chmod 755 "$folder"
+  [ "$rc" -eq 0 ] || fail "the setup ended with status $rc"
+  expect_last_page 7 warning
+  [ "$(cd "$folder" && sha256sum -- * | sort)" = "$files" ] || fail "files of the install changed"
+  [ "$(state)" = "$before" ] || fail "state $(state), was $before"
+  run - SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT="$work/shots"
+  expect_last_page 7 tick
+  checker removed || fail "something of the install is left"
+  ;;
+heldlog)
+  [ "${#emulator[@]}" -gt 0 ] || fail "a Windows case"
+  install 4,6,0,11 1
+  # Another program opens the log, sharing reading and writing but not its
+  # deletion, until the file held goes (a minute at the most).
+  ready=$(system_path "$work/held")
+  (cd "$work" && exec "${emulator[@]}" "$check" hold "$folder_sys${sep}install.log" 60 "$ready" \
+     >"$work/holder.txt" 2>&1) &
+  holder_pid=$!
+  for _ in $(seq 1 600); do
+    [ ! -e "$work/held" ] || break
+    kill -0 "$holder_pid" 2>/dev/null || { cat "$work/holder.txt" >&2; fail "the holder ended"; }
+    sleep 0.1
+  done
+  [ -e "$work/held" ] || fail "the log was not held within a minute"
+  run - SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT="$work/shots"
+  kill -0 "$holder_pid" 2>/dev/null || fail "the log was let go before the removal ended"
+  rm "$work/held"
+  wait "$holder_pid" || fail "the holder failed: $(cat "$work/holder.txt")"
+  holder_pid=
+  expect_last_page 7 warning
+  [ -e "$folder/Uninstall.exe" ] || fail "the uninstaller went while its log stays"
+  [ "$(state)" = "entry $folder_sys;desktop no;programs no" ] || fail "state $(state)"
+  log_lines | grep -qxF -- "$folder_sys\\Uninstall.exe" || fail "the log lists: $(log_lines)"
+  remove_all
   ;;
 *)
   fail "unknown case $case"
