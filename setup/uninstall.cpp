@@ -80,18 +80,16 @@ static int uninstall_delete(const char* path)
 // is left.
 static int uninstall_shortcuts(const char* folder, const OursLog* log)
 {
-    char places[OURS_LOG_LINES + 2][INSTALL_LOG_LINE_MAX + 1];
-    int count = 0;
-    if (setup_shortcut_path(PLATFORM_FOLDER_DESKTOP, places[count], sizeof places[0]))
-        count++;
-    if (setup_shortcut_path(PLATFORM_FOLDER_PROGRAMS, places[count], sizeof places[0]))
-        count++;
-    for (int i = 0; log && i < log->count; i++)
-        if (log->kind[i] == OursLineShortcut)
-            snprintf(places[count++], sizeof places[0], "%s", log->line[i]);
     int gone = 1;
-    for (int i = 0; i < count; i++)
-        if (ours_shortcut_starts(places[i], folder) && !uninstall_delete(places[i]))
+    char today[INSTALL_LOG_LINE_MAX + 1];
+    const int csidls[] = {PLATFORM_FOLDER_DESKTOP, PLATFORM_FOLDER_PROGRAMS};
+    for (int csidl : csidls)
+        if (setup_shortcut_path(csidl, today, sizeof today) && ours_shortcut_starts(today, folder) &&
+            !uninstall_delete(today))
+            gone = 0;
+    for (int i = 0; log && i < log->count; i++)
+        if (log->kind[i] == OursLineShortcut && ours_shortcut_starts(log->line[i], folder) &&
+            !uninstall_delete(log->line[i]))
             gone = 0;
     return gone;
 }
