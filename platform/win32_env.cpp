@@ -1,0 +1,89 @@
+// The Win32 side's view of its environment: the variables, the known
+// folders (by CSIDL, through SHGetFolderPathW) and the running program's own
+// file.
+//
+// A variable is read from the process's own environment block with the wide
+// call, so an empty value is told from a missing one. The program's own file
+// is named in its plain form even when the system gives its "\\?\" form.
+#include "win32_shared.h"
+
+#include <shlobj.h>
+
+// ---- the variables ----
+
+char* platform_env_copy(const char* name)
+{
+    wchar_t* wname = platform_utf8_to_wide(name);
+    char* value = nullptr;
+    // The first call gives the size with its terminator (1 for an empty
+    // value, 0 when the variable is missing). A value that grew between the
+    // two calls is asked for again at its new size.
+    DWORD units = (wname && wname[0]) ? GetEnvironmentVariableW(wname, nullptr, 0) : 0;
+    while (units > 0) {
+        wchar_t* wide = (wchar_t*)malloc((size_t)units * sizeof(wchar_t));
+        if (!wide)
+            break;
+        SetLastError(ERROR_SUCCESS);
+        DWORD got = GetEnvironmentVariableW(wname, wide, units);
+        if (got < units && (got > 0 || GetLastError() == ERROR_SUCCESS)) {
+            wide[got] = 0;
+            int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+            value = bytes > 0 ? (char*)malloc((size_t)bytes) : nullptr;
+            if (value && WideCharToMultiByte(CP_UTF8, 0, wide, -1, value, bytes, nullptr,
+                                             nullptr) <= 0)
+                value[0] = 0;
+            free(wide);
+            break;
+        }
+        free(wide);
+        units = got; // grown: the new size; removed meanwhile: 0
+    }
+    free(wname);
+    return value;
+}
+
+// ---- known folders and our own file ----
+
+int platform_known_folder(int csidl, char* out, int size)
+{
+    wchar_t path[MAX_PATH];
+    if (size > 0)
+        out[0] = 0;
+    path[0] = 0;
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return 0;
+    path[MAX_PATH - 1] = 0;
+    return path[0] != 0 && platform_wide_to_utf8(path, out, size);
+}
+
+int platform_module_path(char* out, int size)
+{
+    if (size > 0)
+        out[0] = 0;
+    // A full buffer means the path was cut: ask again with twice the room,
+    // up to the longest path the system has.
+    for (DWORD units = MAX_PATH; units <= PLATFORM_MODULE_UNITS; units *= 2) {
+        wchar_t* path = (wchar_t*)malloc((size_t)units * sizeof(wchar_t));
+        if (!path)
+            return 0;
+        DWORD n = GetModuleFileNameW(nullptr, path, units);
+        if (n > 0 && n < units) {
+            path[n] = 0;
+            // The long form "\\?\C:\..." is named as the other paths are.
+            const wchar_t* plain = path;
+            if (wcsncmp(path, L"\\\\?\\UNC\\", 8) == 0) {
+                plain = path + 6;
+                path[6] = L'\\';
+            } else if (wcsncmp(path, L"\\\\?\\", 4) == 0) {
+                plain = path + 4;
+            }
+            int ok = platform_wide_to_utf8(plain, out, size);
+            free(path);
+            return ok;
+        }
+        free(path);
+        if (n == 0)
+            return 0;
+    }
+    return 0;
+}
