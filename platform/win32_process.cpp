@@ -1,10 +1,12 @@
-// Win32 implementation of the platform interface: processes (the other
-// concerns stand in win32_*.cpp files).
+// Win32 processes: opening a file or starting a program through the shell,
+// the delayed deletion of the uninstaller's own file, and DPI awareness.
+//
+// The deletion is a hidden cmd.exe from the system folder that tries until
+// the file is gone; the paths reach it through its environment, never as
+// command text.
 #include "win32_shared.h"
 
 #include <shellapi.h>
-
-// ---- processes ----
 
 int platform_shell_open(const char* path, const char* working_folder)
 {
