@@ -201,6 +201,10 @@ FILE* platform_create_file(const char* path, int executable);
 // link: a link, a folder, a FIFO or a device is refused. Null on failure.
 FILE* platform_open_append(const char* path);
 
+// Cuts the open file f back to length bytes (its stream flushed first); 1 on
+// success.
+int platform_truncate(FILE* f, int64_t length);
+
 // Moves the file from over the name to in the same folder, replacing any
 // file or link at to (the link itself, never what it leads to): POSIX
 // rename, Windows MoveFileExW with MOVEFILE_REPLACE_EXISTING. A folder at to
@@ -234,12 +238,27 @@ void platform_dir_close(PlatformDir* dir);
 struct PlatformKey {
     void* handle;
 };
-// Opens (write: creates or opens for writing) a key; 1 on success.
+// Opens a key for reading, or for writing its values (write 1); 1 on
+// success. Windows creates the key when it opens it for writing; POSIX
+// makes nothing until platform_key_commit.
 int platform_key_open(const char* key, int write, PlatformKey* out);
 void platform_key_close(PlatformKey* key);
-// Sets a text (REG_SZ) or a number (REG_DWORD) value; 1 on success.
+// Sets a text (REG_SZ) or a number (REG_DWORD) value on a key opened for
+// writing; 1 on success. Windows sets each value in the registry at once
+// (the registry keeps each value whole); POSIX keeps them with the key's
+// other values until platform_key_commit.
 int platform_key_set_text(PlatformKey* key, const char* name, const char* text);
 int platform_key_set_number(PlatformKey* key, const char* name, uint32_t value);
+// Makes the values set since the key was opened for writing the key's, all
+// at once: POSIX writes the key's whole file under its staging name
+// (platform_key_staging_path) and moves it over the file, so that a key is
+// never found half written; Windows has set them already. 1 when the key
+// holds every value set on it.
+int platform_key_commit(PlatformKey* key);
+// The file that platform_key_commit writes a key's values to before it moves
+// it over the key's own (POSIX): 1 with its path in out (size bytes). 0 with
+// out empty where there is none (Windows) or the key is no key.
+int platform_key_staging_path(const char* key, char* out, int size);
 // Reads a text value into out (size bytes, always ended): 1 only when the
 // value exists, is of the text type and fits.
 int platform_key_get_text(PlatformKey* key, const char* name, char* out, int size);
@@ -253,11 +272,13 @@ int platform_make_shortcut(const char* link_path, const char* target,
                            const char* working_folder, const char* description);
 
 // Reads what the shortcut at link_path starts: 1 with the target program's
-// path in out (size bytes), 0 (out empty) when link_path is no shortcut that
-// can be read: missing, a link, a folder, not a shortcut, or one without a
-// program. Windows: the shell link's target; POSIX: the first argument of
-// the desktop entry's Exec key, its quoting and escapes undone.
-int platform_read_shortcut(const char* link_path, char* out, int size);
+// path in out (size bytes) and *arguments 1 when the shortcut hands the
+// program arguments (0 when it starts it with none), 0 (out empty) when
+// link_path is no shortcut that can be read: missing, a link, a folder, not
+// a shortcut, or one without a program. Windows: the shell link's target and
+// arguments; POSIX: the first argument of the desktop entry's Exec key, its
+// quoting and escapes undone, and whatever follows it.
+int platform_read_shortcut(const char* link_path, char* out, int size, int* arguments);
 
 // The system's open-file dialog for cartridge images (filters "NES ROM
 // (.nes, .zip)" and "All files"), owned by the program's SDL window (may be
@@ -276,13 +297,40 @@ int platform_pick_folder(SDL_Window* owner, const char* title, char* out, int si
 int platform_shell_open(const char* path, const char* working_folder);
 
 // Starts a hidden process, not waited for, that force-deletes the file at
-// path as soon as it can be deleted, and then removes folder when it is
-// empty. The running program's own file cannot be deleted (Windows), or is
-// kept (POSIX), until the program has ended; the process waits for that at
-// most about a minute. Windows tries about once a second and then gives
-// up; POSIX looks every half second and then deletes anyway. 1 when it
-// started.
-int platform_delete_after_exit(const char* path, const char* folder);
+// path as soon as it can be deleted, then, once it is gone, the file at
+// then_path (may be null), and then removes folder when it is empty. The
+// running program's own file cannot be deleted (Windows), or is kept
+// (POSIX), until the program has ended; the process waits for that at most
+// about a minute. Windows tries about once a second and then gives up;
+// POSIX looks every half second and then deletes anyway. The setup lock,
+// when this process holds it, stays held until the process is done
+// (POSIX; a Windows mutex cannot be handed on). 1 when it started.
+int platform_delete_after_exit(const char* path, const char* then_path, const char* folder);
+
+// ---- one setup at a time ----
+
+// The per-user lock that a setup or uninstaller holds from the first change
+// it makes to an install to its last, so that no two change one at once.
+// The system lets it go when its holder ends, however it ends: Windows a
+// named mutex of the session, POSIX flock on a file beside the uninstall
+// entry store. Takes it, waiting at most wait_ms for another holder to let
+// go: 1 when this process holds it (or a lock cannot be had at all here, so
+// that no other process can hold one either), 0 when another process holds
+// it. Taking it again while held is 1 and holds it once.
+int platform_setup_lock_take(int wait_ms);
+// Lets the lock go (nothing when it is not held).
+void platform_setup_lock_release();
+
+// ---- a seam for tests ----
+
+// Called, when set, before every change that the platform layer makes to
+// files, folders, shortcuts and the entry store (and before each line the
+// setup adds to its log), with what it is and the path: null in the
+// programs. Tests end the process there to see what a kill at that moment
+// leaves behind.
+extern void (*platform_change_hook)(const char* what, const char* path);
+// Calls platform_change_hook when it is set.
+void platform_change_point(const char* what, const char* path);
 
 // Declares the process DPI-aware (Windows); nothing elsewhere.
 void platform_set_dpi_aware();

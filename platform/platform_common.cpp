@@ -55,3 +55,11 @@ int platform_same_file(const char* a, const char* b)
     // Not both known: only the same path is the same file.
     return platform_same_path(a, b);
 }
+
+void (*platform_change_hook)(const char* what, const char* path);
+
+void platform_change_point(const char* what, const char* path)
+{
+    if (platform_change_hook)
+        platform_change_hook(what, path);
+}

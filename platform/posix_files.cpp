@@ -138,11 +138,13 @@ int platform_is_folder(const char* path)
 
 int platform_make_folder(const char* path)
 {
+    platform_change_point("make folder", path);
     return mkdir(path, 0777) == 0;
 }
 
 int platform_remove_folder(const char* path)
 {
+    platform_change_point("remove folder", path);
     return rmdir(path) == 0;
 }
 
@@ -152,6 +154,7 @@ int platform_delete_file(const char* path)
     // A folder is not a file (unlink of a folder fails on Linux anyway).
     if (lstat(path, &st) != 0 || S_ISDIR(st.st_mode))
         return 0;
+    platform_change_point("delete", path);
     return unlink(path) == 0;
 }
 
@@ -231,6 +234,7 @@ int platform_copy_file(const char* from, const char* to)
         close(in);
         return 0;
     }
+    platform_change_point("copy", to);
     int out = platform_open_file(to, O_WRONLY | O_CREAT | O_TRUNC, src.st_mode & 0777, nullptr);
     if (out < 0) {
         close(in);
@@ -263,6 +267,7 @@ FILE* platform_create_file(const char* path, int executable)
     // O_EXCL: a file, a folder or a link (even one to nothing) at path fails
     // the open; what is there is never opened or followed.
     mode_t mode = executable ? 0755 : 0644;
+    platform_change_point("create", path);
     int fd = platform_open_file(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode, nullptr);
     if (fd < 0)
         return nullptr;
@@ -293,5 +298,14 @@ int platform_replace_file(const char* from, const char* to)
     struct stat st;
     if (lstat(to, &st) == 0 && S_ISDIR(st.st_mode))
         return 0;
+    platform_change_point("replace", to);
     return rename(from, to) == 0;
+}
+
+int platform_truncate(FILE* f, int64_t length)
+{
+    if (!f || length < 0 || fflush(f) != 0)
+        return 0;
+    platform_change_point("truncate", "");
+    return ftruncate(fileno(f), (off_t)length) == 0;
 }

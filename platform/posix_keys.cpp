@@ -6,9 +6,12 @@
 // written: "name=sz:text" or "name=dword:N". Backslash, line feed and carriage
 // return are written as \\, \n and \r (and "=" in a name as \=), so no value
 // can break the file. Value names compare ignoring ASCII case, as the
-// registry's do. A value is set by writing the whole file beside the old one
-// and renaming it over it. Only regular files are opened as keys (never
-// waiting on a FIFO in their place).
+// registry's do. A key opened for writing gathers its values in memory (its
+// earlier values first); platform_key_commit writes the whole file under the
+// staging name beside it ("<key>.reg.new") and renames it over the key's
+// file, so that a key is never found half written, whenever the program
+// ends. Only regular files are opened as keys (never waiting on a FIFO in
+// their place).
 #include "posix_shared.h"
 
 #include <fcntl.h>
@@ -18,17 +21,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// What an open key holds: its file and whether it was opened for writing.
+// What an open key holds: its file, whether it was opened for writing, and
+// for writing the key's text as it will be committed.
 struct PosixKey {
     char path[PLATFORM_PATH_MAX];
     int write;
+    int failed;      // a value could not be set
+    char* text;      // the values, one line each (writing only)
+    size_t length;
+    size_t capacity;
 };
 
 // Largest key file read; a larger one is treated as unreadable.
 enum { PLATFORM_KEY_FILE_MAX = 1 << 20 };
 
-// The store's root folder.
-static int platform_key_root(char* out, size_t size)
+int platform_key_root(char* out, size_t size)
 {
     char data[PLATFORM_PATH_MAX];
     return platform_xdg_base("XDG_DATA_HOME", ".local/share", data, sizeof data) &&
@@ -158,23 +165,19 @@ static int platform_key_line_is(const char* line, const char* end, const char* n
 }
 
 // Sets one value: "sz:" or "dword:" followed by payload (escaped when
-// escape is set). The other values keep their order; the file is replaced
-// as a whole (written beside it, then renamed over it).
+// escape is set), in the key's text; the other values keep their order.
 static int platform_key_set(PlatformKey* key, const char* name, const char* type,
                             const char* payload, int escape)
 {
     PosixKey* pk = (PosixKey*)key->handle;
     if (!pk || !pk->write || !name)
         return 0;
-    char* old = platform_read_small_file(pk->path, PLATFORM_KEY_FILE_MAX, 1);
-    if (!old)
-        return 0;
     char* out = nullptr;
     size_t length = 0;
     size_t capacity = 0;
     int ok = platform_append(&out, &length, &capacity, "", 0);
     int replaced = 0;
-    const char* line = old;
+    const char* line = pk->text ? pk->text : "";
     while (ok && *line) {
         const char* end;
         const char* next = platform_key_split_line(line, &end);
@@ -194,25 +197,16 @@ static int platform_key_set(PlatformKey* key, const char* name, const char* type
     }
     if (ok && !replaced)
         ok = platform_key_append_value(&out, &length, &capacity, name, type, payload, escape);
-    free(old);
-    char temp[PLATFORM_PATH_MAX];
-    int n = snprintf(temp, sizeof temp, "%s.new", pk->path);
-    ok = ok && n > 0 && (size_t)n < sizeof temp;
-    if (ok) {
-        int fd = platform_open_file(temp, O_WRONLY | O_CREAT | O_TRUNC, 0600, nullptr);
-        ok = fd >= 0;
-        if (ok) {
-            ok = platform_write_all(fd, out, length);
-            if (close(fd) != 0)
-                ok = 0;
-            if (ok)
-                ok = rename(temp, pk->path) == 0;
-            if (!ok)
-                unlink(temp);
-        }
+    if (!ok) {
+        free(out);
+        pk->failed = 1;
+        return 0;
     }
-    free(out);
-    return ok;
+    free(pk->text);
+    pk->text = out;
+    pk->length = length;
+    pk->capacity = capacity;
+    return 1;
 }
 
 int platform_key_open(const char* key, int write, PlatformKey* out)
@@ -223,23 +217,22 @@ int platform_key_open(const char* key, int write, PlatformKey* out)
         return 0;
     int ok = platform_key_file(key, 0, pk->path, sizeof pk->path);
     struct stat st;
-    if (ok && write) {
-        // Create the key's folders and its (empty) file when missing.
-        char* slash = strrchr(pk->path, '/');
-        *slash = 0;
-        ok = platform_make_folders(pk->path, 0700);
-        *slash = '/';
-        if (ok) {
-            int fd = platform_open_file(pk->path, O_WRONLY | O_CREAT, 0600, nullptr);
-            ok = fd >= 0;
-            if (fd >= 0)
-                close(fd);
-        }
-    }
-    if (ok)
+    if (ok && write && platform_presence(pk->path) == PlatformGone) {
+        // A new key: nothing is made before the commit.
+        ok = platform_append(&pk->text, &pk->length, &pk->capacity, "", 0);
+    } else if (ok) {
         ok = stat(pk->path, &st) == 0 && S_ISREG(st.st_mode) &&
              access(pk->path, write ? (R_OK | W_OK) : R_OK) == 0;
+        if (ok && write) {
+            // The key's values so far, which the commit keeps.
+            pk->text = platform_read_small_file(pk->path, PLATFORM_KEY_FILE_MAX, 1);
+            ok = pk->text != nullptr;
+            pk->length = ok ? strlen(pk->text) : 0;
+            pk->capacity = pk->length + 1;
+        }
+    }
     if (!ok) {
+        free(pk->text);
         free(pk);
         return 0;
     }
@@ -250,8 +243,60 @@ int platform_key_open(const char* key, int write, PlatformKey* out)
 
 void platform_key_close(PlatformKey* key)
 {
-    free(key->handle);
+    PosixKey* pk = (PosixKey*)key->handle;
+    if (pk)
+        free(pk->text);
+    free(pk);
     key->handle = nullptr;
+}
+
+int platform_key_staging_path(const char* key, char* out, int size)
+{
+    if (size <= 0)
+        return 0;
+    out[0] = 0;
+    char path[PLATFORM_PATH_MAX];
+    if (!key || !platform_key_file(key, 0, path, sizeof path))
+        return 0;
+    int n = snprintf(out, (size_t)size, "%s.new", path);
+    if (n < 0 || n >= size) {
+        out[0] = 0;
+        return 0;
+    }
+    return 1;
+}
+
+int platform_key_commit(PlatformKey* key)
+{
+    PosixKey* pk = (PosixKey*)key->handle;
+    if (!pk || !pk->write || pk->failed || !pk->text)
+        return 0;
+    char staging[PLATFORM_PATH_MAX];
+    int n = snprintf(staging, sizeof staging, "%s.new", pk->path);
+    if (n < 0 || (size_t)n >= sizeof staging)
+        return 0;
+    char* slash = strrchr(pk->path, '/');
+    *slash = 0;
+    int ok = platform_make_folders(pk->path, 0700);
+    *slash = '/';
+    if (!ok)
+        return 0;
+    // The staging file is the store's own: one left by a commit that was
+    // cut short is written over, never followed where it is a link.
+    platform_change_point("write", staging);
+    int fd = platform_open_file(staging, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600, nullptr);
+    if (fd < 0)
+        return 0;
+    ok = platform_write_all(fd, pk->text, pk->length) && fsync(fd) == 0;
+    if (close(fd) != 0)
+        ok = 0;
+    if (ok) {
+        platform_change_point("rename", pk->path);
+        ok = rename(staging, pk->path) == 0;
+    }
+    if (!ok)
+        unlink(staging);
+    return ok;
 }
 
 int platform_key_set_text(PlatformKey* key, const char* name, const char* text)
@@ -274,7 +319,9 @@ int platform_key_get_text(PlatformKey* key, const char* name, char* out, int siz
     PosixKey* pk = (PosixKey*)key->handle;
     if (!pk || !name)
         return 0;
-    char* data = platform_read_small_file(pk->path, PLATFORM_KEY_FILE_MAX, 1);
+    // A key opened for writing answers with the values set on it.
+    char* data = pk->write ? strdup(pk->text ? pk->text : "")
+                           : platform_read_small_file(pk->path, PLATFORM_KEY_FILE_MAX, 1);
     if (!data)
         return 0;
     int ok = 0;
@@ -318,7 +365,10 @@ int platform_key_delete(const char* key)
             return 0;
     }
     struct stat st;
-    if (lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || unlink(path) != 0)
+    if (lstat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    platform_change_point("delete", path);
+    if (unlink(path) != 0)
         return 0;
     rmdir(folder);
     // The parents' folders go too once empty (the root stays).

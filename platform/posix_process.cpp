@@ -186,7 +186,7 @@ static int platform_process_running(pid_t pid, const char* stat_path)
     return !(close_paren && close_paren[1] == ' ' && close_paren[2] == 'Z');
 }
 
-int platform_delete_after_exit(const char* path, const char* folder)
+int platform_delete_after_exit(const char* path, const char* then_path, const char* folder)
 {
     if (!path || !path[0] || !folder || !folder[0])
         return 0;
@@ -201,8 +201,10 @@ int platform_delete_after_exit(const char* path, const char* folder)
     char stat_path[64];
     snprintf(stat_path, sizeof stat_path, "/proc/%ld/stat", (long)waited);
 
-    // Detached and quiet, holding no folder and no descriptor of ours.
-    pid_t child = platform_fork_detached(-1, 1);
+    // Detached and quiet, holding no folder and no descriptor of ours but
+    // the setup lock's, when held: no other setup changes the folder until
+    // this is done.
+    pid_t child = platform_fork_detached(platform_setup_lock_fd(), 1);
     if (child < 0)
         return 0;
     if (child == 0) {
@@ -216,6 +218,9 @@ int platform_delete_after_exit(const char* path, const char* folder)
             }
         }
         unlink(path);
+        struct stat gone;
+        if (then_path && then_path[0] && lstat(path, &gone) != 0 && errno == ENOENT)
+            unlink(then_path);
         rmdir(folder);
         _exit(0);
     }

@@ -101,6 +101,17 @@ int platform_write_all(int fd, const char* data, size_t length);
 // is a folder afterwards.
 int platform_make_folders(const char* path, mode_t mode);
 
+// ---- the uninstall entry store (posix_keys.cpp) ----
+
+// The store's root folder, $XDG_DATA_HOME/qlbk-registry; 1 when known.
+int platform_key_root(char* out, size_t size);
+
+// ---- the setup lock (posix_lock.cpp) ----
+
+// The descriptor that holds the setup lock, or -1 when this process does
+// not hold it: a process started to finish a removal keeps it open.
+int platform_setup_lock_fd();
+
 // ---- the home and XDG base folders (posix_env.cpp) ----
 
 // The home folder: $HOME when it holds an absolute path; 1 when known.

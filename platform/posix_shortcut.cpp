@@ -85,7 +85,9 @@ int platform_make_shortcut(const char* link_path, const char* target,
     free(quoted);
     if (ok) {
         // Launchers want desktop entries on the desktop to be executable.
-        int fd = platform_open_file(link_path, O_WRONLY | O_CREAT | O_TRUNC, 0755, nullptr);
+        platform_change_point("shortcut", link_path);
+        int fd = platform_open_file(link_path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0755,
+                                    nullptr);
         ok = fd >= 0;
         if (ok) {
             ok = fchmod(fd, 0755) == 0 && platform_write_all(fd, text, length);
@@ -117,8 +119,9 @@ static void platform_unescape_entry_string(char* text)
 
 // The first argument of an Exec value into out (size bytes): a quoted one
 // with its backslash escapes undone, else the text up to the first space;
-// "%%" is "%" in both. 1 when there is one and it fits.
-static int platform_exec_program(const char* exec, char* out, int size)
+// "%%" is "%" in both. 1 when there is one and it fits, with *rest at what
+// follows it (the program's arguments, after spaces).
+static int platform_exec_program(const char* exec, char* out, int size, const char** rest)
 {
     int length = 0;
     const char* p = exec;
@@ -143,12 +146,16 @@ static int platform_exec_program(const char* exec, char* out, int size)
     }
     if (quoted && *p != '"')
         return 0; // an unended quote
+    if (quoted)
+        p++;
     out[length] = 0;
+    *rest = p;
     return length > 0;
 }
 
-int platform_read_shortcut(const char* link_path, char* out, int size)
+int platform_read_shortcut(const char* link_path, char* out, int size, int* arguments)
 {
+    *arguments = 0;
     if (size <= 0)
         return 0;
     out[0] = 0;
@@ -179,9 +186,13 @@ int platform_read_shortcut(const char* link_path, char* out, int size)
                 while (*value == ' ')
                     value++;
                 platform_unescape_entry_string(value);
-                found = platform_exec_program(value, out, size);
+                const char* rest = "";
+                found = platform_exec_program(value, out, size, &rest);
                 if (!found)
                     break;
+                while (*rest == ' ' || *rest == '\t')
+                    rest++;
+                *arguments = *rest != 0;
             }
         }
         line = next;

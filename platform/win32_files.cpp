@@ -117,6 +117,7 @@ int platform_is_folder(const char* path)
 int platform_make_folder(const char* path)
 {
     wchar_t* wpath = platform_path_to_wide(path);
+    platform_change_point("make folder", path);
     int ok = wpath && wpath[0] && CreateDirectoryW(wpath, nullptr);
     free(wpath);
     return ok;
@@ -125,6 +126,7 @@ int platform_make_folder(const char* path)
 int platform_remove_folder(const char* path)
 {
     wchar_t* wpath = platform_path_to_wide(path);
+    platform_change_point("remove folder", path);
     int ok = wpath && wpath[0] && RemoveDirectoryW(wpath);
     free(wpath);
     return ok;
@@ -133,6 +135,8 @@ int platform_remove_folder(const char* path)
 int platform_delete_file(const char* path)
 {
     wchar_t* wpath = platform_path_to_wide(path);
+    if (wpath && wpath[0] && GetFileAttributesW(wpath) != INVALID_FILE_ATTRIBUTES)
+        platform_change_point("delete", path);
     int ok = wpath && wpath[0] && DeleteFileW(wpath);
     if (!ok && wpath && wpath[0] && GetLastError() == ERROR_ACCESS_DENIED) {
         // A read-only file is refused: clear the attribute and try again,
@@ -159,6 +163,8 @@ int platform_copy_file(const char* from, const char* to)
 {
     wchar_t* wfrom = platform_path_to_wide(from);
     wchar_t* wto = platform_path_to_wide(to);
+    if (wfrom && wto && wfrom[0] && wto[0])
+        platform_change_point("copy", to);
     int ok = wfrom && wto && wfrom[0] && wto[0] && CopyFileW(wfrom, wto, FALSE);
     free(wfrom);
     free(wto);
@@ -183,6 +189,7 @@ static FILE* platform_stream_of(HANDLE h, int flags, const char* mode)
 FILE* platform_create_file(const char* path, int)
 {
     wchar_t* wpath = platform_path_to_wide(path);
+    platform_change_point("create", path);
     // CREATE_NEW fails on anything at the name, a link included.
     HANDLE h = (wpath && wpath[0])
                    ? CreateFileW(wpath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
@@ -201,9 +208,12 @@ FILE* platform_open_append(const char* path)
 {
     wchar_t* wpath = platform_path_to_wide(path);
     // The name itself is opened (a link is not followed) and must be a plain
-    // file on a disk.
+    // file on a disk. Writing rights beside appending let a run cut back
+    // what it appended (platform_truncate).
     HANDLE h = (wpath && wpath[0])
-                   ? CreateFileW(wpath, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                   ? CreateFileW(wpath,
+                                 FILE_APPEND_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES |
+                                     SYNCHRONIZE,
                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
                    : INVALID_HANDLE_VALUE;
@@ -223,9 +233,19 @@ int platform_replace_file(const char* from, const char* to)
 {
     wchar_t* wfrom = platform_path_to_wide(from);
     wchar_t* wto = platform_path_to_wide(to);
+    if (wfrom && wto && wfrom[0] && wto[0])
+        platform_change_point("replace", to);
     int ok = wfrom && wto && wfrom[0] && wto[0] &&
              MoveFileExW(wfrom, wto, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     free(wfrom);
     free(wto);
     return ok;
+}
+
+int platform_truncate(FILE* f, int64_t length)
+{
+    if (!f || length < 0 || fflush(f) != 0)
+        return 0;
+    platform_change_point("truncate", "");
+    return _chsize_s(_fileno(f), length) == 0;
 }

@@ -24,8 +24,9 @@ int platform_shell_open(const char* path, const char* working_folder)
     return ok;
 }
 
-// The hidden command that deletes the uninstaller and its folder. The paths
-// reach it through two variables of the environment that it inherits, never
+// The hidden command that deletes the uninstaller, then the log that lists
+// it, and its folder. The paths reach it through variables of the
+// environment that it inherits, never
 // as command text: cmd expands each once and does not parse the value again,
 // so a folder named like "%TEMP%" or holding "&" stays that folder. Delayed
 // expansion is switched off, so "!" is plain text too.
@@ -34,14 +35,16 @@ int platform_shell_open(const char* path, const char* working_folder)
 // for as long as the player reads its last page: the command tries at once
 // and then about once a second (two loopback pings; cmd has no shorter wait
 // that works without a console), 60 times at most, until the file is gone;
-// only then does it remove the folder, which goes when it is empty. The
+// only then does it delete the log and remove the folder, which goes when
+// it is empty. The
 // loop counter is used once before the first path variable, so that no
 // stray "%" stands between the loop's own and the paths' (on the command
 // line cmd leaves an unknown "%...%" as it stands).
 static const wchar_t platform_delete_command[] =
     L"\\cmd.exe\" /d /v:off /c for /l %i in (1,1,60) do (set QLBK_UNINSTALL_TRY=%i& "
     L"del /f /q \"%QLBK_UNINSTALL_FILE%\" >nul 2>nul & "
-    L"if not exist \"%QLBK_UNINSTALL_FILE%\" (rmdir \"%QLBK_UNINSTALL_DIR%\" >nul 2>nul & exit) & "
+    L"if not exist \"%QLBK_UNINSTALL_FILE%\" (del /f /q \"%QLBK_UNINSTALL_THEN%\" >nul 2>nul & "
+    L"rmdir \"%QLBK_UNINSTALL_DIR%\" >nul 2>nul & exit) & "
     L"ping -n 2 127.0.0.1 >nul)";
 
 // A path as the command's "del" and "rmdir" can take it, newly allocated
@@ -74,16 +77,19 @@ static wchar_t* platform_command_path(const char* path)
     return shorter;
 }
 
-int platform_delete_after_exit(const char* path, const char* folder)
+int platform_delete_after_exit(const char* path, const char* then_path, const char* folder)
 {
     wchar_t* wpath = platform_command_path(path);
+    // Without a second file, the first stands in for it (deleted already).
+    wchar_t* wthen = platform_command_path(then_path && then_path[0] ? then_path : path);
     wchar_t* wfolder = platform_command_path(folder);
     int ok = 0;
     wchar_t system[MAX_PATH];
     UINT system_length = GetSystemDirectoryW(system, MAX_PATH);
-    if (wpath && wfolder && wpath[0] && wfolder[0] && system_length > 0 &&
+    if (wpath && wthen && wfolder && wpath[0] && wfolder[0] && system_length > 0 &&
         system_length < MAX_PATH &&
         SetEnvironmentVariableW(L"QLBK_UNINSTALL_FILE", wpath) &&
+        SetEnvironmentVariableW(L"QLBK_UNINSTALL_THEN", wthen) &&
         SetEnvironmentVariableW(L"QLBK_UNINSTALL_DIR", wfolder)) {
         // "<system>\cmd.exe" from the system folder, never a cmd.exe found
         // beside the program; it runs in the system folder so that its
@@ -108,6 +114,7 @@ int platform_delete_after_exit(const char* path, const char* folder)
         }
     }
     free(wpath);
+    free(wthen);
     free(wfolder);
     return ok;
 }

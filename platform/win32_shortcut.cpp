@@ -2,8 +2,9 @@
 // IShellLinkW COM object, each call in a single-threaded apartment of its own.
 //
 // Reading gives the program a shortcut starts: the target the shell takes
-// from the link's item list, else the path stored in the link. A folder or a
-// link under the shortcut's name is not read.
+// from the link's item list, else the path stored in the link, and whether
+// the link hands it arguments. A folder or a link under the shortcut's name
+// is not read.
 #include "win32_shared.h"
 
 #include <objbase.h>
@@ -31,6 +32,7 @@ int platform_make_shortcut(const char* link_path, const char* target,
             link->SetIconLocation(wtarget, 0);
             IPersistFile* file = nullptr;
             if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void**)&file)) && file) {
+                platform_change_point("shortcut", link_path);
                 saved = SUCCEEDED(file->Save(wlink, TRUE)) ? 1 : 0;
                 file->Release();
             }
@@ -45,8 +47,9 @@ int platform_make_shortcut(const char* link_path, const char* target,
     return saved;
 }
 
-int platform_read_shortcut(const char* link_path, char* out, int size)
+int platform_read_shortcut(const char* link_path, char* out, int size, int* arguments)
 {
+    *arguments = 0;
     if (size <= 0)
         return 0;
     out[0] = 0;
@@ -76,6 +79,14 @@ int platform_read_shortcut(const char* link_path, char* out, int size)
                              S_OK)
                         ok = 1;
                     CoTaskMemFree(items);
+                    // What it hands the program: anything but spaces.
+                    wchar_t given[1024] = L"";
+                    if (ok && SUCCEEDED(link->GetArguments(given, 1024))) {
+                        given[1023] = 0;
+                        for (const wchar_t* p = given; *p; p++)
+                            if (*p != L' ' && *p != L'\t')
+                                *arguments = 1;
+                    }
                 }
                 file->Release();
             }
@@ -89,7 +100,9 @@ int platform_read_shortcut(const char* link_path, char* out, int size)
         free(target);
     }
     free(wlink);
-    if (!ok)
+    if (!ok) {
         out[0] = 0;
+        *arguments = 0;
+    }
     return ok;
 }

@@ -374,6 +374,7 @@ static void install_write_entry(const char* folder, const char* game_path,
     platform_key_set_number(&key, "NoModify", 1);
     platform_key_set_number(&key, "NoRepair", 1);
     platform_key_set_number(&key, "EstimatedSize", game_program_size / 1024 + 400);
+    platform_key_commit(&key);
     platform_key_close(&key);
 }
 

@@ -326,7 +326,8 @@ static int ours_shortcut_folder(const char* link_path, char* folder, int size)
 {
     char target[INSTALL_LOG_LINE_MAX + 1];
     int name_at = 0;
-    return platform_read_shortcut(link_path, target, sizeof target) &&
+    int arguments = 0;
+    return platform_read_shortcut(link_path, target, sizeof target, &arguments) &&
            ours_split_line_as(OURS_HOST_STYLE, target, folder, size, &name_at) &&
            ours_same_name(target + name_at, SETUP_GAME_FILE);
 }

@@ -233,7 +233,7 @@ void uninstall_run(const char* folder, int self)
 void uninstall_start_exit_removal()
 {
     if (uninstall_exit_file[0] && uninstall_exit_folder[0])
-        platform_delete_after_exit(uninstall_exit_file, uninstall_exit_folder);
+        platform_delete_after_exit(uninstall_exit_file, nullptr, uninstall_exit_folder);
     uninstall_exit_file[0] = 0;
     uninstall_exit_folder[0] = 0;
 }

@@ -181,15 +181,24 @@ TEST_F(PlatformPosixKeys, KeyIsATextFileOfValuesInOrder)
     const std::string store = home + "/data/qlbk-registry";
     const std::string file =
         store + "/Software/Microsoft/Windows/CurrentVersion/Uninstall/" QLBK_PER_USER_NAME ".reg";
+    char staging[4096];
+    ASSERT_EQ(platform_key_staging_path(uninstall_key, staging, sizeof staging), 1);
+    EXPECT_EQ(std::string(staging), file + ".new");
     PlatformKey k;
     ASSERT_EQ(platform_key_open(uninstall_key, 1, &k), 1);
-    std::string bytes;
-    ASSERT_TRUE(test_read_file(file, &bytes));
-    EXPECT_EQ(bytes, "") << "opening for writing makes the key";
+    EXPECT_FALSE(exists(file)) << "nothing is made before the commit";
     EXPECT_EQ(platform_key_set_text(&k, "DisplayName", "Quillbrook (native PC edition)"), 1);
     EXPECT_EQ(platform_key_set_text(&k, "InstallLocation", "/games/q"), 1);
     EXPECT_EQ(platform_key_set_number(&k, "EstimatedSize", 2958), 1);
     EXPECT_EQ(platform_key_set_number(&k, "NoModify", 4294967295u), 1);
+    EXPECT_FALSE(exists(file)) << "a key is never found half written";
+    char out[256];
+    EXPECT_EQ(platform_key_get_text(&k, "InstallLocation", out, sizeof out), 1)
+        << "the key opened for writing answers with what was set";
+    EXPECT_STREQ(out, "/games/q");
+    EXPECT_EQ(platform_key_commit(&k), 1);
+    platform_key_close(&k);
+    std::string bytes;
     ASSERT_TRUE(test_read_file(file, &bytes));
     EXPECT_EQ(bytes, "DisplayName=sz:Quillbrook (native PC edition)\n"
                      "InstallLocation=sz:/games/q\n"
@@ -197,25 +206,36 @@ TEST_F(PlatformPosixKeys, KeyIsATextFileOfValuesInOrder)
                      "NoModify=dword:4294967295\n");
 
     // Replacing values keeps their places; names compare ignoring case.
+    // Values set and not committed change nothing (a program that ends
+    // between two values leaves the key whole).
+    ASSERT_EQ(platform_key_open(uninstall_key, 1, &k), 1);
+    EXPECT_EQ(platform_key_set_text(&k, "InstallLocation", "/games/cut"), 1);
+    platform_key_close(&k);
+    ASSERT_TRUE(test_read_file(file, &bytes));
+    EXPECT_NE(bytes.find("InstallLocation=sz:/games/q\n"), std::string::npos);
+    // A staging file that a commit cut short left is written over.
+    ASSERT_TRUE(put_file(staging, "left by a commit that was cut short", 0600));
+    ASSERT_EQ(platform_key_open(uninstall_key, 1, &k), 1);
     EXPECT_EQ(platform_key_set_text(&k, "installlocation", "/games/new"), 1);
     EXPECT_EQ(platform_key_set_text(&k, "EstimatedSize", "text now"), 1);
     // Line ends, backslashes and "=" in names cannot break the file.
     EXPECT_EQ(platform_key_set_text(&k, "a=b\nc", "x\ny\\n\rz"), 1);
+    EXPECT_EQ(platform_key_commit(&k), 1);
+    platform_key_close(&k);
     ASSERT_TRUE(test_read_file(file, &bytes));
     EXPECT_EQ(bytes, "DisplayName=sz:Quillbrook (native PC edition)\n"
                      "installlocation=sz:/games/new\n"
                      "EstimatedSize=sz:text now\n"
                      "NoModify=dword:4294967295\n"
                      "a\\=b\\nc=sz:x\\ny\\\\n\\rz\n");
-    platform_key_close(&k);
 
     ASSERT_EQ(platform_key_open(uninstall_key, 0, &k), 1);
-    char out[256];
     EXPECT_EQ(platform_key_get_text(&k, "a=b\nc", out, sizeof out), 1);
     EXPECT_STREQ(out, "x\ny\\n\rz");
     EXPECT_EQ(platform_key_get_text(&k, "INSTALLLOCATION", out, sizeof out), 1);
     EXPECT_STREQ(out, "/games/new");
     EXPECT_EQ(platform_key_get_text(&k, "NoModify", out, sizeof out), 0);
+    EXPECT_EQ(platform_key_commit(&k), 0) << "opened for reading";
     platform_key_close(&k);
 
     struct stat st;
@@ -236,8 +256,10 @@ TEST_F(PlatformPosixKeys, KeyWithSubkeysStays)
     set_variable("XDG_DATA_HOME", "~/data");
     PlatformKey k;
     ASSERT_EQ(platform_key_open("Software\\Parent", 1, &k), 1);
+    EXPECT_EQ(platform_key_commit(&k), 1);
     platform_key_close(&k);
     ASSERT_EQ(platform_key_open("Software\\Parent\\Child", 1, &k), 1);
+    EXPECT_EQ(platform_key_commit(&k), 1);
     platform_key_close(&k);
     EXPECT_EQ(platform_key_delete("Software\\Parent"), 0);
     EXPECT_EQ(platform_key_open("Software\\Parent", 0, &k), 1);
@@ -333,25 +355,30 @@ TEST_F(PlatformPosixShortcuts, HandWrittenEntriesGiveTheirProgram)
     struct Case {
         const char* text;
         const char* program; // null: no program can be read
+        int arguments;       // what follows the program
     };
     const Case cases[] = {
-        {"[Desktop Entry]\nName=Q\nExec=/usr/bin/fceux %f\n", "/usr/bin/fceux"},
-        {"[Desktop Entry]\r\nExec = \"/home/p/My Games/QLBK\" --full\r\n", "/home/p/My Games/QLBK"},
-        {"# comment\n[Desktop Entry]\nExec=\"/a/100%%\\\\sure\"\n", "/a/100%\\sure"},
-        {"[Desktop Entry]\nExec=\\s/lead\n", "/lead"},
-        {"[Desktop Action play]\nExec=/x/other\n[Desktop Entry]\nExec=/x/QLBK\n", "/x/QLBK"},
-        {"[Desktop Entry]\nExecutable=/x/not-the-key\n", nullptr},
-        {"[Other]\nExec=/x/QLBK\n", nullptr},
-        {"[Desktop Entry]\nExec=\"/x/unended\n", nullptr},
-        {"[Desktop Entry]\nExec=\n", nullptr},
-        {"", nullptr},
+        {"[Desktop Entry]\nName=Q\nExec=/usr/bin/fceux %f\n", "/usr/bin/fceux", 1},
+        {"[Desktop Entry]\r\nExec = \"/home/p/My Games/QLBK\" --full\r\n", "/home/p/My Games/QLBK", 1},
+        {"[Desktop Entry]\nExec=\"/home/p/QLBK\"\t \n", "/home/p/QLBK", 0},
+        {"[Desktop Entry]\nExec=/home/p/QLBK\n", "/home/p/QLBK", 0},
+        {"# comment\n[Desktop Entry]\nExec=\"/a/100%%\\\\sure\"\n", "/a/100%\\sure", 0},
+        {"[Desktop Entry]\nExec=\\s/lead\n", "/lead", 0},
+        {"[Desktop Action play]\nExec=/x/other\n[Desktop Entry]\nExec=/x/QLBK\n", "/x/QLBK", 0},
+        {"[Desktop Entry]\nExecutable=/x/not-the-key\n", nullptr, 0},
+        {"[Other]\nExec=/x/QLBK\n", nullptr, 0},
+        {"[Desktop Entry]\nExec=\"/x/unended\n", nullptr, 0},
+        {"[Desktop Entry]\nExec=\n", nullptr, 0},
+        {"", nullptr, 0},
     };
     int index = 0;
     for (const Case& c : cases) {
         const std::string link = root + "/e" + std::to_string(index++) + ".desktop";
         ASSERT_TRUE(test_write_file(link, c.text));
         char out[256] = "stale";
-        const int read = platform_read_shortcut(link.c_str(), out, sizeof out);
+        int arguments = -1;
+        const int read = platform_read_shortcut(link.c_str(), out, sizeof out, &arguments);
+        EXPECT_EQ(arguments, c.arguments) << c.text;
         if (c.program && c.program[0]) {
             EXPECT_EQ(read, 1) << c.text;
             EXPECT_STREQ(out, c.program) << c.text;
@@ -364,7 +391,8 @@ TEST_F(PlatformPosixShortcuts, HandWrittenEntriesGiveTheirProgram)
     const std::string fifo = root + "/fifo.desktop";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     char out[64];
-    EXPECT_EQ(platform_read_shortcut(fifo.c_str(), out, sizeof out), 0);
+    int arguments = 0;
+    EXPECT_EQ(platform_read_shortcut(fifo.c_str(), out, sizeof out, &arguments), 0);
 }
 
 TEST_F(PlatformPosixShortcuts, ControlCharactersInPathsAreRefused)
@@ -513,7 +541,10 @@ TEST_F(PlatformPosixProcess, DeleteAfterExitLeavesNoChild)
     const std::string folder = root + "/q";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     ASSERT_TRUE(put_file(folder + "/Uninstall", "x", 0755));
-    ASSERT_EQ(platform_delete_after_exit((folder + "/Uninstall").c_str(), folder.c_str()), 1);
+    ASSERT_TRUE(put_file(folder + "/install.log", folder + "/Uninstall\n", 0644));
+    ASSERT_EQ(platform_delete_after_exit((folder + "/Uninstall").c_str(),
+                                         (folder + "/install.log").c_str(), folder.c_str()),
+              1);
     EXPECT_TRUE(no_children());
     // Not this program's own file: it goes without waiting, so nothing can
     // be said about it before the folder is gone.
@@ -716,13 +747,15 @@ TEST_F(PlatformPosixFiles, FifoInPlaceOfOtherFilesIsRefusedWithoutWaiting)
         if (platform_key_open("Software\\Fifo", 1, &key) ||
             platform_key_open("Software\\Fifo", 0, &key))
             wrong += "a FIFO opened as a key\n";
-        // A key whose file is regular but whose temporary name is a FIFO:
-        // the value cannot be set, and nothing waits.
+        // A key whose staging name is a FIFO: its values cannot be
+        // committed, and nothing waits.
         if (!platform_key_open("Software\\Written", 1, &key)) {
-            wrong += "the regular key did not open\n";
+            wrong += "the key did not open\n";
         } else {
-            if (platform_key_set_text(&key, "Name", "value"))
-                wrong += "a value was set through a FIFO\n";
+            if (!platform_key_set_text(&key, "Name", "value"))
+                wrong += "a value could not be set in memory\n";
+            if (platform_key_commit(&key))
+                wrong += "a key was committed through a FIFO\n";
             platform_key_close(&key);
         }
         if (known(PLATFORM_FOLDER_DESKTOP) != home + "/Desktop")

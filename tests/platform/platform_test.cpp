@@ -694,6 +694,7 @@ TEST_F(PlatformKeys, ValuesRoundTripUntilTheKeyIsDeleted)
     // Setting a value again replaces it.
     const char* location = "C:\\Games\\Gr\xC3\xBC\xC3\x9F" "e Quillbrook";
     EXPECT_EQ(platform_key_set_text(&k, "InstallLocation", location), 1);
+    EXPECT_EQ(platform_key_commit(&k), 1) << "every value was set";
     platform_key_close(&k);
     EXPECT_EQ(k.handle, nullptr);
 
@@ -720,6 +721,7 @@ TEST_F(PlatformKeys, ValuesRoundTripUntilTheKeyIsDeleted)
         EXPECT_STREQ(out, r.ok ? r.text : "") << r.name << " " << r.size;
     }
     EXPECT_EQ(platform_key_set_text(&k, "Publisher", "x"), 0) << "opened for reading";
+    EXPECT_EQ(platform_key_commit(&k), 0) << "opened for reading";
     platform_key_close(&k);
 
     EXPECT_EQ(platform_key_delete(key.c_str()), 1);
@@ -738,6 +740,7 @@ TEST_F(PlatformKeys, RegistryTextIsAPlainStringOfAtMost1023Units)
     ASSERT_EQ(platform_key_open(key.c_str(), 1, &k), 1);
     EXPECT_EQ(platform_key_set_text(&k, "Longest", std::string(1023, 'b').c_str()), 1);
     EXPECT_EQ(platform_key_set_text(&k, "TooLong", std::string(1024, 'a').c_str()), 1);
+    EXPECT_EQ(platform_key_commit(&k), 1);
     platform_key_close(&k);
 
     HKEY h = nullptr;
@@ -833,8 +836,10 @@ TEST_F(PlatformShortcuts, ShortcutIsSavedAsAFile)
 #endif
     // What the shortcut starts, read back.
     char read[1500];
-    ASSERT_EQ(platform_read_shortcut(link.c_str(), read, sizeof read), 1);
+    int arguments = -1;
+    ASSERT_EQ(platform_read_shortcut(link.c_str(), read, sizeof read, &arguments), 1);
     EXPECT_STREQ(read, target);
+    EXPECT_EQ(arguments, 0) << "a saved shortcut hands its program no arguments";
     // A link into a folder that does not exist cannot be saved.
     EXPECT_EQ(platform_make_shortcut(test_join(test_join(root, "missing"), "Q" PLATFORM_LINK).c_str(),
                                      target, root.c_str(), "Quillbrook"),
@@ -858,10 +863,12 @@ TEST_F(PlatformShortcuts, ReadingTellsWhatAShortcutStartsAndNothingElse)
         ASSERT_EQ(platform_make_shortcut(link.c_str(), target.c_str(), folder.c_str(), "Quillbrook"), 1)
             << name;
         char read[1500];
-        EXPECT_EQ(platform_read_shortcut(link.c_str(), read, sizeof read), 1) << name;
+        int arguments = -1;
+        EXPECT_EQ(platform_read_shortcut(link.c_str(), read, sizeof read, &arguments), 1) << name;
         EXPECT_EQ(std::string(read), target);
+        EXPECT_EQ(arguments, 0) << name;
         char small[8] = "x";
-        EXPECT_EQ(platform_read_shortcut(link.c_str(), small, sizeof small), 0) << "cut";
+        EXPECT_EQ(platform_read_shortcut(link.c_str(), small, sizeof small, &arguments), 0) << "cut";
         EXPECT_STREQ(small, "");
     }
 
@@ -875,7 +882,9 @@ TEST_F(PlatformShortcuts, ReadingTellsWhatAShortcutStartsAndNothingElse)
         none.push_back(linked);
     for (const std::string& path : none) {
         char read[1500] = "stale";
-        EXPECT_EQ(platform_read_shortcut(path.c_str(), read, sizeof read), 0) << path;
+        int arguments = -1;
+        EXPECT_EQ(platform_read_shortcut(path.c_str(), read, sizeof read, &arguments), 0) << path;
+        EXPECT_EQ(arguments, 0) << path;
         EXPECT_STREQ(read, "");
     }
 }
@@ -899,14 +908,16 @@ bool wait_until_gone(const std::string& path)
 // started process now and then ends before it has run at all (the test
 // runner meets the same with test programs); there the command is started
 // once more, so that only a command that really does not work fails.
-bool deleted_after_exit(const std::string& file, const std::string& folder)
+bool deleted_after_exit(const std::string& file, const std::string& then,
+                        const std::string& folder)
 {
-    if (wait_until_gone(file))
+    if (wait_until_gone(file) && wait_until_gone(then))
         return true;
     if (!test_under_wine())
         return false;
     fprintf(stderr, "the delete command did not run under wine; starting it again\n");
-    return platform_delete_after_exit(file.c_str(), folder.c_str()) == 1 && wait_until_gone(file);
+    return platform_delete_after_exit(file.c_str(), then.c_str(), folder.c_str()) == 1 &&
+           wait_until_gone(file) && wait_until_gone(then);
 }
 
 TEST_F(PlatformProcess, DeleteAfterExitRemovesFileAndEmptyFolder)
@@ -940,19 +951,23 @@ TEST_F(PlatformProcess, DeleteAfterExitRemovesFileAndEmptyFolder)
             platform_make_folder(folder.substr(0, at).c_str());
         ASSERT_EQ(platform_make_folder(folder.c_str()), 1) << c.folder;
         const std::string file = test_join(folder, "Uninstall" PLATFORM_EXE);
+        const std::string log = test_join(folder, "install.log");
         ASSERT_TRUE(test_write_file(file, "program")) << c.folder;
-        ASSERT_EQ(platform_delete_after_exit(file.c_str(), folder.c_str()), 1) << c.folder;
+        ASSERT_TRUE(test_write_file(log, file + TEST_LINE_END)) << c.folder;
+        ASSERT_EQ(platform_delete_after_exit(file.c_str(), log.c_str(), folder.c_str()), 1) << c.folder;
         folders.push_back(folder);
     }
     for (const std::string& folder : folders) {
-        EXPECT_TRUE(deleted_after_exit(test_join(folder, "Uninstall" PLATFORM_EXE), folder)) << folder;
+        EXPECT_TRUE(deleted_after_exit(test_join(folder, "Uninstall" PLATFORM_EXE),
+                                       test_join(folder, "install.log"), folder))
+            << folder;
         EXPECT_TRUE(wait_until_gone(folder)) << folder;
     }
     std::string bytes;
     EXPECT_TRUE(test_read_file(test_join(decoy, "keep"), &bytes)) << "another folder is untouched";
 
-    EXPECT_EQ(platform_delete_after_exit("", decoy.c_str()), 0);
-    EXPECT_EQ(platform_delete_after_exit(test_join(decoy, "keep").c_str(), ""), 0);
+    EXPECT_EQ(platform_delete_after_exit("", nullptr, decoy.c_str()), 0);
+    EXPECT_EQ(platform_delete_after_exit(test_join(decoy, "keep").c_str(), nullptr, ""), 0);
 }
 
 TEST_F(PlatformProcess, DeleteAfterExitKeepsAFolderThatIsNotEmpty)
@@ -961,10 +976,12 @@ TEST_F(PlatformProcess, DeleteAfterExitKeepsAFolderThatIsNotEmpty)
     ASSERT_EQ(platform_make_folder(folder.c_str()), 1);
     const std::string file = test_join(folder, "Uninstall" PLATFORM_EXE);
     const std::string other = test_join(folder, "screenshot.ppm");
+    const std::string log = test_join(folder, "install.log");
     ASSERT_TRUE(test_write_file(file, "program"));
     ASSERT_TRUE(test_write_file(other, "P6"));
-    ASSERT_EQ(platform_delete_after_exit(file.c_str(), folder.c_str()), 1);
-    EXPECT_TRUE(deleted_after_exit(file, folder));
+    ASSERT_TRUE(test_write_file(log, file + TEST_LINE_END));
+    ASSERT_EQ(platform_delete_after_exit(file.c_str(), log.c_str(), folder.c_str()), 1);
+    EXPECT_TRUE(deleted_after_exit(file, log, folder));
     std::string bytes;
     EXPECT_TRUE(test_read_file(other, &bytes));
     EXPECT_EQ(platform_is_folder(folder.c_str()), 1);
@@ -974,7 +991,8 @@ TEST_F(PlatformProcess, DeleteAfterExitKeepsAFolderThatIsNotEmpty)
 // Windows: a file that is in use (here held open without delete sharing, as
 // a running program's file is) cannot be deleted. The command keeps trying
 // until it can, however long that is (within its minute), and only then
-// removes the folder.
+// deletes the log that lists it and removes the folder: until then the
+// folder holds a log that names the file.
 TEST_F(PlatformProcess, DeleteAfterExitWaitsWhileTheFileIsInUse)
 {
     const std::string folder = test_join(root, "Quillbrook");
@@ -985,24 +1003,44 @@ TEST_F(PlatformProcess, DeleteAfterExitWaitsWhileTheFileIsInUse)
     // command that gives up too early fails.
     const int attempts = test_under_wine() ? 2 : 1;
     bool gone = false;
+    const std::string log = test_join(folder, "install.log");
     for (int attempt = 0; attempt < attempts && !gone; attempt++) {
         ASSERT_TRUE(test_write_file(file, "program"));
+        ASSERT_TRUE(test_write_file(log, file + TEST_LINE_END));
         FILE* held = platform_fopen(file.c_str(), "rb");
         ASSERT_NE(held, nullptr);
-        ASSERT_EQ(platform_delete_after_exit(file.c_str(), folder.c_str()), 1);
+        ASSERT_EQ(platform_delete_after_exit(file.c_str(), log.c_str(), folder.c_str()), 1);
         // Held longer than a command that tried once after a fixed wait would
         // have waited.
         std::this_thread::sleep_for(std::chrono::seconds(5));
         std::string bytes;
         EXPECT_TRUE(test_read_file(file, &bytes)) << "deleted while in use";
+        EXPECT_TRUE(test_read_file(log, &bytes)) << "the log went before the file it lists";
         EXPECT_EQ(platform_is_folder(folder.c_str()), 1);
         fclose(held);
-        gone = wait_until_gone(file) && wait_until_gone(folder);
+        gone = wait_until_gone(file) && wait_until_gone(log) && wait_until_gone(folder);
         if (!gone && attempt + 1 < attempts)
             fprintf(stderr, "the delete command did not finish under wine; trying once more\n");
     }
     EXPECT_TRUE(gone) << "the file and folder stay once the file is free";
 }
 #endif
+
+using PlatformLock = PlatformScratch;
+
+// Within one process the setup lock is held once: taking it again while
+// held is no second hold, and one release lets it go. (Another process's
+// hold is tried by the setup's kill tests, with a process that holds it.)
+// Under wine the mutex is the prefix's, which a setup test running beside
+// may hold for a moment: the first take waits for that.
+TEST_F(PlatformLock, OneProcessHoldsTheSetupLockOnce)
+{
+    ASSERT_EQ(platform_setup_lock_take(60000), 1);
+    EXPECT_EQ(platform_setup_lock_take(0), 1) << "held already";
+    platform_setup_lock_release();
+    platform_setup_lock_release(); // not held: nothing
+    EXPECT_EQ(platform_setup_lock_take(60000), 1) << "free again";
+    platform_setup_lock_release();
+}
 
 } // namespace

@@ -352,6 +352,7 @@ TEST_F(InstallWorker, AFolderHoldingWhatARemovalWouldTakeIsRefused)
             PlatformKey key;
             ASSERT_TRUE(platform_key_open(QLBK_UNINSTALL_KEY, 1, &key));
             EXPECT_TRUE(platform_key_set_text(&key, "InstallLocation", target.c_str()));
+            EXPECT_TRUE(platform_key_commit(&key));
             platform_key_close(&key);
         }
 
@@ -896,6 +897,7 @@ TEST_F(InstallWorker, OnlyShortcutsOfAnInstallOfOursAreReplaced)
             PlatformKey key;
             ASSERT_TRUE(platform_key_open(QLBK_UNINSTALL_KEY, 1, &key));
             platform_key_set_text(&key, "InstallLocation", test_join(root, "Gone").c_str());
+            EXPECT_TRUE(platform_key_commit(&key));
             platform_key_close(&key);
         }
         if (!c.desktop_target.empty()) {
@@ -908,7 +910,8 @@ TEST_F(InstallWorker, OnlyShortcutsOfAnInstallOfOursAreReplaced)
         ASSERT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
         EXPECT_EQ(install_job.desktop_result, c.result);
         char target[1500];
-        ASSERT_EQ(platform_read_shortcut(desktop_link.c_str(), target, sizeof target), 1);
+        int arguments = 0;
+        ASSERT_EQ(platform_read_shortcut(desktop_link.c_str(), target, sizeof target, &arguments), 1);
         if (c.result == ShortcutKept) {
             EXPECT_EQ(test_read_file(desktop_link), before) << "the player's shortcut was written over";
             EXPECT_FALSE(contains(log_lines(folder), desktop_link)) << "logged, the removal would take it";

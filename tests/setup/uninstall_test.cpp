@@ -50,6 +50,7 @@ void write_entry(const std::vector<std::pair<const char*, std::string>>& values)
     ASSERT_TRUE(platform_key_open(QLBK_UNINSTALL_KEY, 1, &key));
     for (const auto& v : values)
         EXPECT_TRUE(platform_key_set_text(&key, v.first, v.second.c_str()));
+    EXPECT_TRUE(platform_key_commit(&key));
     platform_key_close(&key);
 }
 
@@ -671,6 +672,7 @@ TEST_F(DetectInstall, ReadsTheEntryAndLooksForTheGameProgram)
     PlatformKey key;
     ASSERT_TRUE(platform_key_open(QLBK_UNINSTALL_KEY, 1, &key));
     EXPECT_TRUE(platform_key_set_number(&key, "InstallLocation", 7));
+    EXPECT_TRUE(platform_key_commit(&key));
     platform_key_close(&key);
     setup_detect_install();
     EXPECT_STREQ(existing_install_dir, "");
@@ -1006,9 +1008,10 @@ TEST_F(UninstallRun, ShortcutsGoOnlyWhenTheyStartThisInstall)
     ASSERT_TRUE(platform_delete_file(first_uninstaller.c_str()));
     ASSERT_TRUE(platform_remove_folder(folder.c_str()));
     char target[1500];
-    ASSERT_EQ(platform_read_shortcut(desktop_link.c_str(), target, sizeof target), 1);
+    int arguments = 0;
+    ASSERT_EQ(platform_read_shortcut(desktop_link.c_str(), target, sizeof target, &arguments), 1);
     EXPECT_EQ(std::string(target), test_join(second, SETUP_GAME_FILE));
-    ASSERT_EQ(platform_read_shortcut(menu_link.c_str(), target, sizeof target), 1);
+    ASSERT_EQ(platform_read_shortcut(menu_link.c_str(), target, sizeof target, &arguments), 1);
     EXPECT_TRUE(test_entry_exists()) << "the entry names the second install";
     uninstall_run(second.c_str(), 0);
     EXPECT_EQ(uninstall_outcome, UninstallRemoved);
