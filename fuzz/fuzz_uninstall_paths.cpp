@@ -19,8 +19,10 @@
 //   separates, names compare exactly; Windows: "/" and "\" separate, a name
 //   loses its trailing dots and spaces as the system drops them, ASCII case
 //   is ignored, and the roots are drive letters or "\\server\share");
-// - a decoded log's lines hold no line end, no NUL and at most the longest
-//   line, and a UTF-16 log decodes to well-formed UTF-8.
+// - the log's reader, which holds a window of the log at a time, gives the
+//   lines that the whole text gives by a model of the encodings written
+//   here, each free of line ends and NUL and at most the longest line, and
+//   says the same of whether it is text and ends in a line feed.
 // And so that the judgement cannot pass by taking nothing: in a taken folder
 // the line naming "install.log" below it splits back into that folder.
 #include "layout.h"
@@ -187,26 +189,99 @@ static bool utf8_ok(const std::string& text)
     return true;
 }
 
+// The log's text decoded whole, by a model of its encodings written here:
+// false when it is no text (UTF-16 of an odd length or with a lone
+// surrogate).
+static bool model_decode(const uint8_t* data, size_t size, std::string* text)
+{
+    text->clear();
+    bool le = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
+    bool be = size >= 2 && data[0] == 0xFE && data[1] == 0xFF;
+    if (!le && !be) {
+        size_t start = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+        text->assign((const char*)data + start, size - start);
+        return true;
+    }
+    if (size % 2)
+        return false;
+    std::vector<uint32_t> units;
+    for (size_t i = 2; i < size; i += 2)
+        units.push_back(le ? (uint32_t)(data[i] | data[i + 1] << 8) : (uint32_t)(data[i] << 8 | data[i + 1]));
+    for (size_t i = 0; i < units.size(); i++) {
+        uint32_t c = units[i];
+        if (c >= 0xDC00 && c < 0xE000)
+            return false;
+        if (c >= 0xD800 && c < 0xDC00) {
+            if (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] >= 0xE000)
+                return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        }
+        if (c < 0x80) {
+            *text += (char)c;
+        } else if (c < 0x800) {
+            *text += (char)(0xC0 | c >> 6);
+            *text += (char)(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *text += (char)(0xE0 | c >> 12);
+            *text += (char)(0x80 | (c >> 6 & 0x3F));
+            *text += (char)(0x80 | (c & 0x3F));
+        } else {
+            *text += (char)(0xF0 | c >> 18);
+            *text += (char)(0x80 | (c >> 12 & 0x3F));
+            *text += (char)(0x80 | (c >> 6 & 0x3F));
+            *text += (char)(0x80 | (c & 0x3F));
+        }
+    }
+    return true;
+}
+
+// The log's lines by the same model: each up to its line feed, cut at its
+// first CR, passed over when empty, holding a NUL or too long.
+static std::vector<std::string> model_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t feed = text.find('\n', at);
+        if (feed == std::string::npos)
+            feed = text.size();
+        std::string line = text.substr(at, feed - at);
+        at = feed + 1;
+        line = line.substr(0, line.find('\r'));
+        if (!line.empty() && line.size() <= INSTALL_LOG_LINE_MAX && line.find('\0') == std::string::npos)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// The reader, which holds a window of the log at a time, gives the lines
+// that the whole text gives, and tells the same of its encoding and end.
 static void check_log(const uint8_t* data, size_t size)
 {
-    std::vector<char> text(size * 3 / 2 + 1);
-    int32_t encoding = -1, ends_line = -1;
-    long length = install_log_decode(data, size, text.data(), text.size(), &encoding, &ends_line);
-    if (length < 0)
-        return;
-    if ((size_t)length >= text.size() || encoding < LogUtf8 || encoding > LogUtf16Be || ends_line < 0 ||
-        ends_line > 1)
-        fuzz_fail("the log decoded to %ld bytes of %zu, encoding %d", length, text.size(), encoding);
-    const std::string decoded(text.data(), (size_t)length);
-    if ((encoding == LogUtf16Le || encoding == LogUtf16Be) && !utf8_ok(decoded))
-        fuzz_fail("a UTF-16 log decoded to text that is no UTF-8");
-    const char* at = text.data();
+    static InstallLogReader reader;
+    install_log_read_memory(&reader, data, size);
+    std::vector<std::string> lines;
     char line[INSTALL_LOG_LINE_MAX + 1];
-    while (install_log_next_line(&at, text.data() + length, line)) {
+    while (install_log_read_line(&reader, line)) {
         size_t n = strlen(line);
         if (n == 0 || n > INSTALL_LOG_LINE_MAX || strchr(line, '\n') || strchr(line, '\r'))
             fuzz_fail("a log line of %zu bytes with a line end", n);
+        if ((reader.encoding == LogUtf16Le || reader.encoding == LogUtf16Be) && !utf8_ok(line))
+            fuzz_fail("a UTF-16 log gave a line that is no UTF-8");
+        lines.push_back(line);
     }
+    if (reader.encoding < LogUtf8 || reader.encoding > LogUtf16Be || reader.failed)
+        fuzz_fail("the log was read as encoding %d, failed %d", reader.encoding, reader.failed);
+    std::string text;
+    const bool is_text = model_decode(data, size, &text);
+    if (reader.not_text != !is_text)
+        fuzz_fail("the reader says the log is %stext", reader.not_text ? "no " : "");
+    if (!is_text)
+        return;
+    if (lines != model_lines(text))
+        fuzz_fail("the reader gave %zu lines, the whole text %zu", lines.size(), model_lines(text).size());
+    if (reader.ends_line != (text.empty() || text.back() == '\n'))
+        fuzz_fail("the reader says the log %s in a line feed", reader.ends_line ? "ends" : "does not end");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -11,24 +11,35 @@
 // made into the full path the system names it by, and that text is what is
 // written, logged and registered.
 //
+// One setup changes an install at a time: the worker holds the setup lock
+// from before it judges the folder until its last change (a take-back
+// included), and fails with a text that says another setup runs when it
+// cannot have it within a moment.
+//
 // What is ours is judged as the removal judges it (ours.h). A folder is
 // refused before anything is written when it holds anything that a removal
 // of it would delete and that no log of ours there lists: a file under a
 // layout name, a log that is not ours, or one of the removal's fixed names
-// (the game's settings file excepted). A shortcut that starts anything but
-// the game program of an install of ours is kept, and none is made there.
+// (the game's settings file excepted). A shortcut that is not one an
+// install of ours wrote is kept, and none is made there.
 //
 // The log is complete at every moment: each path is appended to
 // install.log and flushed before the file it names is made (a log of ours
 // already there is appended to, in its own encoding, never rewritten).
-// Every file is written whole under a temporary name beside it, then moved
-// over its name, so a link there is replaced and a failure leaves the file
-// that was there whole. Any write that fails, the log's included, fails the
-// install with a text that names the file. A failed install into a folder
-// that held no install of ours takes back what it wrote: its files, its
-// log, the entry, and the folders it made when they are empty again. One
-// that is killed leaves a log that names everything it wrote, so that the
-// next install or the removal finishes it.
+// Every file, every shortcut and the POSIX entry's file is written whole
+// under a temporary name beside it, logged first, then moved over its name,
+// and the temporary name is then logged as done: from there on whatever is
+// put at that name is not ours. So a link at a name is replaced, a failure
+// leaves what was there whole, and a run killed anywhere leaves only what
+// its log names as ours. Any write that fails, the log's included, fails
+// the install with a text that names the file. A failed install into a
+// folder that held no install of ours takes back what its own run made,
+// and only that: the files and shortcuts it put in place, the log it made
+// (one that was there, empty, is cut back to nothing), the entry where
+// there was none, and the folders it made when they are empty again. A
+// killed one leaves a log that names everything it wrote, so that the next
+// install or the removal finishes it. An entry that cannot be written does
+// not fail the install: the done page says so.
 //
 // Hand-over to the interface thread: status and progress are atomics, and
 // status is stored last (after the error text is written and the log is
@@ -108,13 +119,18 @@ struct InstallRun {
     OursLog earlier;        // the folder's log before the run
     int32_t held_ours;      // the folder held an install of ours
     char location[1024];    // the registered install folder, "" when none
+    int32_t entry_before;   // an uninstall entry was there before the run
     int32_t encoding;       // InstallLogEncoding of the open log
     int32_t ends_line;      // its last line is ended
     int32_t log_failed;     // a line could not be logged
-    int32_t logged_count;   // the lines this run appended
-    char logged[16][1300];
+    int32_t made_log;       // this run made the log (else it appends to one that was there)
+    int32_t logged_file[SETUP_LAYOUT_FILES]; // this run logged the file of the layout
+    int32_t logged_count;   // the shortcuts this run logged
+    char logged[4][1500];
     int32_t made_count;     // the folders this run made: their lengths in folder
     int32_t made[64];
+    int32_t put_count;      // the files and shortcuts this run put in place
+    char put[8][1500];
     int32_t wrote_entry;    // this run wrote the uninstall entry
 };
 static InstallRun install_run;
@@ -124,90 +140,159 @@ int install_log_failed()
     return install_run.log_failed;
 }
 
-// Appends one path to the open log and flushes it, unless the log lists it
-// already; 1 when it is listed afterwards (or no log is open).
-static int install_log_line(const char* path)
+// The last name of path (after its last separator).
+static const char* install_last_name(const char* path)
+{
+    const char* last = strrchr(path, PLATFORM_SEP[0]);
+    return last ? last + 1 : path;
+}
+
+// Appends one line to the open log and flushes it; 1 when it is there (or
+// no log is open).
+static int install_log_append_line(const char* line)
 {
     if (!install_job.log)
         return 1;
-    if (ours_lists_line(&install_run.earlier, path))
+    if (!install_log_append(install_job.log, install_run.encoding, &install_run.ends_line, line)) {
+        install_run.log_failed = 1;
+        return 0;
+    }
+    return 1;
+}
+
+// Logs the path of a file of the layout or of a shortcut, unless the log
+// lists it already; 1 when it is listed afterwards.
+static int install_log_line(const char* path)
+{
+    int index, temp;
+    int kind = ours_name_kind(install_last_name(path), &index, &temp);
+    if (kind == OursLineFile) {
+        if (install_run.earlier.state == OursLogOurs && install_run.earlier.listed[index])
+            return 1;
+        if (install_run.logged_file[index])
+            return 1;
+        if (!install_log_append_line(path))
+            return 0;
+        install_run.logged_file[index] = 1;
+        return 1;
+    }
+    if (ours_lists_place(&install_run.earlier, path, OursLineShortcut))
         return 1;
     for (int i = 0; i < install_run.logged_count; i++)
         if (strcmp(install_run.logged[i], path) == 0)
             return 1;
-    if (!install_log_append(install_job.log, install_run.encoding, &install_run.ends_line, path)) {
-        install_run.log_failed = 1;
+    if (!install_log_append_line(path))
         return 0;
-    }
-    if (install_run.logged_count < 16)
+    if (install_run.logged_count < 4)
         snprintf(install_run.logged[install_run.logged_count++], sizeof install_run.logged[0],
                  "%s", path);
     return 1;
 }
 
+// Logs that the temporary name temp holds nothing of ours any more.
+static int install_log_done(const char* temp)
+{
+    char line[INSTALL_LOG_LINE_MAX + 1];
+    int n = snprintf(line, sizeof line, INSTALL_LOG_DONE "%s", temp);
+    if (n < 0 || n >= (int)sizeof line) {
+        install_run.log_failed = 1;
+        return 0;
+    }
+    return install_log_append_line(line);
+}
+
+// 1 when the earlier log says that the temporary name temp (of kind) is ours
+// now: made by a run that was cut short.
+static int install_temp_is_ours(const char* temp, int kind)
+{
+    if (kind == OursLineShortcutTemp)
+        return ours_lists_place(&install_run.earlier, temp, kind);
+    return ours_lists_name(&install_run.earlier, install_last_name(temp));
+}
+
 // A temporary name for the file at path that nothing else is at, logged,
-// into temp (size bytes): a name this folder's log of ours lists is taken
-// back first. 0 when none can be had or logged.
-static int install_temp_name(const char* path, char* temp, int size)
+// into temp (size bytes): one that an earlier run of ours left is deleted
+// and taken; one that anything else holds is passed by. 0 when none can be
+// had or logged.
+static int install_temp_name(const char* path, int temp_kind, char* temp, int size)
 {
     for (int k = 0; k < SETUP_TEMP_NAMES; k++) {
         if (!setup_temp_path(path, k, temp, size))
             return 0;
-        int presence = platform_presence(temp);
-        if (presence != PlatformGone) {
-            int at = (int)strlen(temp);
-            while (at > 0 && temp[at - 1] != PLATFORM_SEP[0])
-                at--;
-            if (!ours_lists_name(&install_run.earlier, temp + at) || !platform_delete_file(temp) ||
-                platform_presence(temp) != PlatformGone)
-                continue;
-        }
-        return install_log_line(temp);
+        if (platform_presence(temp) != PlatformGone &&
+            (!install_temp_is_ours(temp, temp_kind) || !platform_delete_file(temp) ||
+             platform_presence(temp) != PlatformGone))
+            continue;
+        return install_log_append_line(temp);
     }
     return 0;
 }
 
+// What one file is made of: bytes, a whole file read from source, or a
+// shortcut to target.
+struct InstallContent {
+    const void* data;
+    FILE* source;
+    int64_t length;
+    int executable;
+    const char* shortcut_target;  // a shortcut that starts this program
+    const char* shortcut_folder;  // in this folder
+};
+
 // Writes length bytes into f: data, or when source is open the whole file
 // it reads; 1 when all of them went.
-static int install_fill(FILE* f, const void* data, FILE* source, int64_t length)
+static int install_fill(FILE* f, const InstallContent* content)
 {
-    if (!source)
-        return length == 0 || fwrite(data, 1, (size_t)length, f) == (size_t)length;
+    if (!content->source)
+        return content->length == 0 ||
+               fwrite(content->data, 1, (size_t)content->length, f) == (size_t)content->length;
     static char buffer[65536];
     int64_t copied = 0;
     for (;;) {
-        size_t n = fread(buffer, 1, sizeof buffer, source);
+        size_t n = fread(buffer, 1, sizeof buffer, content->source);
         if (n == 0)
             break;
         if (fwrite(buffer, 1, n, f) != n)
             return 0;
         copied += (int64_t)n;
     }
-    return !ferror(source) && copied == length;
+    return !ferror(content->source) && copied == content->length;
 }
 
-// Writes the file at path whole (install_fill) under a logged temporary
-// name, logs path and moves the file over it; 1 on success, else 0 with the
-// temporary file gone and what was at path as it was.
-static int install_put_file(const char* path, int executable, const void* data, FILE* source,
-                            int64_t length)
+// Puts the file at path in place whole: written under a logged temporary
+// name, path logged, then moved over it, and the temporary name logged as
+// done. 1 on success; else 0 with the temporary file gone and what was at
+// path as it was.
+static int install_put(const char* path, const InstallContent* content)
 {
-    char temp[1320];
-    if (!install_temp_name(path, temp, sizeof temp))
+    char temp[1520];
+    int temp_kind = content->shortcut_target ? OursLineShortcutTemp : OursLineTemp;
+    if (!install_temp_name(path, temp_kind, temp, sizeof temp))
         return 0;
-    FILE* f = platform_create_file(temp, executable);
-    if (!f)
+    FILE* f = platform_create_file(temp, content->executable);
+    if (!f) {
+        install_log_done(temp); // nothing of ours was made there
         return 0;
-    int whole = install_fill(f, data, source, length);
+    }
+    int whole = install_fill(f, content);
     if (fflush(f) != 0 || ferror(f))
         whole = 0;
     if (fclose(f) != 0)
         whole = 0;
-    if (whole && executable)
+    if (whole && content->shortcut_target)
+        whole = platform_make_shortcut(temp, content->shortcut_target, content->shortcut_folder,
+                                       SETUP_TITLE);
+    if (whole && content->executable)
         whole = platform_mark_executable(temp);
-    if (whole && install_log_line(path) && platform_replace_file(temp, path))
-        return 1;
+    if (whole && install_log_line(path) && platform_replace_file(temp, path)) {
+        if (install_run.put_count < 8)
+            snprintf(install_run.put[install_run.put_count++], sizeof install_run.put[0], "%s",
+                     path);
+        return install_log_done(temp);
+    }
     platform_delete_file(temp);
+    if (platform_presence(temp) == PlatformGone)
+        install_log_done(temp);
     return 0;
 }
 
@@ -219,13 +304,14 @@ int install_write_file(const char* folder, const char* name, const void* data, i
         return 0; // a cut path would name another file
     if (length < 0 || (length > 0 && !data))
         return 0;
-    return install_put_file(path, 0, data, nullptr, length);
+    InstallContent content = {data, nullptr, length, 0, nullptr, nullptr};
+    return install_put(path, &content);
 }
 
 int install_make_shortcut(const char* link_path, const char* target, const char* working_folder)
 {
-    return install_log_line(link_path) &&
-           platform_make_shortcut(link_path, target, working_folder, SETUP_TITLE);
+    InstallContent content = {nullptr, nullptr, 0, 0, target, working_folder};
+    return install_put(link_path, &content);
 }
 
 void install_set_reg_string(PlatformKey* key, const char* name, const char* text)
@@ -244,33 +330,42 @@ void install_prepare(const uint8_t* image, int32_t image_size, int desktop_short
     install_job.start_menu_shortcut = start_menu_shortcut;
     install_job.desktop_result = ShortcutNotAsked;
     install_job.menu_result = ShortcutNotAsked;
+    install_job.entry_result = EntryWritten;
     install_job.progress.store(0.0f);
     install_job.status.store(InstallRunning);
     install_job.error_text[0] = 0;
     install_run.log_failed = 0;
     install_run.logged_count = 0;
-    install_run.earlier.count = 0;
     install_run.earlier.state = OursLogMissing;
     install_run.encoding = LogUtf8;
     install_run.ends_line = 1;
 }
 
-// Takes back what a failed run wrote into a folder that held no install of
-// ours: everything it logged (a shortcut only while it starts this
-// install's game program), the log, the entry it wrote and the folders it
-// made, when they are empty again.
+// Takes back what a failed run made in a folder that held no install of
+// ours, and only that: the files and shortcuts it put in place (a shortcut
+// while it still starts this install's game program), the log it made (one
+// that was there, empty, is cut back to nothing), the entry it wrote where
+// none was before, and the folders it made, when they are empty again. The
+// log is still open.
 static void install_take_back()
 {
     const char* folder = install_run.folder;
-    for (int i = install_run.logged_count; i-- > 0;) {
-        const char* line = install_run.logged[i];
-        int kind = ours_line_kind(folder, line);
-        if (kind == OursLineFile || kind == OursLineTemp ||
-            (kind == OursLineShortcut && ours_shortcut_starts(line, folder)))
-            platform_delete_file(line);
+    for (int i = install_run.put_count; i-- > 0;) {
+        const char* path = install_run.put[i];
+        int index, temp;
+        if (ours_name_kind(install_last_name(path), &index, &temp) != OursLineShortcut ||
+            ours_shortcut_starts(path, folder))
+            platform_delete_file(path);
     }
-    platform_delete_file(install_run.log_path);
-    if (install_run.wrote_entry)
+    if (install_job.log && !install_run.made_log)
+        platform_truncate(install_job.log, 0);
+    if (install_job.log) {
+        fclose(install_job.log);
+        install_job.log = nullptr;
+    }
+    if (install_run.made_log)
+        platform_delete_file(install_run.log_path);
+    if (install_run.wrote_entry && !install_run.entry_before)
         platform_key_delete(QLBK_UNINSTALL_KEY);
     char prefix[1024];
     for (int i = install_run.made_count; i-- > 0;) {
@@ -279,18 +374,19 @@ static void install_take_back()
     }
 }
 
-// Ends the worker with a failure: the error text first, then the log is
-// closed (and, in a folder that held no install of ours, what the run wrote
-// is taken back), and the status is stored last.
+// Ends the worker with a failure: the error text first, then what the run
+// made is taken back (in a folder that held no install of ours) and the log
+// is closed, the lock let go, and the status is stored last.
 static int install_fail(const char* text)
 {
     snprintf(install_job.error_text, sizeof install_job.error_text, "%s", text);
+    if (!install_run.held_ours)
+        install_take_back();
     if (install_job.log) {
         fclose(install_job.log);
         install_job.log = nullptr;
     }
-    if (!install_run.held_ours)
-        install_take_back();
+    platform_setup_lock_release();
     install_job.status.store(InstallFailed);
     return 0;
 }
@@ -342,7 +438,9 @@ static int install_shortcut_in(int csidl, const char* game_path, const char* fol
         return 1;
     }
     if (platform_presence(link_path) != PlatformGone &&
-        !ours_shortcut_of_an_install(link_path, folder, install_run.location)) {
+        !ours_shortcut_of_an_install(
+            link_path, folder, install_run.location,
+            ours_lists_place(&install_run.earlier, link_path, OursLineShortcut))) {
         *result = ShortcutKept;
         return 1;
     }
@@ -353,29 +451,41 @@ static int install_shortcut_in(int csidl, const char* game_path, const char* fol
     return !install_run.log_failed;
 }
 
-// The per-user uninstall entry with its nine values, in this order.
-static void install_write_entry(const char* folder, const char* game_path,
-                                const char* uninstaller_path)
+// The per-user uninstall entry with its nine values, in this order, made the
+// entry's all at once (POSIX writes its file under a logged staging name
+// first). Whether it was written goes to install_job.entry_result; 0 only
+// when the log failed.
+static int install_write_entry(const char* folder, const char* game_path,
+                               const char* uninstaller_path)
 {
+    char staging[1300];
+    int staged = platform_key_staging_path(QLBK_UNINSTALL_KEY, staging, sizeof staging);
+    if (staged && !install_log_append_line(staging))
+        return 0;
     PlatformKey key;
-    if (!platform_key_open(QLBK_UNINSTALL_KEY, 1, &key))
-        return;
-    install_run.wrote_entry = 1;
-    char display_name[200];
-    snprintf(display_name, sizeof display_name, "%s (native PC edition)", SETUP_TITLE);
-    char uninstall_string[1400];
-    snprintf(uninstall_string, sizeof uninstall_string, "\"%s\" /uninstall", uninstaller_path);
-    install_set_reg_string(&key, "DisplayName", display_name);
-    install_set_reg_string(&key, "DisplayIcon", game_path);
-    install_set_reg_string(&key, "UninstallString", uninstall_string);
-    install_set_reg_string(&key, "InstallLocation", folder);
-    install_set_reg_string(&key, "Publisher", "Personal native recompile");
-    install_set_reg_string(&key, "DisplayVersion", "1.0");
-    platform_key_set_number(&key, "NoModify", 1);
-    platform_key_set_number(&key, "NoRepair", 1);
-    platform_key_set_number(&key, "EstimatedSize", game_program_size / 1024 + 400);
-    platform_key_commit(&key);
-    platform_key_close(&key);
+    int written = platform_key_open(QLBK_UNINSTALL_KEY, 1, &key);
+    if (written) {
+        install_run.wrote_entry = 1;
+        char display_name[200];
+        snprintf(display_name, sizeof display_name, "%s (native PC edition)", SETUP_TITLE);
+        char uninstall_string[1400];
+        snprintf(uninstall_string, sizeof uninstall_string, "\"%s\" /uninstall", uninstaller_path);
+        install_set_reg_string(&key, "DisplayName", display_name);
+        install_set_reg_string(&key, "DisplayIcon", game_path);
+        install_set_reg_string(&key, "UninstallString", uninstall_string);
+        install_set_reg_string(&key, "InstallLocation", folder);
+        install_set_reg_string(&key, "Publisher", "Personal native recompile");
+        install_set_reg_string(&key, "DisplayVersion", "1.0");
+        platform_key_set_number(&key, "NoModify", 1);
+        platform_key_set_number(&key, "NoRepair", 1);
+        platform_key_set_number(&key, "EstimatedSize", game_program_size / 1024 + 400);
+        written = platform_key_commit(&key);
+        platform_key_close(&key);
+    }
+    install_job.entry_result = written ? EntryWritten : EntryFailed;
+    // The staging file is gone either way: moved over the entry's, or
+    // deleted with the commit that failed.
+    return !staged || install_log_done(staging);
 }
 
 // The longest layout name with its separator, for the path bound.
@@ -416,8 +526,11 @@ int install_thread(void*)
     char* folder = run->folder;
     install_set_status_text("Creating folder");
     run->logged_count = 0;
+    memset(run->logged_file, 0, sizeof run->logged_file);
     run->made_count = 0;
+    run->put_count = 0;
     run->wrote_entry = 0;
+    run->made_log = 0;
     run->log_failed = 0;
     run->held_ours = 1; // nothing is taken back before the folder is judged
     int normalised = platform_full_path(install_job.folder, folder, sizeof run->folder);
@@ -429,10 +542,19 @@ int install_thread(void*)
         return install_fail("Can't use this folder: its path is missing or too long. "
                             "Choose another location.");
 
+    // One setup changes an install at a time; everything is judged afresh
+    // once this one may.
+    if (!platform_setup_lock_take(INSTALL_LOCK_WAIT_MS))
+        return install_fail(SETUP_BUSY_TEXT);
+
     // Nothing is written into a folder that holds what a removal of it
     // would take and no log of ours lists.
     snprintf(run->log_path, sizeof run->log_path, "%s" PLATFORM_SEP SETUP_LOG_FILE, folder);
     ours_read_log(folder, &run->earlier);
+    PlatformKey entry;
+    run->entry_before = platform_key_open(QLBK_UNINSTALL_KEY, 0, &entry);
+    if (run->entry_before)
+        platform_key_close(&entry);
     ours_registered_location(run->location, sizeof run->location);
     if (install_folder_taken(folder))
         return install_fail("This folder already holds other files. "
@@ -444,8 +566,8 @@ int install_thread(void*)
     if (!platform_is_folder(folder))
         return install_fail("Can't create the folder. Try another location.");
 
-    // 4. The log: a log of ours is appended to in its own encoding, else a
-    // new one is made; without a log nothing is written.
+    // 4. The log: a log of ours (or an empty one) is appended to in its own
+    // encoding, else a new one is made; without a log nothing is written.
     run->encoding = LogUtf8;
     run->ends_line = 1;
     if (run->earlier.state == OursLogOurs || run->earlier.state == OursLogEmpty) {
@@ -454,6 +576,7 @@ int install_thread(void*)
         run->ends_line = run->earlier.ends_line;
     } else {
         install_job.log = platform_create_file(run->log_path, 0);
+        run->made_log = install_job.log != nullptr;
     }
     if (!install_job.log) {
         run->log_failed = 1;
@@ -467,7 +590,8 @@ int install_thread(void*)
     install_set_status_text(text);
     char game_path[1300];
     snprintf(game_path, sizeof game_path, "%s" PLATFORM_SEP "%s", folder, SETUP_GAME_FILE);
-    if (!install_put_file(game_path, 1, game_program_image, nullptr, game_program_size)) {
+    InstallContent game = {game_program_image, nullptr, game_program_size, 1, nullptr, nullptr};
+    if (!install_put(game_path, &game)) {
         snprintf(text, sizeof text, "Can't write %s. Is the game still running?", SETUP_GAME_FILE);
         return install_fail_writing(SETUP_GAME_FILE, text);
     }
@@ -493,7 +617,8 @@ int install_thread(void*)
     FILE* self = platform_module_path(self_path, sizeof self_path)
                      ? platform_open_regular(self_path, &self_size)
                      : nullptr;
-    int copied = self && install_put_file(uninstaller_path, 1, nullptr, self, self_size);
+    InstallContent uninstaller = {nullptr, self, self_size, 1, nullptr, nullptr};
+    int copied = self && install_put(uninstaller_path, &uninstaller);
     if (self)
         fclose(self);
     if (!copied)
@@ -508,7 +633,8 @@ int install_thread(void*)
         return install_fail_writing(SETUP_LOG_FILE, nullptr);
 
     // 13. The uninstall entry.
-    install_write_entry(folder, game_path, uninstaller_path);
+    if (!install_write_entry(folder, game_path, uninstaller_path))
+        return install_fail_writing(SETUP_LOG_FILE, nullptr);
 
     // 14. Done, once the log is closed whole; the status text keeps "Adding
     // shortcuts".
@@ -518,6 +644,7 @@ int install_thread(void*)
         run->log_failed = 1;
         return install_fail_writing(SETUP_LOG_FILE, nullptr);
     }
+    platform_setup_lock_release();
     install_job.progress.store(1.0f);
     install_job.status.store(InstallDone);
     return 0;

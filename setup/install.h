@@ -31,6 +31,12 @@ enum InstallShortcut {
     ShortcutFailed = 3    // the folder cannot be had or the shortcut not saved
 };
 
+// Whether the uninstall entry was written.
+enum InstallEntry {
+    EntryWritten = 0, // whole
+    EntryFailed = 1   // it could not be written (no rights to its place, say)
+};
+
 struct InstallJob {
     char folder[1024];            // set by the interface thread; the worker takes a copy
     const uint8_t* image;         // the cartridge image to install, not owned (rom_verdict's)
@@ -43,6 +49,7 @@ struct InstallJob {
     char error_text[300];    // read by the interface thread after the join
     int32_t desktop_result;  // InstallShortcut; read after the join
     int32_t menu_result;     // InstallShortcut; read after the join
+    int32_t entry_result;    // InstallEntry; read after the join
     FILE* log;
     SDL_mutex* status_lock;  // made on first use by install_status_text_*
 };
@@ -69,7 +76,8 @@ int install_thread(void* data);
 // was there whole. 1 on success; 0 with the temporary file gone otherwise
 // (install_log_failed tells whether the log was what failed).
 int install_write_file(const char* folder, const char* name, const void* data, int64_t length);
-// Saves a shortcut at link_path after logging it; 1 when it was saved.
+// Saves a shortcut at link_path as files are written (whole under a logged
+// temporary name, then moved over the name); 1 when it was saved.
 int install_make_shortcut(const char* link_path, const char* target, const char* working_folder);
 // 1 when a line could not be written to the open log since the last install_prepare.
 int install_log_failed();

@@ -8,6 +8,7 @@
 // appended to it in the form it has, so that it stays one text.
 #include "layout.h"
 
+#include <stddef.h>
 #include <string.h>
 
 const char* const setup_layout_names[SETUP_LAYOUT_FILES] = {
@@ -61,103 +62,217 @@ int setup_shortcut_path(int csidl, char* out, int size)
 
 // ---- the install log ----
 
-// Appends the UTF-8 bytes of code point c to text; 0 when they do not fit.
-static int log_put_utf8(char* text, size_t size, size_t* length, uint32_t c)
+// Appends the UTF-8 bytes of code point c to the reader's text (the caller
+// leaves room for four bytes).
+static void log_put_utf8(InstallLogReader* r, uint32_t c)
 {
-    char bytes[4];
+    char* out = r->text + r->text_end;
     size_t n;
     if (c < 0x80) {
-        bytes[0] = (char)c;
+        out[0] = (char)c;
         n = 1;
     } else if (c < 0x800) {
-        bytes[0] = (char)(0xC0 | c >> 6);
-        bytes[1] = (char)(0x80 | (c & 0x3F));
+        out[0] = (char)(0xC0 | c >> 6);
+        out[1] = (char)(0x80 | (c & 0x3F));
         n = 2;
     } else if (c < 0x10000) {
-        bytes[0] = (char)(0xE0 | c >> 12);
-        bytes[1] = (char)(0x80 | (c >> 6 & 0x3F));
-        bytes[2] = (char)(0x80 | (c & 0x3F));
+        out[0] = (char)(0xE0 | c >> 12);
+        out[1] = (char)(0x80 | (c >> 6 & 0x3F));
+        out[2] = (char)(0x80 | (c & 0x3F));
         n = 3;
     } else {
-        bytes[0] = (char)(0xF0 | c >> 18);
-        bytes[1] = (char)(0x80 | (c >> 12 & 0x3F));
-        bytes[2] = (char)(0x80 | (c >> 6 & 0x3F));
-        bytes[3] = (char)(0x80 | (c & 0x3F));
+        out[0] = (char)(0xF0 | c >> 18);
+        out[1] = (char)(0x80 | (c >> 12 & 0x3F));
+        out[2] = (char)(0x80 | (c >> 6 & 0x3F));
+        out[3] = (char)(0x80 | (c & 0x3F));
         n = 4;
     }
-    if (*length + n >= size)
+    r->text_end += n;
+    r->any_text = 1;
+    r->last = out[n - 1];
+}
+
+// Up to size bytes of the log into bytes; 0 at its end.
+static size_t log_read_bytes(InstallLogReader* r, uint8_t* bytes, size_t size)
+{
+    if (r->at_end)
         return 0;
-    memcpy(text + *length, bytes, n);
-    *length += n;
+    size_t n;
+    if (r->file) {
+        n = fread(bytes, 1, size, r->file);
+        if (n < size) {
+            r->at_end = 1;
+            if (ferror(r->file))
+                r->failed = 1;
+        }
+    } else {
+        n = size < r->memory_left ? size : r->memory_left;
+        memcpy(bytes, r->memory, n);
+        r->memory += n;
+        r->memory_left -= n;
+        r->at_end = r->memory_left == 0;
+    }
+    return n;
+}
+
+// Decodes n bytes of the log (after its byte order mark) into the text; the
+// caller leaves room for 2 n + 4 bytes.
+static void log_decode(InstallLogReader* r, const uint8_t* bytes, size_t n)
+{
+    if (r->encoding != LogUtf16Le && r->encoding != LogUtf16Be) {
+        if (n > 0) {
+            memcpy(r->text + r->text_end, bytes, n);
+            r->text_end += n;
+            r->any_text = 1;
+            r->last = (char)bytes[n - 1];
+        }
+        return;
+    }
+    int big = r->encoding == LogUtf16Be;
+    for (size_t i = 0; i < n; i++) {
+        if (!r->odd) {
+            r->odd_byte = bytes[i];
+            r->odd = 1;
+            continue;
+        }
+        r->odd = 0;
+        uint32_t unit = big ? (uint32_t)(r->odd_byte << 8 | bytes[i])
+                            : (uint32_t)(bytes[i] << 8 | r->odd_byte);
+        if (r->high) {
+            uint32_t high = r->high;
+            r->high = 0;
+            if (unit >= 0xDC00 && unit < 0xE000) {
+                log_put_utf8(r, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+                continue;
+            }
+            r->not_text = 1; // a high surrogate without its low half
+        }
+        if (unit >= 0xD800 && unit < 0xDC00)
+            r->high = unit;
+        else if (unit >= 0xDC00 && unit < 0xE000)
+            r->not_text = 1; // a low half alone
+        else
+            log_put_utf8(r, unit);
+    }
+}
+
+// Decodes more of the log into the text when there is room for it; 1 when
+// anything was read.
+static int log_fill(InstallLogReader* r)
+{
+    if (r->text_at > 0) {
+        memmove(r->text, r->text + r->text_at, r->text_end - r->text_at);
+        r->text_end -= r->text_at;
+        r->text_at = 0;
+    }
+    size_t room = sizeof r->text - r->text_end;
+    if (r->at_end || room < 64)
+        return 0;
+    uint8_t bytes[2048];
+    size_t want = (room - 8) / 2 < sizeof bytes ? (room - 8) / 2 : sizeof bytes;
+    size_t n = log_read_bytes(r, bytes, want);
+    log_decode(r, bytes, n);
+    if (r->at_end && (r->odd || r->high))
+        r->not_text = 1; // an odd length, or a high surrogate at the very end
+    return n > 0;
+}
+
+static void log_start(InstallLogReader* r)
+{
+    r->encoding = LogUtf8;
+    r->ends_line = 1;
+    r->text_at = r->text_end = 0;
+    uint8_t head[3];
+    size_t n = 0;
+    while (n < sizeof head) {
+        size_t got = log_read_bytes(r, head + n, sizeof head - n);
+        if (got == 0)
+            break;
+        n += got;
+    }
+    size_t mark = 0;
+    if (n >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) {
+        r->encoding = head[0] == 0xFE ? LogUtf16Be : LogUtf16Le;
+        mark = 2;
+    } else if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
+        r->encoding = LogUtf8Bom;
+        mark = 3;
+    }
+    log_decode(r, head + mark, n - mark);
+    if (r->at_end && (r->odd || r->high))
+        r->not_text = 1;
+}
+
+void install_log_read_file(InstallLogReader* reader, FILE* f)
+{
+    memset(reader, 0, offsetof(InstallLogReader, text));
+    reader->file = f;
+    log_start(reader);
+}
+
+void install_log_read_memory(InstallLogReader* reader, const uint8_t* bytes, size_t length)
+{
+    memset(reader, 0, offsetof(InstallLogReader, text));
+    reader->memory = bytes;
+    reader->memory_left = length;
+    reader->at_end = length == 0;
+    log_start(reader);
+}
+
+// The line [start, start + length) of decoded text into line, cut at its
+// first CR: 1 unless it is to be passed over (empty, holding a NUL, too long).
+static int log_take_line(const char* start, size_t length, char line[INSTALL_LOG_LINE_MAX + 1])
+{
+    const char* cr = (const char*)memchr(start, '\r', length);
+    if (cr)
+        length = (size_t)(cr - start);
+    if (length == 0 || length > INSTALL_LOG_LINE_MAX || memchr(start, 0, length))
+        return 0;
+    memcpy(line, start, length);
+    line[length] = 0;
     return 1;
 }
 
-long install_log_decode(const uint8_t* bytes, size_t length, char* text, size_t text_size,
-                        int32_t* encoding, int32_t* ends_line)
+int install_log_read_line(InstallLogReader* r, char line[INSTALL_LOG_LINE_MAX + 1])
 {
-    *encoding = LogUtf8;
-    *ends_line = 1;
-    if (text_size == 0)
-        return -1;
-    size_t out = 0;
-    if (length >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
-        int big = bytes[0] == 0xFE;
-        *encoding = big ? LogUtf16Be : LogUtf16Le;
-        if (length % 2 != 0)
-            return -1;
-        for (size_t i = 2; i < length; i += 2) {
-            uint32_t unit = big ? (uint32_t)(bytes[i] << 8 | bytes[i + 1])
-                                : (uint32_t)(bytes[i + 1] << 8 | bytes[i]);
-            if (unit >= 0xD800 && unit < 0xDC00) {
-                if (i + 3 >= length)
-                    return -1;
-                uint32_t low = big ? (uint32_t)(bytes[i + 2] << 8 | bytes[i + 3])
-                                   : (uint32_t)(bytes[i + 3] << 8 | bytes[i + 2]);
-                if (low < 0xDC00 || low >= 0xE000)
-                    return -1;
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            } else if (unit >= 0xDC00 && unit < 0xE000) {
-                return -1;
+    for (;;) {
+        const char* start = r->text + r->text_at;
+        size_t length = r->text_end - r->text_at;
+        const char* feed = (const char*)memchr(start, '\n', length);
+        if (feed) {
+            r->text_at += (size_t)(feed - start) + 1;
+            if (r->skipping) {
+                r->skipping = 0;
+                continue;
             }
-            if (!log_put_utf8(text, text_size, &out, unit))
-                return -1;
-        }
-    } else {
-        size_t start = 0;
-        if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-            *encoding = LogUtf8Bom;
-            start = 3;
-        }
-        if (length - start >= text_size)
-            return -1;
-        memcpy(text, bytes + start, length - start);
-        out = length - start;
-    }
-    text[out] = 0;
-    *ends_line = out == 0 || text[out - 1] == '\n';
-    return (long)out;
-}
-
-int install_log_next_line(const char** at, const char* end, char line[INSTALL_LOG_LINE_MAX + 1])
-{
-    while (*at < end) {
-        const char* start = *at;
-        const char* stop = (const char*)memchr(start, '\n', (size_t)(end - start));
-        if (!stop)
-            stop = end;
-        *at = stop < end ? stop + 1 : end;
-        size_t length = (size_t)(stop - start);
-        const char* cr = (const char*)memchr(start, '\r', length);
-        if (cr)
-            length = (size_t)(cr - start);
-        if (length == 0 || length > INSTALL_LOG_LINE_MAX || memchr(start, 0, length))
+            if (log_take_line(start, (size_t)(feed - start), line))
+                return 1;
             continue;
-        memcpy(line, start, length);
-        line[length] = 0;
-        return 1;
+        }
+        if (log_fill(r))
+            continue;
+        start = r->text + r->text_at; // the fill moved the text to the window's start
+        length = r->text_end - r->text_at;
+        if (!r->at_end) {
+            // The window is full and holds no line feed: a line longer than
+            // any path. Only what stands before a CR in it can be a line.
+            int taken = !r->skipping && log_take_line(start, length, line);
+            r->skipping = 1;
+            r->text_at = r->text_end;
+            if (taken)
+                return 1;
+            continue;
+        }
+        // The end: the last line, which has no line feed.
+        r->text_at = r->text_end;
+        r->ends_line = !r->any_text || r->last == '\n';
+        if (length > 0 && !r->skipping) {
+            r->skipping = 1; // taken once
+            if (log_take_line(start, length, line))
+                return 1;
+        }
+        return 0;
     }
-    return 0;
 }
 
 // Appends text (UTF-8) to bytes in the log's encoding; 0 when it does not
@@ -228,6 +343,7 @@ int install_log_append(FILE* log, int32_t encoding, int32_t* ends_line, const ch
         !log_encode(encoding, line, bytes, sizeof bytes, &length) ||
         !log_encode(encoding, INSTALL_LOG_LINE_END, bytes, sizeof bytes, &length))
         return 0;
+    platform_change_point("log", line);
     if (fwrite(bytes, 1, length, log) != length || fflush(log) != 0 || ferror(log))
         return 0;
     *ends_line = 1;

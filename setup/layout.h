@@ -23,6 +23,12 @@
 // The shortcuts' file name, in the desktop and programs folders.
 #define SETUP_SHORTCUT_FILE SETUP_TITLE PLATFORM_LINK
 
+// How long an install or a removal waits for another setup to finish its
+// change to an install (the setup lock) before it tells the player, in
+// these words, that one is running and changes nothing.
+enum { INSTALL_LOCK_WAIT_MS = 2000 };
+#define SETUP_BUSY_TEXT "Another " SETUP_TITLE " setup is running. Close it, then try again."
+
 // The files of the layout, in the order an install writes them.
 enum { SETUP_LAYOUT_FILES = 4 };
 extern const char* const setup_layout_names[SETUP_LAYOUT_FILES];
@@ -51,10 +57,14 @@ int setup_shortcut_path(int csidl, char* out, int size);
 
 // The longest log line read; a longer one is passed over whole.
 enum { INSTALL_LOG_LINE_MAX = 1499 };
-// The longest log read at all: a log of ours is a few kilobytes.
-enum { INSTALL_LOG_MAX_BYTES = 262144 };
 // The line end the install writes.
 #define INSTALL_LOG_LINE_END PLATFORM_LINE_END
+
+// A line that says that a temporary name the log lists holds nothing of
+// ours any more (its file was moved over its name, or deleted): this
+// prefix, then the temporary name's line as it was written. It is no path,
+// so a reader that does not know it passes it over.
+#define INSTALL_LOG_DONE "done "
 
 // How a log's bytes are written: as the install writes it (UTF-8), or as an
 // editor may have saved it again. Lines are appended in the log's own.
@@ -65,20 +75,36 @@ enum InstallLogEncoding {
     LogUtf16Be = 3  // UTF-16 after FE FF
 };
 
-// Decodes a whole log of length bytes to UTF-8 text in text (text_size
-// bytes: at least length * 3 / 2 + 1 always suffices). The encoding goes
-// to *encoding, and *ends_line is 1 when the text is empty or ends in a
-// line feed. Returns the text's length, or -1 when the bytes are no text of
-// those encodings (UTF-16 of an odd length or with a lone surrogate, or a
-// text that does not fit).
-long install_log_decode(const uint8_t* bytes, size_t length, char* text, size_t text_size,
-                        int32_t* encoding, int32_t* ends_line);
+// Reads a log a line at a time, from an open file or from bytes in memory,
+// in a window of fixed size: a log of any length is read whole in the same
+// memory. Lines are the text up to each line feed, cut at their first CR;
+// empty lines, lines holding a NUL and lines longer than
+// INSTALL_LOG_LINE_MAX bytes of UTF-8 are passed over.
+struct InstallLogReader {
+    FILE* file;            // read from this, or
+    const uint8_t* memory; // from these bytes
+    size_t memory_left;
+    int32_t encoding;      // InstallLogEncoding, from the first bytes
+    int32_t ends_line;     // at the end: the text is empty or ends in a line feed
+    int32_t failed;        // a read failed: not every line was read
+    int32_t not_text;      // at the end: UTF-16 of an odd length or with a lone surrogate
+    int32_t at_end;        // no byte is left to read
+    int32_t skipping;      // passing over the rest of a line too long for the window
+    int32_t odd;           // a UTF-16 unit's first byte waits in odd_byte
+    uint8_t odd_byte;
+    uint32_t high;         // a UTF-16 high surrogate waiting for its low half, 0 when none
+    int32_t any_text;      // some text was decoded
+    char last;             // the last character decoded
+    size_t text_at, text_end;
+    char text[8192];       // decoded text not yet split into lines
+};
 
-// The next line of decoded text from *at: up to its line feed, cut at its
-// first CR; empty lines, lines holding a NUL and lines longer than
-// INSTALL_LOG_LINE_MAX bytes are passed over. 1 with it in line and *at past
-// it, 0 at the end.
-int install_log_next_line(const char** at, const char* end, char line[INSTALL_LOG_LINE_MAX + 1]);
+// Starts reading the open file f (from its start) or length bytes.
+void install_log_read_file(InstallLogReader* reader, FILE* f);
+void install_log_read_memory(InstallLogReader* reader, const uint8_t* bytes, size_t length);
+// The next line in line: 1, or 0 at the end (the reader's flags are then
+// final).
+int install_log_read_line(InstallLogReader* reader, char line[INSTALL_LOG_LINE_MAX + 1]);
 
 // Appends one line (a path in UTF-8) with its line end to an open log in
 // the log's encoding (a UTF-16 log gets UTF-16), after a line end when the

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "ascii.h"
+#include "contract.h"
 
 // ---- path rules ----
 
@@ -178,49 +179,186 @@ static int ours_same_name(const char* a, const char* b)
     return OURS_HOST_STYLE == PathStyleWindows ? ascii_equal_nocase(a, b) : strcmp(a, b) == 0;
 }
 
-int ours_name_kind(const char* name)
+// Whether name is base or one of its temporary names: -2 for neither, -1
+// for base, else the temporary name's number.
+static int ours_temp_number(const char* name, const char* base)
 {
-    if (ours_same_name(name, SETUP_SHORTCUT_FILE))
-        return OursLineShortcut;
-    for (const char* layout : setup_layout_names) {
-        if (ours_same_name(name, layout))
-            return OursLineFile;
-        for (int k = 0; k < SETUP_TEMP_NAMES; k++) {
-            char temp[64];
-            if (setup_temp_path(layout, k, temp, sizeof temp) && ours_same_name(name, temp))
-                return OursLineTemp;
+    size_t n = strlen(base);
+    if (strlen(name) < n)
+        return -2;
+    char head[64];
+    if (n >= sizeof head)
+        return -2;
+    memcpy(head, name, n);
+    head[n] = 0;
+    if (!ours_same_name(head, base))
+        return -2;
+    if (name[n] == 0)
+        return -1;
+    for (int k = 0; k < SETUP_TEMP_NAMES; k++) {
+        char temp[80];
+        if (setup_temp_path(base, k, temp, sizeof temp) && ours_same_name(name, temp))
+            return k;
+    }
+    return -2;
+}
+
+int ours_name_kind(const char* name, int* index, int* temp)
+{
+    *index = -1;
+    *temp = -1;
+    int k = ours_temp_number(name, SETUP_SHORTCUT_FILE);
+    if (k != -2) {
+        *temp = k;
+        return k < 0 ? OursLineShortcut : OursLineShortcutTemp;
+    }
+    for (int i = 0; i < SETUP_LAYOUT_FILES; i++) {
+        k = ours_temp_number(name, setup_layout_names[i]);
+        if (k != -2) {
+            *index = i;
+            *temp = k;
+            return k < 0 ? OursLineFile : OursLineTemp;
         }
     }
     return OursLineNone;
 }
 
-int ours_line_kind(const char* folder, const char* line)
+// The staging file of the uninstall entry, as today's store names it ("" on
+// Windows, which has none).
+static void ours_entry_staging(char* out, int size)
+{
+    if (!platform_key_staging_path(QLBK_UNINSTALL_KEY, out, size))
+        out[0] = 0;
+}
+
+// What line names, with the file's numbers; folder_same answers whether the
+// line's folder is the install folder (looked up, or from a cache).
+static int ours_classify(const char* line, const char* staging, int* index, int* temp,
+                         int (*folder_same)(const char* parent, void* data), void* data)
 {
     char parent[INSTALL_LOG_LINE_MAX + 1];
     int name_at = 0;
     if (!ours_split_line_as(OURS_HOST_STYLE, line, parent, sizeof parent, &name_at))
         return OursLineNone;
-    int kind = ours_name_kind(line + name_at);
-    if (kind == OursLineShortcut || kind == OursLineNone)
+    int kind = ours_name_kind(line + name_at, index, temp);
+    if (kind == OursLineNone && staging[0] && platform_same_path(line, staging))
+        return OursLineEntryTemp;
+    if (kind != OursLineFile && kind != OursLineTemp)
         return kind;
     // A file of the layout counts only in the log's own folder.
-    return platform_same_file(parent, folder) ? kind : OursLineNone;
+    return folder_same(parent, data) ? kind : OursLineNone;
+}
+
+static int ours_folder_same_lookup(const char* parent, void* data)
+{
+    return platform_same_file(parent, (const char*)data);
+}
+
+int ours_line_kind(const char* folder, const char* line)
+{
+    char staging[1300];
+    ours_entry_staging(staging, sizeof staging);
+    int index, temp;
+    return ours_classify(line, staging, &index, &temp, ours_folder_same_lookup, (void*)folder);
 }
 
 // ---- the log ----
 
-// The log's bytes and their text, while one is judged.
-static uint8_t ours_log_bytes[INSTALL_LOG_MAX_BYTES];
-static char ours_log_text[INSTALL_LOG_MAX_BYTES * 3 / 2 + 1];
+// The install folder's identity, judged once per spelling of a line's
+// folder: most lines of a log spell it the same way.
+struct OursFolderCache {
+    const char* folder;
+    char parent[INSTALL_LOG_LINE_MAX + 1];
+    int same;
+};
 
-void ours_read_log(const char* folder, OursLog* log)
+static int ours_folder_same_cached(const char* parent, void* data)
+{
+    OursFolderCache* cache = (OursFolderCache*)data;
+    if (cache->same < 0 || strcmp(cache->parent, parent) != 0) {
+        snprintf(cache->parent, sizeof cache->parent, "%s", parent);
+        cache->same = platform_same_file(parent, cache->folder);
+    }
+    return cache->same;
+}
+
+// The place of path (of kind) among the log's places, made when new; -1
+// when the table is full.
+static int ours_place_find(OursLog* log, const char* path, int kind, int make)
+{
+    for (int i = 0; i < log->place_count; i++)
+        if (log->place_kind[i] == kind && strcmp(log->place_text + log->place_at[i], path) == 0)
+            return i;
+    if (!make)
+        return -1;
+    size_t length = strlen(path) + 1;
+    if (log->place_count >= OURS_LOG_PLACES ||
+        (size_t)log->place_text_used + length > sizeof log->place_text)
+        return -1;
+    int i = log->place_count++;
+    log->place_kind[i] = kind;
+    log->place_ours[i] = 0;
+    log->place_at[i] = log->place_text_used;
+    memcpy(log->place_text + log->place_text_used, path, length);
+    log->place_text_used += (int32_t)length;
+    return i;
+}
+
+static void ours_log_clear(OursLog* log)
 {
     log->state = OursLogUnreadable;
     log->encoding = LogUtf8;
     log->ends_line = 1;
-    log->count = 0;
+    memset(log->listed, 0, sizeof log->listed);
+    memset(log->temp_ours, 0, sizeof log->temp_ours);
+    log->place_count = 0;
+    log->place_text_used = 0;
+}
+
+// Reads every line of f into log, judged for folder; 0 when the log names
+// more places than the table holds.
+static int ours_judge_lines(FILE* f, const char* folder, OursLog* log, InstallLogReader* reader)
+{
+    char staging[1300];
+    ours_entry_staging(staging, sizeof staging);
+    static OursFolderCache cache;
+    cache.folder = folder;
+    cache.same = -1;
+    static char line[INSTALL_LOG_LINE_MAX + 1];
+    const size_t done_length = sizeof INSTALL_LOG_DONE - 1;
+    int fits = 1;
+    install_log_read_file(reader, f);
+    while (install_log_read_line(reader, line)) {
+        int done = strncmp(line, INSTALL_LOG_DONE, done_length) == 0;
+        const char* path = done ? line + done_length : line;
+        int index, temp;
+        int kind = ours_classify(path, staging, &index, &temp, ours_folder_same_cached, &cache);
+        if (kind == OursLineFile && !done) {
+            log->listed[index] = 1;
+        } else if (kind == OursLineTemp) {
+            log->temp_ours[index][temp] = !done;
+        } else if (kind == OursLineShortcut && !done) {
+            int at = ours_place_find(log, path, kind, 1);
+            if (at < 0)
+                fits = 0;
+            else
+                log->place_ours[at] = 1;
+        } else if (kind == OursLineShortcutTemp || kind == OursLineEntryTemp) {
+            int at = ours_place_find(log, path, kind, !done);
+            if (at >= 0)
+                log->place_ours[at] = !done;
+            else if (!done)
+                fits = 0;
+        }
+    }
+    return fits;
+}
+
+void ours_read_log_as(const char* log_folder, const char* folder, OursLog* log)
+{
+    ours_log_clear(log);
     char path[1300];
-    int n = snprintf(path, sizeof path, "%s" PLATFORM_SEP SETUP_LOG_FILE, folder);
+    int n = snprintf(path, sizeof path, "%s" PLATFORM_SEP SETUP_LOG_FILE, log_folder);
     if (n < 0 || n >= (int)sizeof path)
         return;
     int presence = platform_presence(path);
@@ -236,67 +374,91 @@ void ours_read_log(const char* folder, OursLog* log)
     FILE* f = platform_open_regular(path, &size);
     if (!f)
         return;
-    if (size > INSTALL_LOG_MAX_BYTES) {
-        fclose(f);
-        log->state = OursLogForeign;
-        return;
-    }
-    size_t got = fread(ours_log_bytes, 1, (size_t)size, f);
-    int failed = ferror(f) || got != (size_t)size;
-    fclose(f);
-    if (failed)
-        return;
     if (size == 0) {
+        fclose(f);
         log->state = OursLogEmpty;
         return;
     }
-    long length = install_log_decode(ours_log_bytes, (size_t)size, ours_log_text,
-                                     sizeof ours_log_text, &log->encoding, &log->ends_line);
-    log->state = OursLogForeign;
-    if (length < 0)
+    static InstallLogReader reader;
+    int fits = ours_judge_lines(f, folder, log, &reader);
+    fclose(f);
+    log->encoding = reader.encoding;
+    log->ends_line = reader.ends_line;
+    if (reader.failed || !fits) {
+        ours_log_clear(log); // not read whole: nothing is known of it
         return;
-    const char* at = ours_log_text;
-    const char* end = ours_log_text + length;
-    char line[INSTALL_LOG_LINE_MAX + 1];
-    int files = 0;
-    while (install_log_next_line(&at, end, line)) {
-        int kind = ours_line_kind(folder, line);
-        if (kind == OursLineNone || ours_lists_line(log, line) || log->count >= OURS_LOG_LINES)
-            continue;
-        log->kind[log->count] = kind;
-        snprintf(log->line[log->count], sizeof log->line[0], "%s", line);
-        log->count++;
-        files += kind == OursLineFile || kind == OursLineTemp;
     }
-    if (files > 0)
-        log->state = OursLogOurs;
+    int files = 0;
+    for (int i = 0; i < SETUP_LAYOUT_FILES; i++) {
+        files += log->listed[i];
+        for (int k = 0; k < SETUP_TEMP_NAMES; k++)
+            files += log->temp_ours[i][k];
+    }
+    if (reader.not_text || files == 0) {
+        ours_log_clear(log);
+        log->state = OursLogForeign;
+        return;
+    }
+    log->state = OursLogOurs;
 }
 
-int ours_lists_line(const OursLog* log, const char* line)
+void ours_read_log(const char* folder, OursLog* log)
 {
-    for (int i = 0; i < log->count; i++)
-        if (strcmp(log->line[i], line) == 0)
-            return 1;
-    return 0;
+    ours_read_log_as(folder, folder, log);
 }
 
 int ours_lists_name(const OursLog* log, const char* name)
 {
     if (log->state != OursLogOurs)
         return 0;
-    for (int i = 0; i < log->count; i++) {
-        if (log->kind[i] != OursLineFile && log->kind[i] != OursLineTemp)
-            continue;
-        char parent[INSTALL_LOG_LINE_MAX + 1];
-        int name_at = 0;
-        if (ours_split_line_as(OURS_HOST_STYLE, log->line[i], parent, sizeof parent, &name_at) &&
-            ours_same_name(log->line[i] + name_at, name))
+    int index, temp;
+    int kind = ours_name_kind(name, &index, &temp);
+    if (kind == OursLineFile)
+        return log->listed[index];
+    if (kind == OursLineTemp)
+        return log->temp_ours[index][temp];
+    return 0;
+}
+
+const char* ours_place(const OursLog* log, int i, int* kind, int* ours)
+{
+    *kind = log->place_kind[i];
+    *ours = log->place_ours[i];
+    return log->place_text + log->place_at[i];
+}
+
+int ours_lists_place(const OursLog* log, const char* path, int kind)
+{
+    if (log->state != OursLogOurs)
+        return 0;
+    for (int i = 0; i < log->place_count; i++) {
+        const char* place = log->place_text + log->place_at[i];
+        if (log->place_kind[i] == kind && log->place_ours[i] &&
+            (strcmp(place, path) == 0 || platform_same_file(place, path)))
             return 1;
     }
     return 0;
 }
 
 // ---- the registered install ----
+
+// The folder of the file that path names when its last name is name (the
+// entry's UninstallString without its quotes and argument, or its
+// DisplayIcon), into out; 1 when it is one.
+static int ours_folder_of(const char* path, const char* name, char* out, int size)
+{
+    char folder[1024];
+    int name_at = 0;
+    if (!ours_split_line_as(OURS_HOST_STYLE, path, folder, sizeof folder, &name_at) ||
+        !ours_same_name(path + name_at, name))
+        return 0;
+    int n = snprintf(out, (size_t)size, "%s", folder);
+    if (n < 0 || n >= size) {
+        out[0] = 0;
+        return 0;
+    }
+    return 1;
+}
 
 int ours_registered_location(char* location, int size)
 {
@@ -305,8 +467,22 @@ int ours_registered_location(char* location, int size)
     location[0] = 0;
     PlatformKey key;
     if (platform_key_open(QLBK_UNINSTALL_KEY, 0, &key)) {
-        if (!platform_key_get_text(&key, "InstallLocation", location, size))
+        if (!platform_key_get_text(&key, "InstallLocation", location, size)) {
+            // An entry whose writing was cut short before InstallLocation
+            // still names its folder by the uninstaller or the icon.
             location[0] = 0;
+            char value[1400];
+            if (platform_key_get_text(&key, "UninstallString", value, sizeof value) &&
+                value[0] == '"') {
+                char* quote = strchr(value + 1, '"');
+                if (quote && strcmp(quote, "\" /uninstall") == 0) {
+                    *quote = 0;
+                    ours_folder_of(value + 1, SETUP_UNINSTALLER_FILE, location, size);
+                }
+            }
+            if (!location[0] && platform_key_get_text(&key, "DisplayIcon", value, sizeof value))
+                ours_folder_of(value, SETUP_GAME_FILE, location, size);
+        }
         platform_key_close(&key);
     }
     size_t length = strlen(location);
@@ -319,15 +495,15 @@ int ours_registered_location(char* location, int size)
 
 // ---- shortcuts ----
 
-// The folder of the game program that the shortcut at link_path starts,
-// into folder (size bytes); 0 when it is no shortcut or starts anything but
-// a game program.
+// The folder of the game program that the shortcut at link_path starts with
+// no arguments, into folder (size bytes); 0 when it is no shortcut, starts
+// anything but a game program, or hands it arguments.
 static int ours_shortcut_folder(const char* link_path, char* folder, int size)
 {
     char target[INSTALL_LOG_LINE_MAX + 1];
     int name_at = 0;
     int arguments = 0;
-    return platform_read_shortcut(link_path, target, sizeof target, &arguments) &&
+    return platform_read_shortcut(link_path, target, sizeof target, &arguments) && !arguments &&
            ours_split_line_as(OURS_HOST_STYLE, target, folder, size, &name_at) &&
            ours_same_name(target + name_at, SETUP_GAME_FILE);
 }
@@ -339,14 +515,27 @@ int ours_shortcut_starts(const char* link_path, const char* folder)
            platform_same_file(started, folder);
 }
 
+int ours_shortcut_cut_short(const char* link_path)
+{
+    char target[INSTALL_LOG_LINE_MAX + 1];
+    int arguments = 0;
+    return platform_presence(link_path) == PlatformPresent && !platform_is_link(link_path) &&
+           !platform_is_folder(link_path) &&
+           !platform_read_shortcut(link_path, target, sizeof target, &arguments);
+}
+
 // The log of another folder, judged while a shortcut is.
 static OursLog ours_other_log;
 
-int ours_shortcut_of_an_install(const char* link_path, const char* folder, const char* location)
+int ours_shortcut_of_an_install(const char* link_path, const char* folder, const char* location,
+                                int listed)
 {
     char started[INSTALL_LOG_LINE_MAX + 1];
-    if (!ours_shortcut_folder(link_path, started, sizeof started))
-        return 0;
+    if (!ours_shortcut_folder(link_path, started, sizeof started)) {
+        // Where our log says a shortcut of ours was written, a file there
+        // that is no shortcut at all is what an interrupted write left.
+        return listed && ours_shortcut_cut_short(link_path);
+    }
     if (platform_same_file(started, folder) ||
         (location && location[0] && platform_same_file(started, location)))
         return 1;

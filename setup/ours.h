@@ -7,9 +7,13 @@
 // when it is an absolute path, free of "." and "..", whose last name is one
 // of the layout's names or their temporary names and whose folder is the
 // log's folder by identity (however the line spells it), or when it names a
-// shortcut (the title with the shortcut suffix, anywhere). Every other line
-// is passed over. A shortcut is ours to replace or delete only when it
-// starts the game program of an install of ours, whatever the log says.
+// shortcut (the title with the shortcut suffix, anywhere) or the uninstall
+// entry's staging file. Every other line is passed over. A temporary name
+// is ours only from the line that logs it until the "done" line after it:
+// once its file has been moved over its name, whatever the player puts
+// there is theirs. A shortcut is ours to replace or delete only when it
+// starts the game program of an install of ours, with no arguments,
+// whatever the log says.
 // The registered uninstall entry makes a folder an install of ours for the
 // entry and the shortcuts, never for the files in it.
 #pragma once
@@ -44,16 +48,20 @@ int ours_split_line_as(int style, const char* line, char* folder, int size, int*
 // ---- what a line names ----
 
 enum OursLineKind {
-    OursLineNone = 0,     // nothing of ours: passed over
-    OursLineFile = 1,     // a file of the layout in the log's folder
-    OursLineTemp = 2,     // a temporary name of one, in the log's folder
-    OursLineShortcut = 3  // a shortcut's name, in any folder
+    OursLineNone = 0,         // nothing of ours: passed over
+    OursLineFile = 1,         // a file of the layout in the log's folder
+    OursLineTemp = 2,         // a temporary name of one, in the log's folder
+    OursLineShortcut = 3,     // a shortcut's name, in any folder
+    OursLineShortcutTemp = 4, // a temporary name of a shortcut, in any folder
+    OursLineEntryTemp = 5     // the uninstall entry's staging file (POSIX)
 };
 
-// What a name alone is, on this system (names compare as the system does).
-int ours_name_kind(const char* name);
-// What line names for the install folder folder (looked up: the line's
-// folder must be folder by identity).
+// What a name alone is, on this system (names compare as the system does):
+// with the layout file's number in *index (a file or a temporary name) and
+// the temporary name's number in *temp (-1 for the file itself).
+int ours_name_kind(const char* name, int* index, int* temp);
+// What line names for the install folder folder (looked up: a file's folder
+// must be folder by identity).
 int ours_line_kind(const char* folder, const char* line);
 
 // ---- the log ----
@@ -62,33 +70,49 @@ enum OursLogState {
     OursLogMissing = 0,    // provably no install.log
     OursLogOurs = 1,       // a log of ours: it lists a file of the layout here
     OursLogForeign = 2,    // a log that is not ours: nothing it lists is ours
-    OursLogUnreadable = 3, // something is there that cannot be read now
+    OursLogUnreadable = 3, // something is there that cannot be read now (or
+                           // names more places than can be judged at once)
     OursLogEmpty = 4       // an empty file: it lists nothing
 };
 
-// The lines of a log that name something of ours (a log of ours has about
-// a dozen); further ones are passed over.
-enum { OURS_LOG_LINES = 64 };
+// The shortcuts, their temporary names and the entry's staging files that
+// one log names, each once (a log of ours names a few).
+enum { OURS_LOG_PLACES = 256, OURS_LOG_PLACE_BYTES = 65536 };
 
+// What a log of ours says. The log is read to its end, however long: each
+// file of the layout is kept once, however its lines spell it, and each
+// temporary name is ours only while the log's last word on it is that it
+// was made (not yet moved over its name or deleted: "done").
 struct OursLog {
     int32_t state;     // OursLogState
     int32_t encoding;  // InstallLogEncoding, for appending
     int32_t ends_line; // the last line is ended: an append needs no line end first
-    int32_t count;
-    int32_t kind[OURS_LOG_LINES]; // OursLineKind of each line kept
-    char line[OURS_LOG_LINES][INSTALL_LOG_LINE_MAX + 1];
+    int32_t listed[SETUP_LAYOUT_FILES];                      // the file here is listed
+    int32_t temp_ours[SETUP_LAYOUT_FILES][SETUP_TEMP_NAMES]; // the temporary name is ours now
+    int32_t place_count;
+    int32_t place_kind[OURS_LOG_PLACES];  // OursLineShortcut, ...ShortcutTemp or ...EntryTemp
+    int32_t place_ours[OURS_LOG_PLACES];  // a temporary name: ours now; a shortcut: 1
+    int32_t place_at[OURS_LOG_PLACES];    // where its line starts in place_text
+    int32_t place_text_used;
+    char place_text[OURS_LOG_PLACE_BYTES];
 };
 
 // Reads and judges the install.log of folder into log. A link in its place,
-// a folder, or a file too long to be ours is foreign; what is there but
-// cannot be opened or read (no rights, a FIFO, an I/O error) is unreadable.
+// a folder, or bytes that are no text are foreign; what is there but cannot
+// be opened or read (no rights, a FIFO, an I/O error) is unreadable.
 void ours_read_log(const char* folder, OursLog* log);
+// The same for the log in log_folder, judged as the log of the install
+// folder folder (an install moved by hand: its log names its old place).
+void ours_read_log_as(const char* log_folder, const char* folder, OursLog* log);
 
-// 1 when log is a log of ours that lists the file name (a layout name or a
-// temporary name) of its folder.
+// 1 when log is a log of ours that lists the file name of its folder: a
+// layout name listed, or a temporary name that is ours now.
 int ours_lists_name(const OursLog* log, const char* name);
-// 1 when log lists the text line exactly.
-int ours_lists_line(const OursLog* log, const char* line);
+// A place the log names: its path, with its kind and whether it is ours now.
+const char* ours_place(const OursLog* log, int i, int* kind, int* ours);
+// 1 when a log of ours names the place path (of kind) as it is spelled, or
+// as the same file.
+int ours_lists_place(const OursLog* log, const char* path, int kind);
 
 // ---- the registered install ----
 
@@ -101,11 +125,20 @@ int ours_registered_location(char* location, int size);
 
 // 1 when the shortcut at link_path starts the game program of folder (by
 // identity, or the same path when either cannot be identified, as when the
-// folder is gone). A link, a folder, a file that is no shortcut, or a
-// shortcut that starts anything else is not.
+// folder is gone) with no arguments, as the install writes it. A link, a
+// folder, a file that is no shortcut, or a shortcut that starts anything
+// else or hands it arguments is not.
 int ours_shortcut_starts(const char* link_path, const char* folder);
 
-// 1 when the shortcut at link_path starts the game program of an install of
-// ours: of folder, of the registered install folder location (may be empty),
-// or of a folder whose own log of ours lists that game program.
-int ours_shortcut_of_an_install(const char* link_path, const char* folder, const char* location);
+// 1 when at link_path is a file (not a link, not a folder) that is no
+// shortcut that can be read: what a write cut short leaves.
+int ours_shortcut_cut_short(const char* link_path);
+
+// 1 when the shortcut at link_path is one an install of ours wrote: one that
+// starts the game program of folder, of the registered install folder
+// location (may be empty), or of a folder whose own log of ours lists that
+// game program, with no arguments; or, where listed (the log of folder names
+// this place), a file there that is no shortcut that can be read (a write
+// of ours cut short by an earlier version).
+int ours_shortcut_of_an_install(const char* link_path, const char* folder, const char* location,
+                                int listed);

@@ -300,6 +300,10 @@ static void page_removed()
         page_heading(140, 230, "Not removed completely");
         page_text(68, 294, "Some of Quillbrook's files are still in use or protected.", TEXT_LIGHT);
         page_text(68, 320, "Close the game, then run the uninstaller again to finish.", TEXT_LIGHT);
+    } else if (uninstall_outcome == UninstallBusy) {
+        ui_draw_badge(246, 2);
+        page_heading(140, 230, "Nothing removed");
+        page_text(68, 294, SETUP_BUSY_TEXT, TEXT_LIGHT);
     } else if (uninstall_outcome == UninstallNotFound) {
         ui_draw_badge(246, 3);
         page_heading(140, 230, "Nothing removed");

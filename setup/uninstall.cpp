@@ -1,26 +1,36 @@
 // Finding an existing install and removing one.
 //
 // setup_detect_install reads the install folder back from the uninstall
-// entry's InstallLocation and checks that the game program can still be
-// opened there. uninstall_run removes an install: the files its install log
-// proves it wrote, the shortcuts that start its game program, a fixed list
-// of further names, then, once nothing of that is left, the log, the
-// uninstaller, the uninstall entry and the folder. In self mode (the
-// folder's own uninstaller running from it) the running program is deleted
-// by a hidden process started when the program ends; in setup mode the
-// folder goes only when it is empty.
+// entry (its InstallLocation, or for an entry whose writing was cut short,
+// the folder its uninstaller or icon names) and checks that the game
+// program can still be opened there. uninstall_run removes an install: the
+// shortcuts that start its game program, the files its install log proves
+// it wrote, the temporary names the log says are its own, a fixed list of
+// further names; then, once nothing of that is left, the uninstaller, the
+// log that lists it, the uninstall entry and the folder, in that order, so
+// that a removal stopped at any moment leaves a log of ours naming what is
+// left, or an entry whose folder holds nothing of the install, which the
+// next removal or install finishes. In self mode (the folder's own
+// uninstaller running from it) the entry goes at once and the running
+// program, then its log, then the folder are deleted by a hidden process
+// started when the program ends; in setup mode the folder goes only when
+// it is empty.
 //
 // The log, the entry and the folder are things anything may have written,
 // so none is trusted beyond what ours.h judges: a file is deleted only when
-// a log of ours in its folder lists it, a shortcut only when it starts the
-// install's game program. The registered entry makes a folder an install of
-// ours for the entry and the shortcuts, never for its files. Only a path
-// that provably does not exist counts as gone; one that cannot be looked
-// at counts as left.
+// a log of ours in its folder lists it (a temporary name only while the log
+// says it is ours), a shortcut only when it starts the install's game
+// program as the install writes it. The registered entry makes a folder an
+// install of ours for the entry and the shortcuts, never for its files.
+// Only a path that provably does not exist counts as gone; one that cannot
+// be looked at counts as left.
 //
 // The removal tells what it came to: when a file of the install cannot be
 // deleted (in use, protected), the log, the uninstaller and the entry stay,
-// so that a second run finishes it.
+// so that a second run finishes it. It holds the setup lock from its first
+// change to its last (in self mode until the program ends, so that nothing
+// changes the folder before its own deletion), and changes nothing when
+// another setup holds it.
 //
 // Both run on the interface thread, never while the install worker runs.
 #include "uninstall.h"
@@ -34,6 +44,7 @@
 char existing_install_dir[1024];
 int32_t install_found;
 char uninstall_exit_file[1300];
+char uninstall_exit_log[1300];
 char uninstall_exit_folder[1024];
 int32_t uninstall_outcome;
 char uninstall_outcome_folder[1024];
@@ -76,21 +87,30 @@ static int uninstall_delete(const char* path)
 }
 
 // Deletes the shortcuts at today's two places (and at the logged ones, when
-// log is given) that start the game program of folder; 1 when none of them
-// is left.
+// log is given) that start the game program of folder, and at a place the
+// log lists what an interrupted write of ours left there; 1 when none of
+// them is left.
 static int uninstall_shortcuts(const char* folder, const OursLog* log)
 {
     int gone = 1;
     char today[INSTALL_LOG_LINE_MAX + 1];
     const int csidls[] = {PLATFORM_FOLDER_DESKTOP, PLATFORM_FOLDER_PROGRAMS};
-    for (int csidl : csidls)
-        if (setup_shortcut_path(csidl, today, sizeof today) && ours_shortcut_starts(today, folder) &&
+    for (int csidl : csidls) {
+        if (!setup_shortcut_path(csidl, today, sizeof today))
+            continue;
+        int listed = log && ours_lists_place(log, today, OursLineShortcut);
+        if ((ours_shortcut_starts(today, folder) || (listed && ours_shortcut_cut_short(today))) &&
             !uninstall_delete(today))
             gone = 0;
-    for (int i = 0; log && i < log->count; i++)
-        if (log->kind[i] == OursLineShortcut && ours_shortcut_starts(log->line[i], folder) &&
-            !uninstall_delete(log->line[i]))
+    }
+    for (int i = 0; log && i < log->place_count; i++) {
+        int kind, ours;
+        const char* place = ours_place(log, i, &kind, &ours);
+        if (kind == OursLineShortcut &&
+            (ours_shortcut_starts(place, folder) || ours_shortcut_cut_short(place)) &&
+            !uninstall_delete(place))
             gone = 0;
+    }
     return gone;
 }
 
@@ -105,7 +125,41 @@ static void uninstall_forget(const char* folder)
         platform_key_delete(QLBK_UNINSTALL_KEY);
 }
 
-// Removes the install in dir whose log of ours is uninstall_log.
+// Deletes a temporary name that the log says is ours now, and says in the
+// log that it is done with it, so that nothing put there later is taken for
+// ours (the log is opened for that alone); 1 when it is gone.
+static int uninstall_delete_temp(const char* dir, const char* path)
+{
+    if (!uninstall_delete(path))
+        return 0;
+    char log_path[1300];
+    snprintf(log_path, sizeof log_path, "%s" PLATFORM_SEP SETUP_LOG_FILE, dir);
+    char line[INSTALL_LOG_LINE_MAX + 1];
+    int n = snprintf(line, sizeof line, INSTALL_LOG_DONE "%s", path);
+    FILE* log = n > 0 && n < (int)sizeof line ? platform_open_append(log_path) : nullptr;
+    if (log) {
+        install_log_append(log, uninstall_log.encoding, &uninstall_log.ends_line, line);
+        fclose(log);
+    }
+    return 1;
+}
+
+// 1 when any file of the layout is in dir (looked at by name alone).
+static int uninstall_layout_present(const char* dir)
+{
+    for (const char* name : setup_layout_names) {
+        char path[1300];
+        snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", dir, name);
+        if (platform_presence(path) != PlatformGone)
+            return 1;
+    }
+    return 0;
+}
+
+// Removes the install in dir whose log of ours is uninstall_log. Whatever
+// moment it is stopped at, what is left is finished by the next removal or
+// install: the uninstaller and the log that lists it go last, the log only
+// once the uninstaller is gone.
 static int uninstall_take(const char* dir, const char* own_path, int self, int registered)
 {
     char log_path[1300], uninstaller[1300];
@@ -114,18 +168,30 @@ static int uninstall_take(const char* dir, const char* own_path, int self, int r
     int running_here = self && own_path[0] && platform_same_file(own_path, uninstaller);
 
     // The shortcuts, while the game program they start is still judged in
-    // its folder; then the logged files, but the uninstaller and the
-    // running program; then the fixed names, but the log.
+    // its folder; then the listed files, but the uninstaller and the running
+    // program; the temporary names that are ours now; then the fixed names,
+    // but the log.
     int left = !uninstall_shortcuts(dir, &uninstall_log);
-    for (int i = 0; i < uninstall_log.count; i++) {
-        const char* line = uninstall_log.line[i];
-        if (uninstall_log.kind[i] == OursLineShortcut || platform_same_file(line, uninstaller) ||
-            (own_path[0] && platform_same_file(line, own_path)))
-            continue;
-        if (!uninstall_delete(line))
+    char path[1300];
+    for (int i = 0; i < SETUP_LAYOUT_FILES; i++) {
+        const char* name = setup_layout_names[i];
+        snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", dir, name);
+        if (uninstall_log.listed[i] && strcmp(name, SETUP_UNINSTALLER_FILE) != 0 &&
+            !(own_path[0] && platform_same_file(path, own_path)) && !uninstall_delete(path))
+            left = 1;
+        for (int k = 0; k < SETUP_TEMP_NAMES; k++) {
+            char temp[1320];
+            if (uninstall_log.temp_ours[i][k] && setup_temp_path(path, k, temp, sizeof temp) &&
+                !uninstall_delete_temp(dir, temp))
+                left = 1;
+        }
+    }
+    for (int i = 0; i < uninstall_log.place_count; i++) {
+        int kind, ours;
+        const char* place = ours_place(&uninstall_log, i, &kind, &ours);
+        if (kind != OursLineShortcut && ours && !uninstall_delete_temp(dir, place))
             left = 1;
     }
-    char path[1300];
     for (int i = 0; uninstall_fixed_files[i]; i++) {
         if (strcmp(uninstall_fixed_files[i], SETUP_LOG_FILE) == 0)
             continue;
@@ -138,29 +204,35 @@ static int uninstall_take(const char* dir, const char* own_path, int self, int r
     if (left)
         return UninstallIncomplete;
 
-    // The log before the uninstaller, so that an uninstaller is never gone
-    // while its log stays. An uninstaller that cannot go (another copy of
-    // it runs) gets a log of its own again, for the run that finishes.
-    if (!uninstall_delete(log_path))
+    if (running_here) {
+        // The running uninstaller cannot go before the program ends: the
+        // entry goes now, and the uninstaller, then the log that lists it,
+        // then the folder, once the program has ended. Until then the folder
+        // holds a log of ours naming the uninstaller, which a later run
+        // finishes from.
+        if (registered)
+            platform_key_delete(QLBK_UNINSTALL_KEY);
+        snprintf(uninstall_exit_file, sizeof uninstall_exit_file, "%s", own_path);
+        snprintf(uninstall_exit_log, sizeof uninstall_exit_log, "%s", log_path);
+        snprintf(uninstall_exit_folder, sizeof uninstall_exit_folder, "%s", dir);
+        return UninstallRemoved;
+    }
+    // The uninstaller, when the log lists it; one that cannot go (another
+    // copy of it runs) keeps the log and the entry for the run that
+    // finishes. Then the log, then the entry, then the folder. A log that
+    // cannot go (another program holds it) gets its uninstaller back, a
+    // copy of this program, so that the folder can still be finished from.
+    int listed = ours_lists_name(&uninstall_log, SETUP_UNINSTALLER_FILE);
+    if (listed && !uninstall_delete(uninstaller))
         return UninstallIncomplete;
-    if (!running_here && !uninstall_delete(uninstaller)) {
-        FILE* log = platform_create_file(log_path, 0);
-        if (log) {
-            int32_t ends_line = 1;
-            install_log_append(log, LogUtf8, &ends_line, uninstaller);
-            fclose(log);
-        }
+    if (!uninstall_delete(log_path)) {
+        if (listed && own_path[0])
+            platform_copy_file(own_path, uninstaller);
         return UninstallIncomplete;
     }
-    // Complete: the entry that names this folder, and the folder.
     if (registered)
         platform_key_delete(QLBK_UNINSTALL_KEY);
-    if (running_here) {
-        snprintf(uninstall_exit_file, sizeof uninstall_exit_file, "%s", own_path);
-        snprintf(uninstall_exit_folder, sizeof uninstall_exit_folder, "%s", dir);
-    } else {
-        platform_remove_folder(dir);
-    }
+    platform_remove_folder(dir);
     return UninstallRemoved;
 }
 
@@ -201,20 +273,24 @@ int uninstall_remove(const char* folder, const char* own_path, int self)
     if (uninstall_log.state == OursLogUnreadable && registered)
         return UninstallIncomplete; // perhaps ours, but it cannot be read now
     if (registered) {
+        // No list of ours: no file here is touched. Where none of the
+        // layout's files is left either (a removal cut short after its
+        // log), nothing is left of the install but its entry.
         uninstall_forget(dir);
-        return UninstallListMissing;
+        if (uninstall_layout_present(dir))
+            return UninstallListMissing;
+        if (!self)
+            platform_remove_folder(dir);
+        return UninstallRemoved;
     }
-    // An uninstaller run from elsewhere clears an entry whose folder is gone;
-    // when its own folder holds the layout's files (an install moved there
-    // by hand), those are left, and the page says so.
+    // An uninstaller run from elsewhere clears an entry whose folder is gone.
+    // Only where a log of ours here names the gone folder's files was the
+    // install moved here by hand: those files are left, and the page says so.
     if (self && has_location && platform_presence(location) == PlatformGone) {
         uninstall_forget(location);
-        for (const char* name : setup_layout_names) {
-            char path[1300];
-            snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", dir, name);
-            if (platform_presence(path) != PlatformGone)
-                return UninstallListMissing;
-        }
+        ours_read_log_as(dir, location, &uninstall_log);
+        if (uninstall_log.state == OursLogOurs && uninstall_layout_present(dir))
+            return UninstallListMissing;
         return UninstallRemoved;
     }
     return UninstallNotFound;
@@ -225,15 +301,29 @@ void uninstall_run(const char* folder, int self)
     char own_path[1300];
     if (!platform_module_path(own_path, sizeof own_path))
         own_path[0] = 0;
+    // One setup changes an install at a time; everything of the install is
+    // looked at afresh once this one may change it.
+    if (!platform_setup_lock_take(INSTALL_LOCK_WAIT_MS)) {
+        snprintf(uninstall_outcome_folder, sizeof uninstall_outcome_folder, "%s",
+                 folder ? folder : "");
+        uninstall_outcome = UninstallBusy;
+        setup_detect_install();
+        return;
+    }
     snprintf(uninstall_outcome_folder, sizeof uninstall_outcome_folder, "%s", folder ? folder : "");
     uninstall_outcome = uninstall_remove(folder, own_path, self);
     setup_detect_install();
+    // A removal that leaves the uninstaller for the program's end holds the
+    // lock until then, so that nothing changes the folder before it is done.
+    if (!uninstall_exit_file[0])
+        platform_setup_lock_release();
 }
 
 void uninstall_start_exit_removal()
 {
     if (uninstall_exit_file[0] && uninstall_exit_folder[0])
-        platform_delete_after_exit(uninstall_exit_file, nullptr, uninstall_exit_folder);
+        platform_delete_after_exit(uninstall_exit_file, uninstall_exit_log, uninstall_exit_folder);
     uninstall_exit_file[0] = 0;
+    uninstall_exit_log[0] = 0;
     uninstall_exit_folder[0] = 0;
 }

@@ -18,8 +18,10 @@ enum UninstallOutcome {
     UninstallIncomplete = 1,  // files of the install are still there, or could
                               // not be looked at; run again to finish
     UninstallNotFound = 2,    // the folder holds no install of ours: nothing was touched
-    UninstallListMissing = 3  // the registered install has no log of ours: its
+    UninstallListMissing = 3, // the registered install has no log of ours: its
                               // entry and shortcuts are gone, its files left
+    UninstallBusy = 4         // another setup was changing an install: nothing
+                              // was touched
 };
 extern int32_t uninstall_outcome;
 // The folder the last removal was given, for the page that follows it.
@@ -27,37 +29,43 @@ extern char uninstall_outcome_folder[1024];
 
 void setup_detect_install();
 // Removes the install in folder (self: 1 as the installed uninstaller
-// running from it, 0 from the setup's pages), keeps the outcome in
-// uninstall_outcome and finds the install again.
+// running from it, 0 from the setup's pages) once this setup holds the setup
+// lock, judging everything afresh then; keeps the outcome in
+// uninstall_outcome (Busy, touching nothing, when another setup holds the
+// lock) and finds the install again.
 void uninstall_run(const char* folder, int self);
 
 // The removal of uninstall_run, with the running program's own file given
 // (own_path; empty when unknown); returns the outcome.
 //
-// - A folder with a log of ours: the files of the layout that it lists
-//   (and their temporary names) go, but the running program, then the
-//   shortcuts that start its game program (where the log says they were
-//   and where they are saved today), then the fixed names. Anything of that
-//   still there keeps the log, the uninstaller and the entry (Incomplete).
-//   Otherwise the log goes, then the uninstaller (in self mode as the
-//   folder's own Uninstall, by identity, at the program's end), the entry
-//   when it names the folder, and the folder when it is empty.
+// - A folder with a log of ours: the shortcuts that start its game program
+//   (where the log says they were and where they are saved today), the
+//   files of the layout that it lists but the uninstaller and the running
+//   program, the temporary names that are ours now, then the fixed names.
+//   Anything of that still there keeps the log, the uninstaller and the
+//   entry (Incomplete). Otherwise the uninstaller (only when the log lists
+//   it), then the log, then the entry when it names the folder, then the
+//   folder when it is empty; in self mode the entry goes at once and the
+//   folder's own uninstaller, the log and the folder at the program's end.
+//   Stopped at any moment, what is left is a log of ours naming what is
+//   left, or an entry whose folder holds nothing of the install.
 // - The registered folder without a log of ours: no file in it is touched;
 //   the entry and the shortcuts that start its game program go
-//   (ListMissing).
+//   (ListMissing while files of the layout are there, else Removed).
 // - The registered folder, provably gone: the entry and those shortcuts go
 //   (Removed). In self mode a registered folder that is gone is cleared so
-//   too from a folder that holds no install of ours; when that folder holds
-//   files of the layout (the install moved there by hand), they are left
-//   (ListMissing).
+//   too from a folder that holds no install of ours; when a log of ours
+//   there names the gone folder's files and they are here (the install
+//   moved here by hand), they are left (ListMissing).
 // - A folder that cannot be looked at: nothing is touched (Incomplete when
 //   it is the registered one). Any other folder: nothing (NotFound).
 int uninstall_remove(const char* folder, const char* own_path, int self);
 
 // The self-deletion that a complete removal in self mode leaves for the
-// program's end: the running program's file and its folder (both empty when
-// none is due).
+// program's end: the running program's file, then the log that lists it,
+// then its folder (all empty when none is due).
 extern char uninstall_exit_file[1300];
+extern char uninstall_exit_log[1300];
 extern char uninstall_exit_folder[1024];
 // Starts the hidden self-deleting command when one is due, and forgets it.
 // The program's very last step before it ends, so that the command's wait

@@ -2,7 +2,8 @@
 # They run `setup` (under wine in the Windows tree) with its automation
 # variables and check what it leaves behind with setup_e2e_check.
 
-add_executable(setup_e2e_check ${CMAKE_CURRENT_LIST_DIR}/e2e_check.cpp)
+add_executable(setup_e2e_check ${CMAKE_CURRENT_LIST_DIR}/e2e_check.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/shortcut_util.cpp)
 target_compile_definitions(setup_e2e_check PRIVATE SDL_MAIN_HANDLED)
 target_link_libraries(setup_e2e_check PRIVATE setup_lib test_support)
 add_dependencies(setup_e2e_check setup)
@@ -49,14 +50,15 @@ set_tests_properties(setup_e2e_journey PROPERTIES TIMEOUT 600 LABELS e2e)
 # Under wine the cases that install into the default folder write the
 # prefix's uninstall entry, and shortcuts moves its shell folders for a
 # while.
-set(safety_cases foreign playerfiles readonly links ownlog logtext gonefolder shortcuts setupcopy)
-set(safety_running_cases reinstall selfremoval)
+set(safety_cases foreign playerfiles readonly links ownlog logtext gonefolder shortcuts formernames
+                 setupcopy)
+set(safety_running_cases reinstall selfremoval killedpage heldlock)
 if(WIN32)
   list(APPEND safety_cases longpath)
   list(APPEND safety_running_cases running heldlog)
 else()
   list(APPEND safety_cases xdgpaths longxdg fifo)
-  list(APPEND safety_running_cases writelimit pickedself unreadable)
+  list(APPEND safety_running_cases writelimit pickedself unreadable together)
 endif()
 foreach(case ${safety_cases})
   add_test(NAME setup_safety_${case}
@@ -74,7 +76,8 @@ foreach(case ${safety_running_cases})
   add_test(NAME setup_safety_${case}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/safety_running.sh ${case} $<TARGET_FILE:setup>
                    $<TARGET_FILE:setup_e2e_check> ${QLBK_TESTCART}
-                   ${CMAKE_CURRENT_BINARY_DIR}/setup_safety/${case} "${SETUP_E2E_EMULATOR}")
+                   ${CMAKE_CURRENT_BINARY_DIR}/setup_safety/${case} "${SETUP_E2E_EMULATOR}"
+                   $<TARGET_FILE:setup_kill_child>)
 endforeach()
 foreach(case ${safety_cases} ${safety_running_cases})
   set_tests_properties(setup_safety_${case} PROPERTIES TIMEOUT 300 LABELS e2e)

@@ -32,9 +32,11 @@
 //   e2e_check clean                 deletes the uninstall entry and both
 //                                   shortcuts, so that a case starts on a
 //                                   machine without an install
-//   e2e_check shortcut LINK TARGET  saves a shortcut at LINK that starts the
+//   e2e_check shortcut LINK TARGET [ARGUMENTS]
+//                                   saves a shortcut at LINK that starts the
 //                                   program TARGET in TARGET's folder (the
-//                                   player's own, say to an emulator)
+//                                   player's own, say to an emulator), with
+//                                   ARGUMENTS when given
 //   e2e_check target LINK           prints the program the shortcut at LINK
 //                                   starts
 //   e2e_check badge SHOT            prints the badge a page of the screenshot
@@ -72,6 +74,8 @@
 #include "files.h"
 #include "ines_image.h"
 #include "install.h"
+#include "ours.h"
+#include "shortcut_util.h"
 #include "platform.h"
 #include "setup.h"
 
@@ -240,18 +244,6 @@ static int check_shot(const char* path)
     return read_shot(path, &data) ? 0 : fail("not a whole 1024 x 576 screenshot", path);
 }
 
-// The lines of a log that are not empty; false when it cannot be read.
-static bool log_lines(const char* path, std::vector<std::string>* lines)
-{
-    std::string bytes;
-    if (!test_read_file(path, &bytes))
-        return false;
-    for (const std::string& line : test_split_lines(bytes))
-        if (!line.empty())
-            lines->push_back(line);
-    return true;
-}
-
 static int check_installed(const char* image_path, int links)
 {
     char folder[1024], path[1300];
@@ -277,43 +269,56 @@ static int check_installed(const char* image_path, int links)
     if (!test_file_exists(path))
         return fail("no uninstaller", path);
 
-    std::vector<std::string> lines;
-    snprintf(path, sizeof path, "%s" PLATFORM_SEP "install.log", folder);
-    if (!log_lines(path, &lines))
-        return fail("cannot read", path);
-    // Each file's temporary name, then the file; then the shortcuts.
-    const size_t want = links ? 10 : 8;
-    if (lines.size() != want) {
-        char detail[64];
-        snprintf(detail, sizeof detail, "%zu lines, %zu expected", lines.size(), want);
-        return fail("install log", detail);
-    }
+    // The log lists every file and each shortcut, and no temporary name is
+    // ours any more, nor is any file left at one: however many runs it took
+    // (a run cut short, then finished), the install is whole.
+    static OursLog judged;
+    ours_read_log(folder, &judged);
+    if (judged.state != OursLogOurs)
+        return fail("the install log is not ours", folder);
     for (int i = 0; i < SETUP_LAYOUT_FILES; i++) {
         snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, setup_layout_names[i]);
-        if (lines[2 * i] != std::string(path) + ".new")
-            return fail("install log line", lines[2 * i].c_str());
-        if (lines[2 * i + 1] != path)
-            return fail("install log line", lines[2 * i + 1].c_str());
-        if (test_file_exists(lines[2 * i]))
-            return fail("a temporary file is left", lines[2 * i].c_str());
+        if (!judged.listed[i])
+            return fail("not in the install log", path);
+        for (int k = 0; k < SETUP_TEMP_NAMES; k++) {
+            char temp[1320];
+            if (!setup_temp_path(path, k, temp, sizeof temp))
+                continue;
+            if (judged.temp_ours[i][k])
+                return fail("a temporary name is still the install's", temp);
+            if (test_file_exists(temp))
+                return fail("a temporary file is left", temp);
+        }
+    }
+    for (int i = 0; i < judged.place_count; i++) {
+        int kind, ours;
+        const char* place = ours_place(&judged, i, &kind, &ours);
+        if (kind != OursLineShortcut && ours)
+            return fail("a temporary name is still the install's", place);
+        if (kind != OursLineShortcut && test_file_exists(place))
+            return fail("a temporary file is left", place);
     }
 
-    // Both shortcuts, listed last, each starting the installed game program
-    // in the install folder.
+    // Both shortcuts, listed, each starting the installed game program in
+    // the install folder.
     char game[1300];
     snprintf(game, sizeof game, "%s" PLATFORM_SEP "%s", folder, SETUP_GAME_FILE);
     const int link_folders[2] = {PLATFORM_FOLDER_DESKTOP, PLATFORM_FOLDER_PROGRAMS};
     for (int i = 0; links && i < 2; i++) {
         char link[1500], target[1500], start_in[1500];
         link_path(link_folders[i], link, sizeof link);
-        if (lines[8 + i] != link)
-            return fail("install log line", lines[8 + i].c_str());
+        if (!ours_lists_place(&judged, link, OursLineShortcut))
+            return fail("shortcut not in the install log", link);
         if (!read_link(link, target, start_in, sizeof target))
             return fail("no shortcut", link);
         if (strcmp(target, game) != 0)
             return fail("shortcut target", target);
         if (strcmp(start_in, folder) != 0)
             return fail("shortcut working folder", start_in);
+        char temp[1520];
+        for (int k = 0; k < SETUP_TEMP_NAMES; k++)
+            if (setup_temp_path(link, k, temp, sizeof temp) && test_file_exists(temp))
+                return fail("a temporary file is left", temp);
     }
 
     // The uninstall entry: where the install is, its program and its
@@ -441,17 +446,26 @@ static int make_read_only(int count, char** paths)
 static int clean_machine()
 {
     platform_key_delete(QLBK_UNINSTALL_KEY);
+    char staging[1300];
+    if (platform_key_staging_path(QLBK_UNINSTALL_KEY, staging, sizeof staging))
+        platform_delete_file(staging);
     const int link_folders[2] = {PLATFORM_FOLDER_DESKTOP, PLATFORM_FOLDER_PROGRAMS};
     for (int csidl : link_folders) {
-        char link[1500];
+        char link[1500], temp[1520];
         link_path(csidl, link, sizeof link);
         platform_delete_file(link);
+        for (int k = 0; k < SETUP_TEMP_NAMES; k++)
+            if (setup_temp_path(link, k, temp, sizeof temp))
+                platform_delete_file(temp);
     }
     return print_state();
 }
 
-static int save_shortcut(const char* link, const char* target)
+static int save_shortcut(const char* link, const char* target, const char* arguments)
 {
+    if (arguments)
+        return test_make_shortcut_with_arguments(link, target, arguments) ? 0
+                                                                          : fail("cannot save", link);
     char folder[1500];
     folder_of(target, folder, sizeof folder);
     return platform_make_shortcut(link, target, folder, SETUP_TITLE) ? 0
@@ -614,7 +628,7 @@ int main(int argc, char** argv)
     if (argc >= 2 && strcmp(argv[1], "clean") == 0)
         return clean_machine();
     if (argc >= 4 && strcmp(argv[1], "shortcut") == 0)
-        return save_shortcut(argv[2], argv[3]);
+        return save_shortcut(argv[2], argv[3], argc >= 5 ? argv[4] : nullptr);
     if (argc >= 3 && strcmp(argv[1], "target") == 0)
         return print_target(argv[2]);
     if (argc >= 3 && strcmp(argv[1], "badge") == 0)

@@ -70,11 +70,12 @@ TEST_F(InstallWorker, FullInstallWritesLayoutLogAndEntry)
     ASSERT_TRUE(test_read_file(test_join(folder, SETUP_UNINSTALLER_FILE), &bytes));
     EXPECT_TRUE(bytes == self_bytes) << "the uninstaller is not a copy of the running program";
 
-    // The log: each file's temporary name, then the file, in the order
-    // written, with the system's line ends; never itself. No temporary file
-    // is left.
+    // The log: each file's temporary name, the file, and the temporary name
+    // done with, in the order written, with the system's line ends; never
+    // itself. No temporary file is left.
     std::vector<std::string> expected = expected_log(folder, 1, 1);
-    ASSERT_EQ(expected.size(), 10u) << "a known folder is missing";
+    ASSERT_TRUE(contains(expected, desktop_link) && contains(expected, menu_link))
+        << "a known folder is missing";
     ASSERT_TRUE(test_read_file(test_join(folder, "install.log"), &bytes));
     EXPECT_EQ(bytes, test_text_lines(expected));
     for (const std::string& path : layout_files(folder))
@@ -136,9 +137,13 @@ TEST_F(InstallWorker, ShortcutOptionsDecideTheLinksAndLogLines)
         const std::string target = folder + std::to_string(c.desktop) + std::to_string(c.menu);
         run_install(target);
         EXPECT_EQ(install_job.status.load(), InstallDone);
-        std::vector<std::string> expected = expected_log(target, c.desktop, c.menu);
-        EXPECT_EQ(expected.size(), (size_t)(8 + c.desktop + c.menu));
-        EXPECT_EQ(log_lines(target), expected);
+        EXPECT_EQ(log_lines(target), expected_log(target, c.desktop, c.menu));
+        std::vector<std::string> paths = layout_files(target);
+        if (c.desktop)
+            paths.push_back(desktop_link);
+        if (c.menu)
+            paths.push_back(menu_link);
+        EXPECT_EQ(path_lines(target), paths);
         EXPECT_EQ(test_file_exists(desktop_link), c.desktop);
         EXPECT_EQ(test_file_exists(menu_link), c.menu);
         EXPECT_EQ(install_job.desktop_result, c.desktop ? ShortcutMade : ShortcutNotAsked);
@@ -161,9 +166,11 @@ TEST_F(InstallWorker, ReinstallReplacesFilesAndKeepsTheEarlierLines)
     start_menu_shortcut = 1;
     run_install(folder);
     ASSERT_EQ(install_job.status.load(), InstallDone);
-    const std::string first_log = test_read_file(test_join(folder, "install.log"));
-    ASSERT_EQ(test_split_lines(first_log).size(), 10u);
-    EXPECT_EQ(first_log, test_text_lines(expected_log(folder, 1, 1)));
+    std::vector<std::string> paths = layout_files(folder);
+    paths.push_back(desktop_link);
+    paths.push_back(menu_link);
+    EXPECT_EQ(path_lines(folder), paths);
+    EXPECT_TRUE(temps_ours(folder).empty());
 
     // Spoil the files, then install again without shortcuts.
     for (const std::string& path : layout_files(folder))
@@ -173,9 +180,11 @@ TEST_F(InstallWorker, ReinstallReplacesFilesAndKeepsTheEarlierLines)
     run_install(folder);
     ASSERT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
 
-    // The log already listed everything: it is as it was. The earlier
-    // shortcuts stay on disk, and so they stay listed, once.
-    EXPECT_EQ(test_read_file(test_join(folder, "install.log")), first_log);
+    // The log already listed everything: it lists it as it did, and no
+    // temporary name is ours. The earlier shortcuts stay on disk, and so they
+    // stay listed, once.
+    EXPECT_EQ(path_lines(folder), paths);
+    EXPECT_TRUE(temps_ours(folder).empty());
     EXPECT_TRUE(test_file_exists(desktop_link));
     EXPECT_TRUE(test_file_exists(menu_link));
     std::string bytes;
@@ -194,7 +203,8 @@ TEST_F(InstallWorker, ReinstallReplacesFilesAndKeepsTheEarlierLines)
     desktop_shortcut = 1;
     run_install(folder);
     ASSERT_EQ(install_job.status.load(), InstallDone);
-    EXPECT_EQ(test_read_file(test_join(folder, "install.log")), first_log);
+    EXPECT_EQ(path_lines(folder), paths);
+    EXPECT_TRUE(temps_ours(folder).empty());
     EXPECT_TRUE(test_file_exists(desktop_link));
 
     // The removal takes every shortcut an install saved.
@@ -236,10 +246,30 @@ TEST_F(InstallWorker, AReinstallAppendsToTheLogInItsOwnEncoding)
     ours_read_log(target.c_str(), &log);
     ASSERT_EQ(log.state, OursLogOurs);
     EXPECT_EQ(log.encoding, LogUtf16Le);
+    static InstallLogReader reader;
+    const std::string bytes = test_read_file(test_join(target, "install.log"));
+    install_log_read_memory(&reader, (const uint8_t*)bytes.data(), bytes.size());
     std::vector<std::string> read;
-    for (int i = 0; i < log.count; i++)
-        read.push_back(log.line[i]);
-    EXPECT_EQ(read, expected_log(target, 1, 0)) << "the new line is appended as its own line";
+    char line[INSTALL_LOG_LINE_MAX + 1];
+    while (install_log_read_line(&reader, line))
+        read.push_back(line);
+    // The reinstall's lines after the earlier ones: each file's temporary
+    // name and its done line (the files are listed already), the new
+    // shortcut, the entry's staging file.
+    std::vector<std::string> expected = expected_log(target, 0, 0);
+    const std::string done = INSTALL_LOG_DONE;
+    for (const std::string& file : layout_files(target)) {
+        expected.push_back(file + ".new");
+        expected.push_back(done + file + ".new");
+    }
+    for (const std::string& path : {desktop_link + ".new", desktop_link, done + desktop_link + ".new"})
+        expected.push_back(path);
+    char staging[1300];
+    if (platform_key_staging_path(QLBK_UNINSTALL_KEY, staging, sizeof staging)) {
+        expected.push_back(staging);
+        expected.push_back(done + staging);
+    }
+    EXPECT_EQ(read, expected) << "the new lines are appended as lines of their own";
     uninstall_run(target.c_str(), 0);
     EXPECT_EQ(uninstall_outcome, UninstallRemoved);
     EXPECT_FALSE(test_file_exists(desktop_link));
@@ -249,7 +279,7 @@ TEST_F(InstallWorker, AFailedReinstallKeepsTheEarlierFilesAndLines)
 {
     run_install(folder);
     ASSERT_EQ(install_job.status.load(), InstallDone);
-    const std::vector<std::string> logged = expected_log(folder, 1, 1);
+    const std::vector<std::string> paths = path_lines(folder);
     const std::string game = test_join(folder, SETUP_GAME_FILE);
 #ifdef _WIN32
     // The game is running: its program is open and cannot be replaced.
@@ -265,7 +295,8 @@ TEST_F(InstallWorker, AFailedReinstallKeepsTheEarlierFilesAndLines)
     run_install(folder);
     EXPECT_EQ(install_job.status.load(), InstallFailed);
     EXPECT_STREQ(install_job.error_text, "Can't write " SETUP_GAME_FILE ". Is the game still running?");
-    EXPECT_EQ(log_lines(folder), logged);
+    EXPECT_EQ(path_lines(folder), paths);
+    EXPECT_TRUE(temps_ours(folder).empty()) << "the temporary name is done with";
     EXPECT_EQ(platform_presence((game + ".new").c_str()), PlatformGone) << "no temporary file left";
     EXPECT_TRUE(test_entry_exists()) << "the earlier install's entry stays";
 #ifdef _WIN32
@@ -280,7 +311,7 @@ TEST_F(InstallWorker, AFailedReinstallKeepsTheEarlierFilesAndLines)
     // The removal afterwards still finds every file of the install.
     uninstall_run(folder.c_str(), 0);
     EXPECT_EQ(uninstall_outcome, UninstallRemoved);
-    for (const std::string& path : logged)
+    for (const std::string& path : paths)
         EXPECT_FALSE(test_file_exists(path)) << path;
     EXPECT_FALSE(platform_is_folder(folder.c_str()));
     EXPECT_FALSE(test_entry_exists());
@@ -378,7 +409,8 @@ TEST_F(InstallWorker, AFolderHoldingWhatARemovalWouldTakeIsRefused)
         }
         // The game's settings and files of other names are never written over.
         for (const std::string& name : c.names) {
-            if (ours_name_kind(name.c_str()) == OursLineNone) {
+            int index, temp;
+            if (ours_name_kind(name.c_str(), &index, &temp) == OursLineNone) {
                 EXPECT_EQ(test_read_file(test_join(target, name)), "mine " + name) << name;
             }
         }
@@ -505,7 +537,7 @@ TEST_F(InstallWorker, AFailedWriteFailsTheInstallAndLeavesAStateThatCanBeFinishe
             if (earlier) {
                 run_install(target);
                 ASSERT_EQ(install_job.status.load(), InstallDone);
-                earlier_log = test_read_file(test_join(target, "install.log"));
+                earlier_log = test_text_lines(path_lines(target));
                 for (const std::string& path : layout_files(target))
                     earlier_bytes.push_back(test_read_file(path));
             } else {
@@ -524,8 +556,9 @@ TEST_F(InstallWorker, AFailedWriteFailsTheInstallAndLeavesAStateThatCanBeFinishe
             EXPECT_STREQ(install_job.error_text, f.error);
             if (earlier) {
                 // The earlier install as it was: its files whole, its log
-                // and entry, its shortcuts.
-                EXPECT_EQ(test_read_file(test_join(target, "install.log")), earlier_log);
+                // (no temporary name left ours) and entry, its shortcuts.
+                EXPECT_EQ(test_text_lines(path_lines(target)), earlier_log);
+                EXPECT_TRUE(temps_ours(target).empty());
                 std::vector<std::string> now;
                 for (const std::string& p : layout_files(target))
                     now.push_back(test_read_file(p));
@@ -569,10 +602,10 @@ TEST_F(InstallWorker, AWriteThatFailsMidwayFailsTheInstall)
         long long limit;
         int big;
         const char* error;
-        const char* error_earlier; // over an install of ours, whose log lists every line already
+        const char* error_earlier; // over an install of ours
     };
     const Case cases[] = {
-        {"the log's first line", 0, 0, "Can't write install.log.", game_error},
+        {"the log's first line", 0, 0, "Can't write install.log.", "Can't write install.log."},
         {"the game program", 16384, 0, game_error, game_error},
         {"the image", (long long)game_program_size + 4096, 1, "Can't write the ROM file.",
          "Can't write the ROM file."},
@@ -592,7 +625,7 @@ TEST_F(InstallWorker, AWriteThatFailsMidwayFailsTheInstall)
             if (earlier) {
                 run_install(target);
                 ASSERT_EQ(install_job.status.load(), InstallDone);
-                earlier_log = test_read_file(test_join(target, "install.log"));
+                earlier_log = test_text_lines(path_lines(target));
             }
             if (c.big) {
                 rom_verdict.image = big_image.data();
@@ -610,7 +643,8 @@ TEST_F(InstallWorker, AWriteThatFailsMidwayFailsTheInstall)
             if (earlier) {
                 // Each file whole: the earlier one, or the new one once it
                 // was written whole.
-                EXPECT_EQ(test_read_file(test_join(target, "install.log")), earlier_log);
+                EXPECT_EQ(test_text_lines(path_lines(target)), earlier_log);
+                EXPECT_TRUE(temps_ours(target).empty());
                 const std::string cart = test_read_file(test_join(target, QLBK_CART_FILE));
                 EXPECT_TRUE(cart == bytes_of(image.data(), image.size()) ||
                             (c.big && cart == bytes_of(big_image.data(), big_image.size())));
@@ -753,7 +787,8 @@ TEST_F(InstallWorker, WriteFileLogsBeforeItWritesAndReplacesWhole)
         const void* data;
         int64_t length;
         int expected;
-        int logged; // the lines written for it
+        int logged; // the lines written for it: 0 none, 1 the temporary name and
+                    // its done line (nothing made), 2 the file between them
     };
     const char payload[] = "payload bytes";
     ASSERT_TRUE(test_write_file(test_join(target, "old.bin"), "an older file"));
@@ -761,7 +796,7 @@ TEST_F(InstallWorker, WriteFileLogsBeforeItWritesAndReplacesWhole)
         {target, "a.bin", payload, 13, 1, 2},
         {target, "empty.bin", nullptr, 0, 1, 2},
         {target, "old.bin", payload, 4, 1, 2},
-        {test_join(root, "missing"), "b.bin", payload, 13, 0, 1},
+        {test_join(root, "missing"), "b.bin", payload, 13, 0, 1}, // no folder to write in
         {long_folder, "c.bin", payload, 13, 0, 0},
         {target, "d.bin", nullptr, 5, 0, 0},
     };
@@ -774,6 +809,8 @@ TEST_F(InstallWorker, WriteFileLogsBeforeItWritesAndReplacesWhole)
             logged.push_back(path + ".new");
         if (c.logged >= 2)
             logged.push_back(path);
+        if (c.logged >= 1)
+            logged.push_back(INSTALL_LOG_DONE + path + ".new");
         if (c.folder != long_folder) {
             EXPECT_EQ(platform_presence((path + ".new").c_str()), PlatformGone) << "left behind";
         }
@@ -860,9 +897,16 @@ TEST_F(InstallWorker, ShortcutIsLoggedBeforeItIsSaved)
     fclose(install_job.log);
     install_job.log = nullptr;
 
+    // Each written as files are: under a logged temporary name, the
+    // shortcut logged before it is moved over its name. The one that could
+    // not be made leaves only its temporary name, done with.
     EXPECT_TRUE(test_file_exists(saved));
     EXPECT_FALSE(test_file_exists(unsaved));
-    EXPECT_EQ(test_split_lines(test_read_file(log_path)), std::vector<std::string>({unsaved, saved}));
+    EXPECT_FALSE(test_file_exists(saved + ".new"));
+    const std::string done = INSTALL_LOG_DONE;
+    EXPECT_EQ(test_split_lines(test_read_file(log_path)),
+              std::vector<std::string>({unsaved + ".new", done + unsaved + ".new", saved + ".new",
+                                        saved, done + saved + ".new"}));
 }
 
 TEST_F(InstallWorker, OnlyShortcutsOfAnInstallOfOursAreReplaced)

@@ -243,6 +243,43 @@ std::vector<std::string> InstallFixture::log_lines(const std::string& target)
     return test_split_lines(bytes);
 }
 
+std::vector<std::string> InstallFixture::path_lines(const std::string& target)
+{
+    std::vector<std::string> paths;
+    char staging[1300];
+    if (!platform_key_staging_path(QLBK_UNINSTALL_KEY, staging, sizeof staging))
+        staging[0] = 0;
+    for (const std::string& line : log_lines(target)) {
+        size_t name = line.find_last_of(PLATFORM_SEP);
+        int index, temp;
+        int kind = ours_name_kind(line.substr(name == std::string::npos ? 0 : name + 1).c_str(),
+                                  &index, &temp);
+        if (line.rfind(INSTALL_LOG_DONE, 0) == 0 || line == staging || kind == OursLineTemp ||
+            kind == OursLineShortcutTemp)
+            continue;
+        paths.push_back(line);
+    }
+    return paths;
+}
+
+std::vector<std::string> InstallFixture::temps_ours(const std::string& target)
+{
+    static OursLog log;
+    ours_read_log(target.c_str(), &log);
+    std::vector<std::string> ours;
+    for (int i = 0; i < SETUP_LAYOUT_FILES; i++)
+        for (int k = 0; k < SETUP_TEMP_NAMES; k++)
+            if (log.temp_ours[i][k])
+                ours.push_back(setup_layout_names[i] + std::string(" #") + std::to_string(k));
+    for (int i = 0; i < log.place_count; i++) {
+        int kind, is_ours;
+        const char* place = ours_place(&log, i, &kind, &is_ours);
+        if (kind != OursLineShortcut && is_ours)
+            ours.push_back(place);
+    }
+    return ours;
+}
+
 std::vector<std::string> InstallFixture::layout_files(const std::string& target)
 {
     std::vector<std::string> files;
@@ -254,16 +291,25 @@ std::vector<std::string> InstallFixture::layout_files(const std::string& target)
 std::vector<std::string> InstallFixture::expected_log(const std::string& target, int desktop,
                                                       int menu)
 {
-    // Each file's temporary name first, then the file.
+    // Each file and shortcut: its temporary name, the file, and the
+    // temporary name done with; then the entry's staging file, where the
+    // entry has one, and that done with.
     std::vector<std::string> lines;
-    for (const std::string& file : layout_files(target)) {
+    std::vector<std::string> files = layout_files(target);
+    if (desktop && !desktop_link.empty())
+        files.push_back(desktop_link);
+    if (menu && !menu_link.empty())
+        files.push_back(menu_link);
+    for (const std::string& file : files) {
         lines.push_back(file + ".new");
         lines.push_back(file);
+        lines.push_back(INSTALL_LOG_DONE + file + ".new");
     }
-    if (desktop && !desktop_link.empty())
-        lines.push_back(desktop_link);
-    if (menu && !menu_link.empty())
-        lines.push_back(menu_link);
+    char staging[1300];
+    if (platform_key_staging_path(QLBK_UNINSTALL_KEY, staging, sizeof staging)) {
+        lines.push_back(staging);
+        lines.push_back(std::string(INSTALL_LOG_DONE) + staging);
+    }
     return lines;
 }
 

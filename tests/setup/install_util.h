@@ -73,8 +73,16 @@ struct InstallFixture : ::testing::Test {
     // The lines of the install log in target.
     std::vector<std::string> log_lines(const std::string& target);
     // The log expected after a full install into a new folder target with
-    // the given shortcut options: each file's temporary name, then the file.
+    // the given shortcut options: each file's temporary name, the file, the
+    // temporary name done with; the entry's staging file likewise.
     std::vector<std::string> expected_log(const std::string& target, int desktop, int menu);
+    // The lines of the log in target that name files and shortcuts, in
+    // order: no temporary name, no done line, no staging file.
+    std::vector<std::string> path_lines(const std::string& target);
+    // What the log in target says is ours now at a temporary name (a file's,
+    // a shortcut's or the entry's staging file): nothing once an install
+    // has run to its end.
+    std::vector<std::string> temps_ours(const std::string& target);
     // The four files of the layout in target, in the order written.
     std::vector<std::string> layout_files(const std::string& target);
 };

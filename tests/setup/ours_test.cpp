@@ -15,6 +15,7 @@
 #include "files.h"
 #include "layout.h"
 #include "ours.h"
+#include "shortcut_util.h"
 #include "system.h"
 
 namespace {
@@ -51,31 +52,68 @@ std::string encode(const std::string& utf8, int encoding)
     return out;
 }
 
-struct Decoded {
-    long length;
-    std::string text;
+// What a reader makes of a log's bytes.
+struct ReadLog {
+    std::vector<std::string> lines;
     int32_t encoding;
     int32_t ends_line;
+    int32_t not_text;
 };
 
-Decoded decode(const std::string& bytes)
+ReadLog read_log(const std::string& bytes)
 {
-    std::vector<char> text(bytes.size() * 3 / 2 + 1);
-    Decoded d;
-    d.length = install_log_decode((const uint8_t*)bytes.data(), bytes.size(), text.data(),
-                                  text.size(), &d.encoding, &d.ends_line);
-    d.text = d.length >= 0 ? std::string(text.data(), (size_t)d.length) : std::string();
-    return d;
+    static InstallLogReader reader;
+    install_log_read_memory(&reader, (const uint8_t*)bytes.data(), bytes.size());
+    ReadLog read;
+    char line[INSTALL_LOG_LINE_MAX + 1];
+    while (install_log_read_line(&reader, line))
+        read.lines.push_back(line);
+    read.encoding = reader.encoding;
+    read.ends_line = reader.ends_line;
+    read.not_text = reader.not_text;
+    return read;
 }
 
-std::vector<std::string> lines_of(const std::string& text)
+// The lines of a decoded text as the log's rules split it, the whole text at
+// once: the model the reader's window must agree with.
+std::vector<std::string> model_lines(const std::string& text)
 {
     std::vector<std::string> lines;
-    const char* at = text.data();
-    char line[INSTALL_LOG_LINE_MAX + 1];
-    while (install_log_next_line(&at, text.data() + text.size(), line))
-        lines.push_back(line);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t feed = text.find('\n', at);
+        if (feed == std::string::npos)
+            feed = text.size();
+        std::string line = text.substr(at, feed - at);
+        at = feed + 1;
+        line = line.substr(0, line.find('\r'));
+        if (!line.empty() && line.size() <= INSTALL_LOG_LINE_MAX && line.find('\0') == std::string::npos)
+            lines.push_back(line);
+    }
     return lines;
+}
+
+// What a judged log lists: the names of the layout's files and the
+// temporary names that are ours now, then its places ("~" before one that
+// is not ours now).
+std::vector<std::string> listed_of(const OursLog& log)
+{
+    std::vector<std::string> listed;
+    for (int i = 0; i < SETUP_LAYOUT_FILES; i++) {
+        if (log.listed[i])
+            listed.push_back(setup_layout_names[i]);
+        for (int k = 0; k < SETUP_TEMP_NAMES; k++) {
+            char temp[80];
+            if (log.temp_ours[i][k] && setup_temp_path(setup_layout_names[i], k, temp, sizeof temp))
+                listed.push_back(temp);
+        }
+    }
+    for (int i = 0; i < log.place_count; i++) {
+        int kind, ours;
+        const char* place = ours_place(&log, i, &kind, &ours);
+        listed.push_back(std::string(ours ? "" : "~") + place);
+    }
+    return listed;
 }
 
 } // namespace
@@ -196,35 +234,47 @@ TEST(OursNames, TheLayoutItsTemporaryNamesAndTheShortcutAreOurs)
     struct Case {
         const char* name;
         int kind;
+        int index; // the layout file's number
+        int temp;  // the temporary name's number
     };
     std::vector<Case> cases = {
-        {SETUP_GAME_FILE, OursLineFile},
-        {SETUP_README_FILE, OursLineFile},
-        {QLBK_CART_FILE, OursLineFile},
-        {SETUP_UNINSTALLER_FILE, OursLineFile},
-        {SETUP_GAME_FILE ".new", OursLineTemp},
-        {QLBK_CART_FILE ".new2", OursLineTemp},
-        {SETUP_UNINSTALLER_FILE ".new9", OursLineTemp},
-        {SETUP_SHORTCUT_FILE, OursLineShortcut},
-        {QLBK_CART_FILE ".new1", OursLineNone},
-        {QLBK_CART_FILE ".new10", OursLineNone},
-        {QLBK_CART_FILE ".old", OursLineNone},
-        {SETUP_LOG_FILE, OursLineNone},
-        {QLBK_SETTINGS_FILE, OursLineNone},
-        {"CMOS.GRN", OursLineNone},
-        {"notes.txt", OursLineNone},
-        {"Other" PLATFORM_LINK, OursLineNone},
-        {"", OursLineNone},
+        {SETUP_GAME_FILE, OursLineFile, 0, -1},
+        {SETUP_README_FILE, OursLineFile, 1, -1},
+        {QLBK_CART_FILE, OursLineFile, 2, -1},
+        {SETUP_UNINSTALLER_FILE, OursLineFile, 3, -1},
+        {SETUP_GAME_FILE ".new", OursLineTemp, 0, 0},
+        {QLBK_CART_FILE ".new2", OursLineTemp, 2, 1},
+        {SETUP_UNINSTALLER_FILE ".new9", OursLineTemp, 3, 8},
+        {SETUP_SHORTCUT_FILE, OursLineShortcut, -1, -1},
+        {SETUP_SHORTCUT_FILE ".new", OursLineShortcutTemp, -1, 0},
+        {SETUP_SHORTCUT_FILE ".new3", OursLineShortcutTemp, -1, 2},
+        {QLBK_CART_FILE ".new1", OursLineNone, -1, -1},
+        {QLBK_CART_FILE ".new10", OursLineNone, -1, -1},
+        {QLBK_CART_FILE ".old", OursLineNone, -1, -1},
+        {SETUP_SHORTCUT_FILE ".bak", OursLineNone, -1, -1},
+        {SETUP_LOG_FILE, OursLineNone, -1, -1},
+        {QLBK_SETTINGS_FILE, OursLineNone, -1, -1},
+        {"CMOS.GRN", OursLineNone, -1, -1},
+        {"notes.txt", OursLineNone, -1, -1},
+        {"Other" PLATFORM_LINK, OursLineNone, -1, -1},
+        {"", OursLineNone, -1, -1},
     };
 #ifdef _WIN32
-    cases.push_back({"qlbk.EXE", OursLineFile}); // the file system ignores case
-    cases.push_back({"quillbrook.lnk", OursLineShortcut});
+    cases.push_back({"qlbk.EXE", OursLineFile, 0, -1}); // the file system ignores case
+    cases.push_back({"quillbrook.lnk", OursLineShortcut, -1, -1});
+    cases.push_back({"QUILLBROOK.LNK.NEW", OursLineShortcutTemp, -1, 0});
 #else
-    cases.push_back({"qlbk", OursLineNone});
-    cases.push_back({"readme.txt", OursLineNone});
+    cases.push_back({"qlbk", OursLineNone, -1, -1});
+    cases.push_back({"readme.txt", OursLineNone, -1, -1});
 #endif
-    for (const Case& c : cases)
-        EXPECT_EQ(ours_name_kind(c.name), c.kind) << c.name;
+    for (const Case& c : cases) {
+        int index = 7, temp = 7;
+        EXPECT_EQ(ours_name_kind(c.name, &index, &temp), c.kind) << c.name;
+        if (c.kind != OursLineNone) {
+            EXPECT_EQ(index, c.index) << c.name;
+            EXPECT_EQ(temp, c.temp) << c.name;
+        }
+    }
 }
 
 // ---- the log's encodings ----
@@ -236,21 +286,24 @@ TEST(InstallLogFormat, EveryEditorsEncodingReadsTheSameLines)
                                             "/q/README.txt", "/q/last"};
     for (int encoding : {LogUtf8, LogUtf8Bom, LogUtf16Le, LogUtf16Be}) {
         SCOPED_TRACE(encoding);
-        const Decoded d = decode(encode(text, encoding));
-        ASSERT_EQ(d.length, (long)text.size());
-        EXPECT_EQ(d.text, text);
-        EXPECT_EQ(d.encoding, encoding);
-        EXPECT_EQ(d.ends_line, 0);
-        EXPECT_EQ(lines_of(d.text), lines);
-        EXPECT_EQ(decode(encode(text + "\n", encoding)).ends_line, 1);
+        const ReadLog read = read_log(encode(text, encoding));
+        EXPECT_EQ(read.lines, lines);
+        EXPECT_EQ(read.encoding, encoding);
+        EXPECT_EQ(read.ends_line, 0);
+        EXPECT_EQ(read.not_text, 0);
+        EXPECT_EQ(read_log(encode(text + "\n", encoding)).ends_line, 1);
     }
     // An empty text, and no text at all.
-    EXPECT_EQ(decode("").length, 0);
-    EXPECT_EQ(decode("").ends_line, 1);
-    EXPECT_EQ(decode("\xFF\xFE").length, 0);
-    EXPECT_EQ(decode("\xFF\xFE" "a").length, -1) << "UTF-16 of an odd length";
-    EXPECT_EQ(decode(std::string("\xFF\xFE\x00\xD8", 4)).length, -1) << "a high surrogate alone";
-    EXPECT_EQ(decode(std::string("\xFF\xFE\x00\xDC\x41\x00", 6)).length, -1) << "a low surrogate alone";
+    EXPECT_TRUE(read_log("").lines.empty());
+    EXPECT_EQ(read_log("").ends_line, 1);
+    EXPECT_TRUE(read_log("\xFF\xFE").lines.empty());
+    EXPECT_EQ(read_log("\xFF\xFE").not_text, 0);
+    EXPECT_EQ(read_log("\xFF\xFE" "a").not_text, 1) << "UTF-16 of an odd length";
+    EXPECT_EQ(read_log(std::string("\xFF\xFE\x00\xD8", 4)).not_text, 1) << "a high surrogate alone";
+    EXPECT_EQ(read_log(std::string("\xFF\xFE\x00\xDC\x41\x00", 6)).not_text, 1)
+        << "a low surrogate alone";
+    EXPECT_EQ(read_log(std::string("\xFE\xFF\xD8\x00\x00\x41", 6)).not_text, 1)
+        << "a high surrogate before a letter";
 }
 
 TEST(InstallLogFormat, LinesArePassedOverWhenTheyNameNothing)
@@ -259,7 +312,52 @@ TEST(InstallLogFormat, LinesArePassedOverWhenTheyNameNothing)
     const std::string longest = "/" + std::string(INSTALL_LOG_LINE_MAX - 1, 'b');
     const std::string text = "\n\r\n/a\rjunk\n" + std::string("/with\0nul\n", 10) + long_line +
                              "\n" + longest + "\n\n/z";
-    EXPECT_EQ(lines_of(text), std::vector<std::string>({"/a", longest, "/z"}));
+    EXPECT_EQ(read_log(text).lines, std::vector<std::string>({"/a", longest, "/z"}));
+}
+
+// The reader holds a few kilobytes of a log at a time: a log of any length
+// gives every line, wherever the window's edges fall, in every encoding,
+// from a file as from memory.
+TEST(InstallLogFormat, ALogOfAnyLengthIsReadWhole)
+{
+    std::string text;
+    for (int i = 0; i < 4000; i++) {
+        switch (i % 7) {
+        case 0: text += "/q/Zo\xC3\xAB/" + std::to_string(i) + "\n"; break;
+        case 1: text += std::string((size_t)(i % 97), 'x') + "\r\n"; break;
+        case 2: text += "/long/" + std::string(20000 + (size_t)i, 'L') + "\n"; break; // passed over
+        case 3: text += "/cut" + std::to_string(i) + "\r" + std::string(9000, 'c') + "\n"; break;
+        case 4: text += "/" + std::string(INSTALL_LOG_LINE_MAX - 1, 'm') + "\n"; break;
+        case 5: text += "\n\n\xF0\x9F\x8E\xAE" + std::to_string(i) + "\n"; break;
+        default: text += "/q/" + std::to_string(i) + "/QLBK\n"; break;
+        }
+    }
+    text += "/the/last/line";
+    const std::vector<std::string> expected = model_lines(text);
+    ASSERT_GT(expected.size(), 3000u);
+    ScratchDir scratch;
+    for (int encoding : {LogUtf8, LogUtf8Bom, LogUtf16Le, LogUtf16Be}) {
+        SCOPED_TRACE(encoding);
+        const std::string bytes = encode(text, encoding);
+        const ReadLog read = read_log(bytes);
+        EXPECT_EQ(read.lines, expected);
+        EXPECT_EQ(read.not_text, 0);
+        EXPECT_EQ(read.ends_line, 0);
+        // The same from a file.
+        const std::string path = scratch.file("install.log");
+        ASSERT_TRUE(test_write_file(path, bytes));
+        FILE* f = test_fopen(path, "rb");
+        ASSERT_NE(f, nullptr);
+        static InstallLogReader reader;
+        install_log_read_file(&reader, f);
+        std::vector<std::string> lines;
+        char line[INSTALL_LOG_LINE_MAX + 1];
+        while (install_log_read_line(&reader, line))
+            lines.push_back(line);
+        fclose(f);
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(reader.failed, 0);
+    }
 }
 
 TEST(InstallLogFormat, LinesAreAppendedInTheLogsOwnEncoding)
@@ -272,7 +370,7 @@ TEST(InstallLogFormat, LinesAreAppendedInTheLogsOwnEncoding)
             const std::string path = scratch.file("install.log");
             const std::string bytes = *before || encoding != LogUtf8 ? encode(before, encoding) : "";
             ASSERT_TRUE(test_write_file(path, bytes));
-            const Decoded was = decode(bytes);
+            const ReadLog was = read_log(bytes);
             FILE* log = test_fopen(path, "ab");
             ASSERT_NE(log, nullptr);
             int32_t ends_line = was.ends_line;
@@ -280,14 +378,14 @@ TEST(InstallLogFormat, LinesAreAppendedInTheLogsOwnEncoding)
             EXPECT_EQ(ends_line, 1);
             EXPECT_EQ(install_log_append(log, was.encoding, &ends_line, "/q/last"), 1);
             fclose(log);
-            const Decoded now = decode(test_read_file(path));
+            const ReadLog now = read_log(test_read_file(path));
             EXPECT_EQ(now.encoding, was.encoding);
             std::vector<std::string> expected;
             if (*before)
                 expected.push_back("/q/QLBK");
             expected.push_back(line);
             expected.push_back("/q/last");
-            EXPECT_EQ(lines_of(now.text), expected);
+            EXPECT_EQ(now.lines, expected);
             EXPECT_EQ(now.ends_line, 1);
         }
     }
@@ -321,30 +419,37 @@ TEST(OursLogJudgement, OnlyALogThatListsTheLayoutHereIsOurs)
     const std::string readme = test_join(folder, SETUP_README_FILE);
     const std::string temp = test_join(folder, SETUP_UNINSTALLER_FILE ".new");
     const std::string link = test_join(test_join(scratch.path, "Desktop"), SETUP_SHORTCUT_FILE);
+    std::vector<std::string> others;
+    for (int i = 0; i < 4000; i++)
+        others.push_back(test_join(folder, "save" + std::to_string(i) + ".sav"));
+    std::vector<std::string> long_log = others;
+    long_log.push_back(game);
     struct Case {
         const char* what;
         std::string bytes;   // the log's bytes ("-" for no log)
         int state;
-        std::vector<std::string> kept; // the lines kept, in order
+        std::vector<std::string> listed; // listed_of the judged log
     };
     const Case cases[] = {
         {"no log", "-", OursLogMissing, {}},
         {"an empty log", "", OursLogEmpty, {}},
-        {"the install's own", test_text_lines({game, readme, link}), OursLogOurs, {game, readme, link}},
-        {"only a temporary name", test_text_lines({temp}), OursLogOurs, {temp}},
+        {"the install's own", test_text_lines({game, readme, link}), OursLogOurs,
+         {SETUP_GAME_FILE, SETUP_README_FILE, link}},
+        {"only a temporary name", test_text_lines({temp}), OursLogOurs, {SETUP_UNINSTALLER_FILE ".new"}},
         {"in UTF-16 with the other's lines passed over",
          encode(test_text_lines({test_join(folder, "notes.txt"), readme, test_join(folder, "saves"), readme}),
                 LogUtf16Le),
-         OursLogOurs, {readme}},
+         OursLogOurs, {SETUP_README_FILE}},
         {"another program's log", test_text_lines({test_join(folder, "Manual.pdf")}), OursLogForeign, {}},
-        {"only a shortcut", test_text_lines({link}), OursLogForeign, {link}},
+        {"only a shortcut", test_text_lines({link}), OursLogForeign, {}},
         {"the log of another folder, copied here",
          test_text_lines({test_join(other, SETUP_GAME_FILE), test_join(other, SETUP_README_FILE)}),
          OursLogForeign, {}},
         {"relative lines", test_text_lines({SETUP_GAME_FILE, std::string(".") + PLATFORM_SEP SETUP_README_FILE}),
          OursLogForeign, {}},
         {"no text", "\xFF\xFE" "odd", OursLogForeign, {}},
-        {"too long to be ours", std::string(INSTALL_LOG_MAX_BYTES + 1, '\n'), OursLogForeign, {}},
+        {"a long log whose line of ours comes last", test_text_lines(long_log), OursLogOurs,
+         {SETUP_GAME_FILE}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -356,12 +461,9 @@ TEST(OursLogJudgement, OnlyALogThatListsTheLayoutHereIsOurs)
         static OursLog log;
         ours_read_log(folder.c_str(), &log);
         EXPECT_EQ(log.state, c.state);
-        std::vector<std::string> kept;
-        for (int i = 0; i < log.count; i++)
-            kept.push_back(log.line[i]);
-        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(listed_of(log), c.listed);
         EXPECT_EQ(ours_lists_name(&log, SETUP_README_FILE),
-                  c.state == OursLogOurs && std::find(c.kept.begin(), c.kept.end(), readme) != c.kept.end());
+                  std::find(c.listed.begin(), c.listed.end(), SETUP_README_FILE) != c.listed.end());
     }
 
     // A folder or a link in the log's place is not ours; a log that cannot be
@@ -401,6 +503,88 @@ TEST(OursLogJudgement, OnlyALogThatListsTheLayoutHereIsOurs)
     }
     chmod(folder.c_str(), 0755);
 #endif
+}
+
+// A temporary name is ours from the line that logs it to the "done" line
+// after it, and again when a later run logs it anew: what is put there once
+// its file has been moved over its name is not ours.
+TEST(OursLogJudgement, ATemporaryNameIsOursOnlyUntilItIsDone)
+{
+    ScratchDir scratch;
+    const std::string folder = scratch.folder("Quillbrook");
+    const std::string game = test_join(folder, SETUP_GAME_FILE);
+    const std::string temp = test_join(folder, SETUP_GAME_FILE ".new");
+    const std::string temp2 = test_join(folder, SETUP_GAME_FILE ".new2");
+    const std::string link = test_join(test_join(scratch.path, "Desktop"), SETUP_SHORTCUT_FILE);
+    const std::string link_temp = link + ".new";
+    const std::string done = INSTALL_LOG_DONE;
+    char staging[1300] = "";
+    const bool staged = platform_key_staging_path(QLBK_UNINSTALL_KEY, staging, sizeof staging);
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<std::string> listed;
+    };
+    std::vector<Case> cases = {
+        {"made, cut short before its move", {temp}, {SETUP_GAME_FILE ".new"}},
+        {"moved over its name", {temp, game, done + temp}, {SETUP_GAME_FILE}},
+        {"made again by a later run", {temp, game, done + temp, temp}, {SETUP_GAME_FILE, SETUP_GAME_FILE ".new"}},
+        {"each name on its own", {temp, temp2, game, done + temp2}, {SETUP_GAME_FILE, SETUP_GAME_FILE ".new"}},
+        {"a done line spelled otherwise still ends it",
+         {temp, game, done + folder + PLATFORM_SEP PLATFORM_SEP SETUP_GAME_FILE ".new"}, {SETUP_GAME_FILE}},
+        {"a shortcut's, made and moved", {game, link_temp, link, done + link_temp}, {SETUP_GAME_FILE, "~" + link_temp, link}},
+        {"a shortcut's, cut short", {game, link_temp}, {SETUP_GAME_FILE, link_temp}},
+        {"done alone says nothing", {game, done + link_temp, done + game}, {SETUP_GAME_FILE}},
+    };
+    if (staged) {
+        cases.push_back({"the entry's staging file, cut short", {game, staging}, {SETUP_GAME_FILE, staging}});
+        cases.push_back({"the entry's staging file, done", {game, staging, done + staging},
+                         {SETUP_GAME_FILE, "~" + std::string(staging)}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(test_write_file(test_join(folder, SETUP_LOG_FILE), test_text_lines(c.lines)));
+        static OursLog log;
+        ours_read_log(folder.c_str(), &log);
+        EXPECT_EQ(log.state, OursLogOurs);
+        EXPECT_EQ(listed_of(log), c.listed);
+    }
+}
+
+// However many lines spell the same file, it is one file: the lines after
+// them are read as well (a log with 64 other spellings before its real
+// lines once lost them).
+TEST(OursLogJudgement, EveryLineIsReadHoweverManySpellTheSameFile)
+{
+    ScratchDir scratch;
+    const std::string folder = scratch.folder("Quillbrook");
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 100; i++)
+        lines.push_back(folder + std::string((size_t)i, PLATFORM_SEP[0]) + SETUP_GAME_FILE);
+    for (const char* name : setup_layout_names)
+        lines.push_back(test_join(folder, name));
+    ASSERT_TRUE(test_write_file(test_join(folder, SETUP_LOG_FILE), test_text_lines(lines)));
+    static OursLog log;
+    ours_read_log(folder.c_str(), &log);
+    EXPECT_EQ(log.state, OursLogOurs);
+    for (const char* name : setup_layout_names)
+        EXPECT_EQ(ours_lists_name(&log, name), 1) << name;
+
+    // Places are kept each once; a log that names more of them than can be
+    // judged at once is not taken for anything.
+    lines.clear();
+    lines.push_back(test_join(folder, SETUP_GAME_FILE));
+    for (int i = 0; i < 3; i++)
+        lines.push_back(test_join(test_join(scratch.path, "Desktop"), SETUP_SHORTCUT_FILE));
+    ASSERT_TRUE(test_write_file(test_join(folder, SETUP_LOG_FILE), test_text_lines(lines)));
+    ours_read_log(folder.c_str(), &log);
+    EXPECT_EQ(log.place_count, 1);
+    for (int i = 0; i <= OURS_LOG_PLACES; i++)
+        lines.push_back(test_join(test_join(scratch.path, "D" + std::to_string(i)), SETUP_SHORTCUT_FILE));
+    ASSERT_TRUE(test_write_file(test_join(folder, SETUP_LOG_FILE), test_text_lines(lines)));
+    ours_read_log(folder.c_str(), &log);
+    EXPECT_EQ(log.state, OursLogUnreadable);
+    EXPECT_EQ(ours_lists_name(&log, SETUP_GAME_FILE), 0);
 }
 
 TEST(OursLogJudgement, AFileOfTheLayoutIsOursHoweverTheLineSpellsItsFolder)
@@ -446,17 +630,20 @@ TEST(OursShortcuts, AShortcutIsOursOnlyWhenItStartsOurGameProgram)
     const std::string links = scratch.folder("links");
     struct Case {
         const char* what;
-        std::string target; // "" for a file that is no shortcut
-        int starts;          // ours_shortcut_starts for folder
-        int of_an_install;   // ours_shortcut_of_an_install for folder, registered gone
+        std::string target;    // "" for a file that is no shortcut
+        const char* arguments; // null: the install's own kind, with none
+        int starts;            // ours_shortcut_starts for folder
+        int of_an_install;     // ours_shortcut_of_an_install for folder, registered gone
+        int listed;            // the same where the log lists the place
     };
     const Case cases[] = {
-        {"this install's game program", game, 1, 1},
-        {"the game program in another install of ours", test_join(other, SETUP_GAME_FILE), 0, 1},
-        {"the registered install, whose folder is gone", test_join(gone, SETUP_GAME_FILE), 0, 1},
-        {"the player's emulator", test_join(emulator, "emulator" PLATFORM_EXE), 0, 0},
-        {"another program in this folder", test_join(folder, "other" PLATFORM_EXE), 0, 0},
-        {"a file that is no shortcut", "", 0, 0},
+        {"this install's game program", game, nullptr, 1, 1, 1},
+        {"the game program in another install of ours", test_join(other, SETUP_GAME_FILE), nullptr, 0, 1, 1},
+        {"the registered install, whose folder is gone", test_join(gone, SETUP_GAME_FILE), nullptr, 0, 1, 1},
+        {"the player's emulator", test_join(emulator, "emulator" PLATFORM_EXE), nullptr, 0, 0, 0},
+        {"another program in this folder", test_join(folder, "other" PLATFORM_EXE), nullptr, 0, 0, 0},
+        {"this game program with the player's arguments", game, "--fullscreen", 0, 0, 0},
+        {"a file that is no shortcut: what a cut write leaves", "", nullptr, 0, 0, 1},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -464,13 +651,20 @@ TEST(OursShortcuts, AShortcutIsOursOnlyWhenItStartsOurGameProgram)
         const std::string link = test_join(links, "s" + std::to_string(index++) + PLATFORM_LINK);
         if (c.target.empty()) {
             ASSERT_TRUE(test_write_file(link, "not a shortcut"));
+        } else if (c.arguments) {
+            ASSERT_TRUE(test_make_shortcut_with_arguments(link, c.target, c.arguments));
         } else {
             ASSERT_EQ(platform_make_shortcut(link.c_str(), c.target.c_str(), folder.c_str(), "Q"), 1);
         }
         EXPECT_EQ(ours_shortcut_starts(link.c_str(), folder.c_str()), c.starts);
-        EXPECT_EQ(ours_shortcut_of_an_install(link.c_str(), folder.c_str(), gone.c_str()),
+        EXPECT_EQ(ours_shortcut_of_an_install(link.c_str(), folder.c_str(), gone.c_str(), 0),
                   c.of_an_install);
+        EXPECT_EQ(ours_shortcut_of_an_install(link.c_str(), folder.c_str(), gone.c_str(), 1),
+                  c.listed);
+        EXPECT_EQ(ours_shortcut_cut_short(link.c_str()), c.target.empty() ? 1 : 0);
     }
+    EXPECT_EQ(ours_shortcut_cut_short(links.c_str()), 0) << "a folder";
+    EXPECT_EQ(ours_shortcut_cut_short(test_join(links, "missing" PLATFORM_LINK).c_str()), 0);
     // A shortcut to a folder that is gone is judged by its path.
     const std::string to_gone = test_join(links, "gone" PLATFORM_LINK);
     ASSERT_EQ(platform_make_shortcut(to_gone.c_str(), test_join(gone, SETUP_GAME_FILE).c_str(),

@@ -48,7 +48,9 @@
 #   gonefolder  the install folder deleted by hand: the setup run with
 #               /uninstall from a download folder clears the entry and both
 #               shortcuts, says "Removed" and changes nothing in the download
-#               folder; so does Remove on the setup's own page
+#               folder; so does a copy of the installed uninstaller kept in
+#               the download folder (no word of files left there), and
+#               Remove on the setup's own page
 #   shortcuts   the player's own Quillbrook shortcut on the desktop, starting
 #               their emulator: the install keeps it byte for byte (making
 #               the other one) and ends on the done page, and the removal
@@ -60,6 +62,14 @@
 #               Desktop shell folder redirected OneDrive-style under wine):
 #               the removal deletes the shortcut where the log says it was.
 #               Under wine the shell folders are put back afterwards
+#   formernames names that were the install's once: the player's files at
+#               the temporary names an install used (and moved over their
+#               names), beside the desktop shortcut too, and the player's
+#               own desktop shortcut to the installed game with arguments:
+#               a reinstall keeps them all; with the log edited by hand to
+#               leave the uninstaller out and a file of the player's under
+#               its name, Remove on the setup's page takes the rest, keeps
+#               those and says "Removed"
 #   setupcopy   the setup program kept in the install folder under its
 #               download name and run there with /uninstall: the install goes
 #               (its files, log, entry, shortcuts), and well after the
@@ -604,15 +614,28 @@ elseif(CASE STREQUAL "gonefolder")
   system_path(copy "${downloads}/setup${exe}")
 
   # The install folder deleted by hand, then the setup run with /uninstall
-  # from the download folder, and then the setup's own page.
-  foreach(way uninstall page)
+  # from the download folder, a copy of the installed uninstaller kept in
+  # the download folder, and the setup's own page.
+  foreach(way uninstall uninstaller page)
     message(STATUS "---- ${way}")
     install("${image}" 1)
+    if(way STREQUAL "uninstaller")
+      file(COPY_FILE "${folder}/Uninstall${exe}" "${downloads}/Uninstall${exe}")
+      folder_print(downloads_before "${downloads}")
+    endif()
     file(REMOVE_RECURSE "${folder}")
     if(way STREQUAL "uninstall")
       run_ok(PROGRAM "${copy}" IN "${downloads}" ARGS /uninstall
              ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT=${work}/shots)
       expect_last_page(7 tick)
+    elseif(way STREQUAL "uninstaller")
+      # The download folder holds no install of ours: "Removed", not that
+      # files of one were left there.
+      system_path(kept "${downloads}/Uninstall${exe}")
+      run_ok(PROGRAM "${kept}" IN "${downloads}"
+             ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT=${work}/shots)
+      expect_last_page(7 tick)
+      execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 3)
     else()
       remove_on_page(tick)
     endif()
@@ -621,10 +644,84 @@ elseif(CASE STREQUAL "gonefolder")
     if(NOT downloads_after STREQUAL downloads_before)
       message(FATAL_ERROR "the download folder now holds\n${downloads_after}")
     endif()
+    if(way STREQUAL "uninstaller")
+      file(REMOVE "${downloads}/Uninstall${exe}")
+      folder_print(downloads_before "${downloads}")
+    endif()
     if(EXISTS "${folder}")
       message(FATAL_ERROR "the install folder is back")
     endif()
   endforeach()
+
+elseif(CASE STREQUAL "formernames")
+  default_install_folder()
+  check(widen "${CART}" "${work}/game.nes")
+  system_path(image "${work}/game.nes")
+  shortcut_path(desktop_link 1)
+  shortcut_path(programs_link 2)
+  disk_path(desktop_file "${desktop_link}")
+  set(game_sys "${folder_sys}${sep}QLBK${exe}")
+  install("${image}" 1)
+  # The player's files at the temporary names that the install used and
+  # moved over their names, and beside the desktop shortcut.
+  set(temp_names "QLBK${exe}.new" "README.txt.new" "Quillbrook.nes.new" "Uninstall${exe}.new")
+  foreach(name ${temp_names})
+    file(WRITE "${folder}/${name}" "the player's ${name}\n")
+  endforeach()
+  file(WRITE "${desktop_file}.new" "the player's note\n")
+  # The player's own desktop shortcut to the installed game, with arguments
+  # and a name of their own.
+  file(REMOVE "${desktop_file}")
+  check(shortcut "${desktop_link}" "${game_sys}" "--fullscreen")
+  file(SHA256 "${desktop_file}" players_link)
+
+  # A reinstall keeps them all.
+  run_ok(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${image} SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000
+             SETUP_SHOT=${work}/shots)
+  expect_last_page(4 tick)
+  function(expect_theirs)
+    foreach(name ${temp_names})
+      file(READ "${folder}/${name}" text)
+      if(NOT text STREQUAL "the player's ${name}\n")
+        message(FATAL_ERROR "${name} holds: ${text}")
+      endif()
+    endforeach()
+    file(READ "${desktop_file}.new" text)
+    if(NOT text STREQUAL "the player's note\n")
+      message(FATAL_ERROR "the note beside the shortcut holds: ${text}")
+    endif()
+    file(SHA256 "${desktop_file}" now)
+    if(NOT now STREQUAL players_link)
+      message(FATAL_ERROR "the player's shortcut was written over")
+    endif()
+  endfunction()
+  expect_theirs()
+  expect_target("${programs_link}" "${game_sys}")
+
+  # The log edited by hand without the uninstaller, whose name then holds a
+  # file of the player's: Remove on the setup's page takes the rest and
+  # says "Removed".
+  file(STRINGS "${folder}/install.log" lines)
+  set(kept "")
+  foreach(line ${lines})
+    if(NOT line MATCHES "Uninstall")
+      string(APPEND kept "${line}\n")
+    endif()
+  endforeach()
+  file(WRITE "${folder}/install.log" "${kept}")
+  file(WRITE "${folder}/Uninstall${exe}" "the player's own\n")
+  remove_on_page(tick)
+  expect_theirs()
+  file(GLOB left RELATIVE "${folder}" "${folder}/*")
+  list(SORT left)
+  set(expected ${temp_names} "Uninstall${exe}")
+  list(SORT expected)
+  if(NOT left STREQUAL expected)
+    message(FATAL_ERROR "the removal left ${left}; ${expected} expected")
+  endif()
+  expect_state("entry -;desktop yes;programs no")
+  file(REMOVE_RECURSE "${folder}")
+  file(REMOVE "${desktop_file}" "${desktop_file}.new")
 
 elseif(CASE STREQUAL "shortcuts")
   default_install_folder()

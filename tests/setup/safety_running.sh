@@ -3,10 +3,11 @@
 # program runs, or that run under limits the shell sets (file sizes,
 # capabilities). Headless (SDL's dummy video and sound drivers).
 #
-#   safety_running.sh CASE SETUP CHECK CART WORK [EMULATOR]
+#   safety_running.sh CASE SETUP CHECK CART WORK [EMULATOR [KILLCHILD]]
 #
 # EMULATOR is empty on Linux and the wine wrapper (| between its words) in
-# the Windows tree; CHECK is setup_e2e_check, CART our test cartridge. On
+# the Windows tree; CHECK is setup_e2e_check, CART our test cartridge,
+# KILLCHILD setup_kill_child (which holds the setup lock for a case). On
 # Linux the known folders point into WORK; under wine they are those of the
 # run's prefix. CASE is one of:
 #   reinstall   install; the installed game program runs; a reinstall into
@@ -50,9 +51,24 @@
 #               it says not all was removed, and the uninstaller, the entry
 #               and the log naming the uninstaller stay; once the log is
 #               free the installed uninstaller removes everything
+#   killedpage  the installed uninstaller killed while its last page
+#               ("Removed") shows, before anything deletes it at its end: the
+#               folder holds the uninstaller and a log naming it, and no
+#               entry; the next install ends on the done page and the
+#               removal then takes everything; killed so again, the next
+#               run of the uninstaller finishes the removal
+#   heldlock    another setup holds the setup lock (setup_kill_child hold):
+#               an install ends on the failed page, Remove on the setup's
+#               page and the installed uninstaller say nothing was removed,
+#               and every file, the entry and the shortcuts stay as they
+#               were; once it lets go, or is killed, the lock is free at once
+#   together    (POSIX) two setups started at once, again and again: an
+#               install beside a removal of the same install, and two first
+#               installs into one folder. Each round ends on a whole install
+#               or on none, and each page says what its setup did
 set -euo pipefail
 
-case=$1 setup=$2 check=$3 cart=$4 work=$5
+case=$1 setup=$2 check=$3 cart=$4 work=$5 killchild=${7:-}
 emulator=()
 if [ -n "${6:-}" ]; then
   IFS='|' read -r -a emulator <<<"$6"
@@ -70,6 +86,24 @@ else
   exe=.exe sep='\'
 fi
 
+# Every process this case starts in the background carries this mark in its
+# environment, so that it can be ended whatever started it (under wine the
+# wrapper runs wine as a child, and the Windows program lives on when only
+# the wrapper is killed).
+mark="QLBK_SAFETY_MARK=$$-$RANDOM"
+
+# Ends at once every process that carries the mark.
+kill_marked() {
+  local environ p
+  for environ in /proc/[0-9]*/environ; do
+    p=${environ#/proc/}
+    p=${p%/environ}
+    [ "$p" != $$ ] || continue
+    tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "$mark" && kill -KILL "$p" 2>/dev/null
+  done
+  return 0
+}
+
 # At the end, also of a failed case: the game program stops, and under wine
 # what the case left in the shared prefix (an install, its entry,
 # shortcuts) goes before the next test that shares the machine starts.
@@ -81,11 +115,14 @@ cleanup() {
     kill -KILL -- "-$game_pid" 2>/dev/null || true
     wait "$game_pid" 2>/dev/null || true
   fi
-  # A program holding a file lets it go when its file held goes.
+  # A program holding a file lets it go when its file held goes; one holding
+  # the setup lock when its release file is there.
   if [ -n "$holder_pid" ]; then
     rm -f "$work/held"
+    touch "$work/release"
     wait "$holder_pid" 2>/dev/null || true
   fi
+  kill_marked
   [ -z "$folder" ] || [ ! -d "$folder" ] || chmod u+rwx "$folder" 2>/dev/null || true
   if [ "${#emulator[@]}" -gt 0 ]; then
     "${emulator[@]}" "$check" clean >/dev/null 2>&1 || true
@@ -462,6 +499,137 @@ heldlog)
   [ -e "$folder/Uninstall.exe" ] || fail "the uninstaller went while its log stays"
   [ "$(state)" = "entry $folder_sys;desktop no;programs no" ] || fail "state $(state)"
   log_lines | grep -qxF -- "$folder_sys\\Uninstall.exe" || fail "the log lists: $(log_lines)"
+  remove_all
+  ;;
+killedpage)
+  install 4,6,0,11 1
+  for finish in install uninstaller; do
+    # Remove at iteration 9, then open for long; killed once its last page
+    # has been drawn.
+    (cd "$work" && exec env "$mark" SETUP_SCRIPT=13 SETUP_FRAMES=100000 SETUP_SHOT="$work/shots" \
+       "${emulator[@]}" "$folder_sys${sep}Uninstall$exe" >"$work/uninstaller.txt" 2>&1) &
+    pid=$!
+    for _ in $(seq 1 600); do
+      compgen -G "$work/shots/*_s7.ppm" >/dev/null && break
+      kill -0 "$pid" 2>/dev/null || { cat "$work/uninstaller.txt" >&2; fail "the uninstaller ended"; }
+      sleep 0.1
+    done
+    compgen -G "$work/shots/*_s7.ppm" >/dev/null || fail "the last page did not show within a minute"
+    kill_marked
+    wait "$pid" 2>/dev/null || true
+    expect_last_page 7 tick
+    left=$(cd "$folder" && ls -A | sort | paste -sd' ')
+    [ "$left" = "Uninstall$exe install.log" ] || fail "the killed removal left: $left"
+    log_lines | grep -qxF -- "$folder_sys${sep}Uninstall$exe" || fail "the log lists: $(log_lines)"
+    [ "$(state)" = "entry -;desktop no;programs no" ] || fail "state $(state)"
+    if [ "$finish" = install ]; then
+      install 4,6,0,11 1
+    fi
+    remove_all
+    [ "$finish" = uninstaller ] || install 4,6,0,11 1
+  done
+  ;;
+heldlock)
+  [ -n "$killchild" ] || fail "no setup_kill_child given"
+  install 4,6,0,11 1
+  files=$(cd "$folder" && sha256sum -- * | sort)
+  before=$(state)
+  # Holds the lock until the release file is there, in the background.
+  hold_lock() {
+    rm -f "$work/ready" "$work/release"
+    (cd "$work" && exec env "$mark" "${emulator[@]}" "$killchild" hold \
+       "$(system_path "$work/ready")" "$(system_path "$work/release")" >"$work/holder.txt" 2>&1) &
+    holder_pid=$!
+    for _ in $(seq 1 600); do
+      [ ! -s "$work/ready" ] || break
+      kill -0 "$holder_pid" 2>/dev/null || { cat "$work/holder.txt" >&2; fail "the holder ended"; }
+      sleep 0.1
+    done
+    [ "$(cat "$work/ready" 2>/dev/null)" = held ] || fail "the lock was not held: $(cat "$work/ready")"
+  }
+  hold_lock
+  run - SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000 \
+    SETUP_SHOT="$work/shots"
+  expect_last_page 5 cross
+  run - SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT="$work/shots"
+  expect_last_page 7 warning
+  run "$folder_sys${sep}Uninstall$exe" SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT="$work/shots"
+  expect_last_page 7 warning
+  sleep 3 # a deletion at the end would have run by now
+  [ "$(cd "$folder" && sha256sum -- * | sort)" = "$files" ] || fail "files of the install changed"
+  [ "$(state)" = "$before" ] || fail "state $(state), was $before"
+  kill -0 "$holder_pid" 2>/dev/null || fail "the holder ended before the runs"
+  touch "$work/release"
+  wait "$holder_pid" || fail "the holder failed: $(cat "$work/holder.txt")"
+  holder_pid=
+  # A holder that is killed lets go at once.
+  hold_lock
+  kill_marked
+  wait "$holder_pid" 2>/dev/null || true
+  holder_pid=
+  install 4,6,0,11 1
+  remove_all
+  ;;
+together)
+  [ "${#emulator[@]}" -eq 0 ] || fail "a POSIX case"
+  # Starts the setup with the environment assignments given into the
+  # shots folder $1, in the background; its pid goes to $started.
+  start_setup() {
+    local shots=$1
+    shift
+    rm -rf "$shots"
+    mkdir -p "$shots"
+    (cd "$work" && exec env "$@" SETUP_FRAMES=100000 SETUP_SHOT="$shots" timeout -k 10 120 "$setup" \
+       >"$shots.txt" 2>&1) &
+    started=$!
+  }
+  # The last page a run in the shots folder $1 drew: "<page> <badge>".
+  last_page() {
+    local last
+    last=$(cd "$1" && ls -1 -- *.ppm 2>/dev/null | sort | tail -n 1)
+    [ -n "$last" ] || fail "no screenshot in $1"
+    local page=${last##*_s}
+    printf '%s %s' "${page%.ppm}" "$(checker badge "$1/$last" | tr -d '\r')"
+  }
+  for round in $(seq 1 12); do
+    # An install beside the removal of the same install.
+    [ -e "$folder/Uninstall" ] || install 4,6,0,11 1
+    start_setup "$work/a" SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11
+    a=$started
+    start_setup "$work/b" SETUP_SCRIPT=15,13,11
+    b=$started
+    wait "$a" || fail "the install ended with an error"
+    wait "$b" || fail "the removal ended with an error"
+    installed=$(last_page "$work/a")
+    removed=$(last_page "$work/b")
+    echo "round $round: install $installed, removal $removed"
+    if checker installed "$work/game.nes" 1 >/dev/null 2>&1; then
+      # Whole: the install said done, after the removal or instead of it.
+      [ "$installed" = "4 tick" ] || fail "a whole install, but its page: $installed"
+    else
+      # None: the removal took it, and said so; the install said done
+      # before it, or that another setup ran.
+      checker removed || fail "round $round left a broken install: $(ls -A "$folder" 2>/dev/null)"
+      [ "$removed" = "7 tick" ] || fail "nothing left, but the removal's page: $removed"
+    fi
+    case $removed in "7 tick" | "7 warning") ;; *) fail "the removal's page: $removed" ;; esac
+    case $installed in "4 tick" | "5 cross") ;; *) fail "the install's page: $installed" ;; esac
+
+    # Two first installs into one folder.
+    checker clean >/dev/null
+    rm -rf "$folder"
+    start_setup "$work/a" SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11
+    a=$started
+    start_setup "$work/b" SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11
+    b=$started
+    wait "$a" || fail "the first install ended with an error"
+    wait "$b" || fail "the second install ended with an error"
+    first=$(last_page "$work/a")
+    second=$(last_page "$work/b")
+    echo "round $round: installs $first, $second"
+    [ "$first" = "4 tick" ] || [ "$second" = "4 tick" ] || fail "neither install was done"
+    checker installed "$work/game.nes" 1 || fail "round $round: the install is not whole"
+  done
   remove_all
   ;;
 *)

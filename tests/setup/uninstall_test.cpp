@@ -62,14 +62,25 @@ void register_folder(const std::string& folder)
 }
 
 // The self-deletion left for the program's end, as a pair of paths.
-std::pair<std::string, std::string> exit_removal()
+// The running program's file, the log and the folder.
+std::vector<std::string> exit_removal()
 {
-    return {uninstall_exit_file, uninstall_exit_folder};
+    if (!uninstall_exit_file[0])
+        return {};
+    return {uninstall_exit_file, uninstall_exit_log, uninstall_exit_folder};
+}
+
+// What the self-deletion at the program's end leaves for: its file, the log
+// that lists it, the folder.
+std::vector<std::string> exit_removal_of(const std::string& own, const std::string& folder)
+{
+    return {own, test_join(folder, "install.log"), folder};
 }
 
 void forget_exit_removal()
 {
     uninstall_exit_file[0] = 0;
+    uninstall_exit_log[0] = 0;
     uninstall_exit_folder[0] = 0;
 }
 
@@ -214,7 +225,7 @@ TEST_F(UninstallRun, ARegisteredFolderWithoutALogOfOursKeepsEveryFile)
             EXPECT_FALSE(test_entry_exists());
             EXPECT_FALSE(test_file_exists(desktop_link));
             EXPECT_TRUE(test_file_exists(menu_link));
-            EXPECT_EQ(exit_removal(), std::make_pair(std::string(), std::string()));
+            EXPECT_EQ(exit_removal(), std::vector<std::string>());
             // The page shows the folder it speaks of.
             write_entry({{"InstallLocation", folder}});
             uninstall_run(folder.c_str(), self);
@@ -239,12 +250,15 @@ TEST_F(UninstallRun, ARegisteredFolderThatIsGoneLeavesNothingBehind)
     struct Case {
         const char* what;
         int self;
-        std::string dir; // "": the registered folder
+        std::string dir;     // "": the registered folder
+        const char* program; // the running program's name there
     };
     const Case cases[] = {
-        {"from the setup's page", 0, ""},
-        {"from the setup run with /uninstall elsewhere", 1, downloads},
-        {"from a copy of the uninstaller elsewhere", 1, downloads},
+        {"from the setup's page", 0, "", "setup" PLATFORM_EXE},
+        {"from the setup run with /uninstall elsewhere", 1, downloads, "setup" PLATFORM_EXE},
+        // No word of files left in the download folder, which holds no
+        // install of ours.
+        {"from a copy of the uninstaller elsewhere", 1, downloads, SETUP_UNINSTALLER_FILE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,7 +268,7 @@ TEST_F(UninstallRun, ARegisteredFolderThatIsGoneLeavesNothingBehind)
         // The player's own shortcut beside the install's.
         ASSERT_TRUE(platform_delete_file(menu_link.c_str()));
         ASSERT_EQ(platform_make_shortcut(menu_link.c_str(), emulator.c_str(), root.c_str(), "Mine"), 1);
-        make_files(downloads, {"setup" PLATFORM_EXE, "CMOS.GRN", QLBK_SETTINGS_FILE});
+        make_files(downloads, {c.program, "CMOS.GRN", QLBK_SETTINGS_FILE});
 
         setup_detect_install();
         EXPECT_EQ(install_found, 0);
@@ -266,9 +280,9 @@ TEST_F(UninstallRun, ARegisteredFolderThatIsGoneLeavesNothingBehind)
         EXPECT_FALSE(test_file_exists(desktop_link));
         EXPECT_TRUE(test_file_exists(menu_link)) << "the player's shortcut";
         EXPECT_STREQ(existing_install_dir, "");
-        for (const char* name : {"setup" PLATFORM_EXE, "CMOS.GRN", QLBK_SETTINGS_FILE})
+        for (const char* name : {c.program, "CMOS.GRN", QLBK_SETTINGS_FILE})
             EXPECT_TRUE(test_file_exists(test_join(downloads, name))) << name;
-        EXPECT_EQ(exit_removal(), std::make_pair(std::string(), std::string()));
+        EXPECT_EQ(exit_removal(), std::vector<std::string>());
         platform_delete_file(menu_link.c_str());
     }
     // An install moved by hand: its log names the old place, so nothing of
@@ -285,7 +299,7 @@ TEST_F(UninstallRun, ARegisteredFolderThatIsGoneLeavesNothingBehind)
     EXPECT_FALSE(test_entry_exists());
     EXPECT_FALSE(test_file_exists(desktop_link));
     EXPECT_FALSE(test_file_exists(menu_link));
-    EXPECT_EQ(exit_removal(), std::make_pair(std::string(), std::string()));
+    EXPECT_EQ(exit_removal(), std::vector<std::string>());
 
     // With no entry at all, the copy elsewhere finds nothing to do.
     EXPECT_EQ(uninstall_remove(downloads.c_str(), test_join(downloads, "setup" PLATFORM_EXE).c_str(), 1),
@@ -552,14 +566,15 @@ TEST_F(UninstallRun, OnlyTheFoldersOwnUninstallerIsLeftToDeleteItself)
 
         EXPECT_EQ(uninstall_remove(folder.c_str(), own.c_str(), c.self), UninstallRemoved);
         EXPECT_TRUE(test_file_exists(module)) << "the running program was deleted";
-        const std::pair<std::string, std::string> none;
-        EXPECT_EQ(exit_removal(), c.exit_removal ? std::make_pair(own, folder) : none);
+        EXPECT_EQ(exit_removal(), c.exit_removal ? exit_removal_of(own, folder) : std::vector<std::string>());
         EXPECT_EQ(test_file_exists(uninstaller), c.exit_removal) << "the uninstaller";
-        EXPECT_FALSE(test_file_exists(test_join(folder, "install.log")));
+        // The log stays with the uninstaller, naming it, until it is gone.
+        EXPECT_EQ(test_file_exists(test_join(folder, "install.log")), c.exit_removal);
         EXPECT_FALSE(test_entry_exists());
         if (c.exit_removal) {
-            EXPECT_EQ(folder_names(folder), std::vector<std::string>({SETUP_UNINSTALLER_FILE}));
+            EXPECT_EQ(folder_names(folder), std::vector<std::string>({SETUP_UNINSTALLER_FILE, "install.log"}));
             ASSERT_TRUE(platform_delete_file(uninstaller.c_str()));
+            ASSERT_TRUE(platform_delete_file(test_join(folder, "install.log").c_str()));
         } else if (!c.own_name.empty()) {
             // The running copy is never deleted, and keeps the folder.
             EXPECT_EQ(folder_names(folder), std::vector<std::string>({c.own_name}));
@@ -737,7 +752,7 @@ TEST_F(UninstallRun, AFolderThatHoldsNoInstallOfOursIsLeftWhole)
         if (!c.log.empty()) {
             EXPECT_EQ(test_read_file(test_join(c.dir, "install.log")), c.log);
         }
-        EXPECT_EQ(exit_removal(), std::make_pair(std::string(), std::string()))
+        EXPECT_EQ(exit_removal(), std::vector<std::string>())
             << "no self-deletion";
         // The real install and its entry are untouched.
         EXPECT_TRUE(test_entry_exists());
@@ -811,8 +826,10 @@ TEST_F(UninstallRun, TheInstallIsRemovedHoweverItsFolderIsSpelled)
             const std::string own = test_join(target, SETUP_UNINSTALLER_FILE);
             if (self) {
                 EXPECT_EQ(uninstall_remove(target.c_str(), own.c_str(), 1), UninstallRemoved);
-                EXPECT_EQ(exit_removal(), std::make_pair(own, target));
+                EXPECT_EQ(exit_removal(), exit_removal_of(own, target));
                 EXPECT_TRUE(test_file_exists(own)) << "left to the command at the end";
+                EXPECT_TRUE(test_file_exists(test_join(target, "install.log"))) << "with its log";
+                ASSERT_TRUE(platform_delete_file(test_join(target, "install.log").c_str()));
             } else {
                 setup_detect_install();
                 ASSERT_EQ(install_found, 1);
@@ -913,7 +930,7 @@ TEST_F(UninstallRun, FilesThatCannotGoMakeAnIncompleteRemovalThatASecondRunFinis
         EXPECT_EQ(test_read_file(test_join(folder, "install.log")), log);
         EXPECT_TRUE(test_file_exists(own));
         EXPECT_TRUE(test_entry_exists());
-        EXPECT_EQ(exit_removal(), std::make_pair(std::string(), std::string()))
+        EXPECT_EQ(exit_removal(), std::vector<std::string>())
             << "no self-deletion after an incomplete removal";
 
         // Once the file is free, a second run from the entry finishes it.
@@ -982,9 +999,10 @@ TEST_F(UninstallRun, WhatHoldsTheLogOrTheUninstallerKeepsThemBoth)
         // The uninstaller run again finishes it.
         forget_exit_removal();
         EXPECT_EQ(uninstall_remove(folder.c_str(), uninstaller.c_str(), 1), UninstallRemoved);
-        EXPECT_EQ(exit_removal(), std::make_pair(uninstaller, folder));
+        EXPECT_EQ(exit_removal(), exit_removal_of(uninstaller, folder));
         EXPECT_FALSE(test_entry_exists());
         ASSERT_TRUE(platform_delete_file(uninstaller.c_str()));
+        ASSERT_TRUE(platform_delete_file(test_join(folder, "install.log").c_str()));
         ASSERT_TRUE(platform_remove_folder(folder.c_str()));
         forget_exit_removal();
     }
@@ -1006,6 +1024,7 @@ TEST_F(UninstallRun, ShortcutsGoOnlyWhenTheyStartThisInstall)
     forget_exit_removal();
     // What the command at the program's end does.
     ASSERT_TRUE(platform_delete_file(first_uninstaller.c_str()));
+    ASSERT_TRUE(platform_delete_file(test_join(folder, "install.log").c_str()));
     ASSERT_TRUE(platform_remove_folder(folder.c_str()));
     char target[1500];
     int arguments = 0;

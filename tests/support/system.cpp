@@ -1,6 +1,8 @@
 // The process and the system the tests run on (system.h).
 #include "system.h"
 
+#include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
@@ -10,7 +12,9 @@
 #include <windows.h>
 #else
 #include <linux/capability.h>
+#include <signal.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -111,6 +115,106 @@ int test_pid()
 #else
     return (int)getpid();
 #endif
+}
+
+bool test_start_program(const std::string& program, const std::vector<std::string>& args,
+                        TestProcess* process)
+{
+    process->handle = 0;
+#ifdef _WIN32
+    // Each argument quoted, its backslashes before a quote doubled, as the
+    // C runtime's parser takes them apart again.
+    std::wstring line;
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    for (const std::string& arg : all) {
+        const std::wstring wide = test_wide(arg.c_str());
+        line += line.empty() ? L"\"" : L" \"";
+        size_t slashes = 0;
+        for (wchar_t c : wide) {
+            if (c == L'\\') {
+                slashes++;
+                continue;
+            }
+            line.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+            slashes = 0;
+            line += c;
+        }
+        line.append(slashes * 2, L'\\');
+        line += L'"';
+    }
+    STARTUPINFOW startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info;
+    memset(&info, 0, sizeof info);
+    if (!CreateProcessW(test_wide(program.c_str()).c_str(), &line[0], nullptr, nullptr, FALSE, 0,
+                        nullptr, nullptr, &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    process->handle = (long long)(intptr_t)info.hProcess;
+    return true;
+#else
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    process->handle = child;
+    return true;
+#endif
+}
+
+int test_wait_program(TestProcess* process)
+{
+    if (!process->handle)
+        return -1;
+#ifdef _WIN32
+    HANDLE handle = (HANDLE)(intptr_t)process->handle;
+    DWORD code = 0;
+    int status = WaitForSingleObject(handle, INFINITE) == WAIT_OBJECT_0 &&
+                         GetExitCodeProcess(handle, &code)
+                     ? (int)code
+                     : -1;
+    CloseHandle(handle);
+#else
+    int raw = 0;
+    pid_t got;
+    do {
+        got = waitpid((pid_t)process->handle, &raw, 0);
+    } while (got < 0 && errno == EINTR);
+    int status = got != (pid_t)process->handle ? -1
+                 : WIFEXITED(raw)            ? WEXITSTATUS(raw)
+                 : WIFSIGNALED(raw)          ? 128 + WTERMSIG(raw)
+                                             : -1;
+#endif
+    process->handle = 0;
+    return status;
+}
+
+void test_kill_program(TestProcess* process)
+{
+    if (!process->handle)
+        return;
+#ifdef _WIN32
+    TerminateProcess((HANDLE)(intptr_t)process->handle, 137);
+#else
+    kill((pid_t)process->handle, SIGKILL);
+#endif
+}
+
+int test_run_program(const std::string& program, const std::vector<std::string>& args)
+{
+    TestProcess process;
+    return test_start_program(program, args, &process) ? test_wait_program(&process) : -1;
 }
 
 bool test_under_wine()

@@ -44,6 +44,23 @@ std::string test_change_folder(const std::string& path);
 // This process's number.
 int test_pid();
 
+// A program the test started, running beside it.
+struct TestProcess {
+    long long handle = 0; // POSIX: its pid; Windows: its process handle
+};
+// Starts program (a path, UTF-8) with args, each handed over whole, in the
+// test's own environment and folder; false when it cannot be started.
+bool test_start_program(const std::string& program, const std::vector<std::string>& args,
+                        TestProcess* process);
+// Waits for a started program to end: its exit status, 128 + the signal
+// that ended it (POSIX), or -1 when it cannot be told.
+int test_wait_program(TestProcess* process);
+// Ends a started program at once, as a kill does (its status is then that
+// of the kill).
+void test_kill_program(TestProcess* process);
+// Runs program with args to its end: test_wait_program's status, or -1.
+int test_run_program(const std::string& program, const std::vector<std::string>& args);
+
 // true when the program runs under wine (whose Windows differs in places).
 bool test_under_wine();
 

@@ -1,0 +1,285 @@
+// A setup killed at any moment: the install, a reinstall, the removal from
+// the setup's page and the installed uninstaller's, each killed just before
+// every change it makes in turn (setup_kill_child), in a process of its own
+// that the system ends at once. Whatever the kill left, the next install
+// ends on "All done!" with the install whole, and the removal after it
+// leaves no file, no entry and no shortcut; and a removal cut short is
+// finished by the next removal as well.
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "install_util.h"
+
+namespace {
+
+#ifdef _WIN32
+const int killed_status = 86;
+#else
+const int killed_status = 137; // SIGKILL
+#endif
+
+// The kinds of run that are killed.
+enum KillJob { KillInstall, KillReinstall, KillRemove, KillUninstall };
+
+struct KillRun : InstallFixture {
+    std::string image_path; // the image, as a file for the child
+    std::string note;       // where the child says which change it stopped at
+
+    void SetUp() override
+    {
+        InstallFixture::SetUp();
+        if (IsSkipped())
+            return;
+        image_path = test_join(root, "game.nes");
+        ASSERT_TRUE(test_write_file(image_path, image));
+        note = test_join(root, "killed-at.txt");
+    }
+
+    // Everything of an install gone from the machine: the folder, the entry,
+    // the shortcuts and whatever was written beside them.
+    void clean_machine()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::u8path(folder), ignored);
+        platform_key_delete(QLBK_UNINSTALL_KEY);
+        char staging[1300];
+        if (platform_key_staging_path(QLBK_UNINSTALL_KEY, staging, sizeof staging))
+            platform_delete_file(staging);
+        for (const std::string& link : {desktop_link, menu_link}) {
+            platform_delete_file(link.c_str());
+            for (int k = 0; k < SETUP_TEMP_NAMES; k++) {
+                char temp[1520];
+                if (setup_temp_path(link.c_str(), k, temp, sizeof temp))
+                    platform_delete_file(temp);
+            }
+        }
+    }
+
+    // The names in the shortcut folders that are the install's (its
+    // shortcut and that shortcut's temporary names).
+    std::vector<std::string> shortcut_files()
+    {
+        std::vector<std::string> found;
+        for (const std::string& link : {desktop_link, menu_link}) {
+            if (test_file_exists(link) || platform_presence(link.c_str()) != PlatformGone)
+                found.push_back(link);
+            for (int k = 0; k < SETUP_TEMP_NAMES; k++) {
+                char temp[1520];
+                if (setup_temp_path(link.c_str(), k, temp, sizeof temp) &&
+                    platform_presence(temp) != PlatformGone)
+                    found.push_back(temp);
+            }
+        }
+        return found;
+    }
+
+    // The install in folder is whole, as a run that was never killed leaves
+    // it: every file, nothing left at a temporary name, a log of ours that
+    // lists it all and calls no temporary name its own, the entry and both
+    // shortcuts starting the game program.
+    void expect_whole()
+    {
+        for (const std::string& file : layout_files(folder))
+            EXPECT_TRUE(test_file_exists(file)) << file;
+        std::vector<std::string> expected = {SETUP_GAME_FILE, QLBK_CART_FILE, SETUP_README_FILE,
+                                             SETUP_UNINSTALLER_FILE, SETUP_LOG_FILE};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(folder_names(folder), expected);
+        EXPECT_TRUE(temps_ours(folder).empty());
+        std::string location;
+        EXPECT_TRUE(test_entry_text("InstallLocation", &location));
+        EXPECT_EQ(location, folder);
+        std::string icon;
+        EXPECT_TRUE(test_entry_text("DisplayIcon", &icon)) << "the entry is whole";
+        EXPECT_EQ(shortcut_files(), std::vector<std::string>({desktop_link, menu_link}));
+        for (const std::string& link : {desktop_link, menu_link})
+            EXPECT_EQ(ours_shortcut_starts(link.c_str(), folder.c_str()), 1) << link;
+        char staging[1300];
+        if (platform_key_staging_path(QLBK_UNINSTALL_KEY, staging, sizeof staging)) {
+            EXPECT_EQ(platform_presence(staging), PlatformGone) << staging;
+        }
+    }
+
+    // Nothing of the install is left anywhere: no file, no entry, no
+    // shortcut (a removal killed just before it removed the emptied folder
+    // leaves that folder, empty).
+    void expect_gone()
+    {
+        EXPECT_EQ(folder_names(folder), std::vector<std::string>());
+        EXPECT_FALSE(test_entry_exists());
+        EXPECT_EQ(shortcut_files(), std::vector<std::string>());
+        char staging[1300];
+        if (platform_key_staging_path(QLBK_UNINSTALL_KEY, staging, sizeof staging)) {
+            EXPECT_EQ(platform_presence(staging), PlatformGone) << staging;
+        }
+    }
+
+    // The removal as the player can start it: from the setup's page while
+    // the entry names the folder, else with the folder's own uninstaller,
+    // whose deletion at the program's end is done here.
+    void remove_as_the_player_can()
+    {
+        std::string location;
+        if (test_entry_text("InstallLocation", &location) && location == folder) {
+            uninstall_run(folder.c_str(), 0);
+            EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+            return;
+        }
+        const std::string own = test_join(folder, SETUP_UNINSTALLER_FILE);
+        if (folder_names(folder).empty())
+            return; // nothing is left to remove
+        ASSERT_TRUE(test_file_exists(own)) << "nothing can start a removal of what is left";
+        EXPECT_EQ(uninstall_remove(folder.c_str(), own.c_str(), 1), UninstallRemoved);
+        ASSERT_STREQ(uninstall_exit_file, own.c_str());
+        platform_delete_file(uninstall_exit_file);
+        platform_delete_file(uninstall_exit_log);
+        platform_remove_folder(uninstall_exit_folder);
+        uninstall_exit_file[0] = uninstall_exit_log[0] = uninstall_exit_folder[0] = 0;
+        platform_setup_lock_release();
+    }
+
+    // Runs job killed before its change number at, with the state it needs
+    // made first; the child's status.
+    int run_killed(KillJob job, int at)
+    {
+        clean_machine();
+        if (job != KillInstall) {
+            run_install(folder);
+            EXPECT_EQ(install_job.status.load(), InstallDone);
+        }
+        platform_delete_file(note.c_str());
+        const std::string n = std::to_string(at);
+        switch (job) {
+        case KillInstall:
+        case KillReinstall:
+            return test_run_program(QLBK_KILL_CHILD, {"install", folder, image_path, n, note});
+        case KillRemove:
+            return test_run_program(QLBK_KILL_CHILD, {"remove", folder, n, note});
+        case KillUninstall:
+            return test_run_program(QLBK_KILL_CHILD, {"uninstall", folder, n, note});
+        }
+        return -1;
+    }
+
+    // Kills job at every change it makes, one run a change, and finishes
+    // each with finish_by_removal (a removal first) or the next install and
+    // its removal; the number of changes.
+    int sweep(KillJob job, bool finish_by_removal)
+    {
+        int at = 1;
+        for (; at < 200; at++) {
+            // The last run makes all its changes and ends: for the installed
+            // uninstaller, before the deletion left for its end, as when it
+            // is killed while its last page shows.
+            const int status = run_killed(job, at);
+            const bool ended = status == 0;
+            const std::string stopped = ended ? "the end" : "change " + test_read_file(note);
+            SCOPED_TRACE("killed before " + stopped);
+            if (!ended) {
+                EXPECT_EQ(status, killed_status);
+            }
+            if (!ended && status != killed_status)
+                break;
+            if (finish_by_removal) {
+                remove_as_the_player_can();
+                expect_gone();
+            } else {
+                run_install(folder);
+                EXPECT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+                expect_whole();
+                uninstall_run(folder.c_str(), 0);
+                EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+                expect_gone();
+            }
+            if (HasFailure() || ended)
+                break;
+        }
+        printf("killed before each of %d changes\n", at - 1);
+        return at - 1;
+    }
+};
+
+} // namespace
+
+TEST_F(KillRun, AnInstallKilledAnywhereIsFinishedByTheNextOne)
+{
+    const int changes = sweep(KillInstall, false);
+    EXPECT_GT(changes, 20) << "folders, the log, four files, two shortcuts and the entry";
+}
+
+TEST_F(KillRun, AReinstallKilledAnywhereIsFinishedByTheNextOne)
+{
+    EXPECT_GT(sweep(KillReinstall, false), 20);
+}
+
+TEST_F(KillRun, ARemovalKilledAnywhereIsFinishedByTheNextInstallOrRemoval)
+{
+    const int changes = sweep(KillRemove, false);
+    EXPECT_GE(sweep(KillRemove, true), changes);
+    EXPECT_GT(changes, 6) << "two shortcuts, four files, the log, the entry";
+}
+
+TEST_F(KillRun, TheUninstallerKilledAnywhereIsFinishedByTheNextInstallOrRemoval)
+{
+    const int changes = sweep(KillUninstall, false);
+    EXPECT_GE(sweep(KillUninstall, true), changes);
+    EXPECT_GT(changes, 4);
+}
+
+// Another setup that holds the lock: an install and both removals change
+// nothing and say that another setup runs; once it ends, however it ends,
+// the next one goes ahead.
+TEST_F(KillRun, WhileAnotherSetupChangesAnInstallNothingIsChanged)
+{
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    std::vector<std::string> files;
+    for (const std::string& path : layout_files(folder))
+        files.push_back(test_read_file(path));
+    const std::string log = test_read_file(test_join(folder, SETUP_LOG_FILE));
+    const std::string ready = test_join(root, "ready");
+    const std::string release = test_join(root, "release");
+
+    for (int ending = 0; ending < 2; ending++) {
+        SCOPED_TRACE(ending ? "the holder is killed" : "the holder lets go");
+        platform_delete_file(ready.c_str());
+        platform_delete_file(release.c_str());
+        TestProcess holder;
+        ASSERT_TRUE(test_start_program(QLBK_KILL_CHILD, {"hold", ready, release}, &holder));
+        for (int i = 0; i < 600 && test_read_file(ready).empty(); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(test_read_file(ready), "held");
+
+        run_install(folder);
+        EXPECT_EQ(install_job.status.load(), InstallFailed);
+        EXPECT_STREQ(install_job.error_text, SETUP_BUSY_TEXT);
+        uninstall_run(folder.c_str(), 0);
+        EXPECT_EQ(uninstall_outcome, UninstallBusy);
+        uninstall_run(folder.c_str(), 1);
+        EXPECT_EQ(uninstall_outcome, UninstallBusy);
+        EXPECT_EQ(install_found, 1) << "the pages look at the install again";
+        std::vector<std::string> now;
+        for (const std::string& path : layout_files(folder))
+            now.push_back(test_read_file(path));
+        EXPECT_TRUE(now == files) << "a file changed";
+        EXPECT_EQ(test_read_file(test_join(folder, SETUP_LOG_FILE)), log);
+        EXPECT_TRUE(test_entry_exists());
+        EXPECT_EQ(shortcut_files(), std::vector<std::string>({desktop_link, menu_link}));
+
+        if (ending) {
+            test_kill_program(&holder);
+        } else {
+            ASSERT_TRUE(test_write_file(release, "go"));
+        }
+        test_wait_program(&holder);
+        ASSERT_EQ(platform_setup_lock_take(0), 1) << "let go when its holder ended";
+        platform_setup_lock_release();
+    }
+    uninstall_run(folder.c_str(), 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+    expect_gone();
+}

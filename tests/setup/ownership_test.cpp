@@ -1,0 +1,273 @@
+// Names that were ours once: a temporary name is the install's only until
+// its file has been moved over its name, a shortcut only while it starts
+// the game program as the install writes it, the uninstaller only while the
+// log lists it, and a take-back takes only what its own run made. Beside
+// each crafted case stands the honest one it must not change.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "install_util.h"
+#include "shortcut_util.h"
+
+using Ownership = InstallFixture;
+
+namespace {
+
+// The temporary name number k of the file path.
+std::string temp_of(const std::string& path, int k = 0)
+{
+    char temp[1520];
+    EXPECT_TRUE(setup_temp_path(path.c_str(), k, temp, sizeof temp));
+    return temp;
+}
+
+} // namespace
+
+TEST_F(Ownership, WhatThePlayerPutsAtATemporaryNameLaterIsTheirs)
+{
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    // The player's files at the first temporary name of every file and of
+    // the desktop shortcut, after the install that used those names.
+    std::vector<std::string> theirs;
+    for (const std::string& file : layout_files(folder))
+        theirs.push_back(temp_of(file));
+    theirs.push_back(temp_of(desktop_link));
+    for (const std::string& path : theirs)
+        ASSERT_TRUE(test_write_file(path, "the player's " + path));
+
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+    for (const std::string& path : theirs)
+        EXPECT_EQ(test_read_file(path), "the player's " + path) << "a reinstall took it";
+    EXPECT_TRUE(temps_ours(folder).empty());
+    // The honest reinstall beside it wrote every file whole, under the next
+    // temporary names.
+    EXPECT_EQ(ours_shortcut_starts(desktop_link.c_str(), folder.c_str()), 1);
+    for (const std::string& file : layout_files(folder))
+        EXPECT_EQ(platform_presence(temp_of(file, 1).c_str()), PlatformGone) << file;
+
+    uninstall_run(folder.c_str(), 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+    for (const std::string& path : theirs)
+        EXPECT_EQ(test_read_file(path), "the player's " + path) << "the removal took it";
+    for (const std::string& file : layout_files(folder))
+        EXPECT_FALSE(test_file_exists(file)) << file;
+    EXPECT_FALSE(test_file_exists(desktop_link));
+    EXPECT_FALSE(test_entry_exists());
+    for (const std::string& path : theirs) // the desktop is the real one on Windows
+        platform_delete_file(path.c_str());
+}
+
+TEST_F(Ownership, AShortcutWithArgumentsOfThePlayersIsTheirs)
+{
+    struct Case {
+        const char* what;
+        const char* arguments; // null: the install's own shortcut, made again
+        int result;            // of the reinstall's desktop shortcut
+    };
+    const Case cases[] = {
+        {"the player's, with arguments and a name of their own", "--fullscreen", ShortcutKept},
+        {"the install's own", nullptr, ShortcutMade},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone);
+        const std::string game = test_join(folder, SETUP_GAME_FILE);
+        if (c.arguments) {
+            ASSERT_TRUE(platform_delete_file(desktop_link.c_str()));
+            ASSERT_TRUE(test_make_shortcut_with_arguments(desktop_link, game, c.arguments));
+        }
+        const std::string before = test_read_file(desktop_link);
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone);
+        EXPECT_EQ(install_job.desktop_result, c.result);
+        if (c.arguments) {
+            EXPECT_EQ(test_read_file(desktop_link), before) << "written over";
+        }
+        uninstall_run(folder.c_str(), 0);
+        EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+        EXPECT_EQ(test_file_exists(desktop_link), c.arguments != nullptr);
+        EXPECT_FALSE(test_file_exists(menu_link));
+        platform_delete_file(desktop_link.c_str());
+    }
+}
+
+TEST_F(Ownership, AShortcutWriteCutShortWhereTheLogSaysIsOurs)
+{
+    // What a write in place left when it was cut off: nothing readable at
+    // a place the log lists.
+    const std::string cut[] = {"", std::string("\x4C\0\0\0", 4) + std::string(72, 'x')};
+    for (const std::string& bytes : cut) {
+        SCOPED_TRACE(bytes.size());
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone);
+        ASSERT_TRUE(test_write_file(desktop_link, bytes));
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone);
+        EXPECT_EQ(install_job.desktop_result, ShortcutMade) << "kept, and called the player's";
+        EXPECT_EQ(ours_shortcut_starts(desktop_link.c_str(), folder.c_str()), 1);
+        ASSERT_TRUE(test_write_file(desktop_link, bytes));
+        uninstall_run(folder.c_str(), 0);
+        EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+        EXPECT_FALSE(test_file_exists(desktop_link)) << "left for good";
+    }
+    // The same file where no log of ours says a shortcut was is the
+    // player's: an install without the menu's shortcut keeps it.
+    start_menu_shortcut = 0;
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    ASSERT_TRUE(test_write_file(menu_link, ""));
+    start_menu_shortcut = 1;
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    EXPECT_EQ(install_job.menu_result, ShortcutKept);
+    uninstall_run(folder.c_str(), 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+    EXPECT_TRUE(test_file_exists(menu_link));
+}
+
+TEST_F(Ownership, TheUninstallerGoesOnlyWhenTheLogListsIt)
+{
+    for (int listed = 0; listed <= 1; listed++) {
+        SCOPED_TRACE(listed ? "listed" : "a log edited by hand, without it");
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone);
+        const std::string uninstaller = test_join(folder, SETUP_UNINSTALLER_FILE);
+        if (!listed) {
+            std::vector<std::string> kept;
+            for (const std::string& line : log_lines(folder))
+                if (line.find(SETUP_UNINSTALLER_FILE) == std::string::npos)
+                    kept.push_back(line);
+            ASSERT_TRUE(test_write_file(test_join(folder, SETUP_LOG_FILE), test_text_lines(kept)));
+            ASSERT_TRUE(test_write_file(uninstaller, "the player's own"));
+        }
+        uninstall_run(folder.c_str(), 0);
+        EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+        EXPECT_EQ(folder_names(folder),
+                  listed ? std::vector<std::string>() : std::vector<std::string>({SETUP_UNINSTALLER_FILE}));
+        EXPECT_FALSE(test_entry_exists());
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::u8path(folder), ignored);
+    }
+}
+
+TEST_F(Ownership, ARemovalReadsEveryLineHoweverManySpellOneFile)
+{
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    std::vector<std::string> lines;
+    for (int i = 2; i < 70; i++)
+        lines.push_back(folder + std::string((size_t)i, PLATFORM_SEP[0]) + SETUP_GAME_FILE);
+    for (const std::string& line : log_lines(folder))
+        lines.push_back(line);
+    ASSERT_TRUE(test_write_file(test_join(folder, SETUP_LOG_FILE), test_text_lines(lines)));
+    uninstall_run(folder.c_str(), 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+    EXPECT_FALSE(platform_is_folder(folder.c_str())) << testing::PrintToString(folder_names(folder));
+}
+
+TEST_F(Ownership, ATakeBackTakesOnlyWhatItsRunMade)
+{
+    struct Case {
+        const char* what;
+        bool log;      // the folder holds an empty install.log of the player's
+        bool existed;  // the folder was there
+    };
+    const Case cases[] = {
+        {"an empty install.log of the player's", true, true},
+        {"a folder of the player's, empty", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::u8path(folder), ignored);
+        if (c.existed) {
+            ASSERT_TRUE(test_make_folders(folder));
+        }
+        if (c.log) {
+            ASSERT_TRUE(test_write_file(test_join(folder, SETUP_LOG_FILE), ""));
+        }
+        // The README cannot be written: every temporary name is taken.
+        const std::string readme = test_join(folder, SETUP_README_FILE);
+        for (int k = 0; c.existed && k < SETUP_TEMP_NAMES; k++)
+            ASSERT_TRUE(platform_make_folder(temp_of(readme, k).c_str()));
+        run_install(folder);
+        EXPECT_EQ(install_job.status.load(), c.existed ? InstallFailed : InstallDone);
+        if (!c.existed)
+            continue;
+        std::vector<std::string> left = folder_names(folder);
+        std::vector<std::string> expected;
+        for (int k = 0; k < SETUP_TEMP_NAMES; k++)
+            expected.push_back(temp_of(SETUP_README_FILE, k));
+        if (c.log)
+            expected.push_back(SETUP_LOG_FILE);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected);
+        if (c.log) {
+            EXPECT_EQ(test_read_file(test_join(folder, SETUP_LOG_FILE)), "") << "as it was";
+        }
+        EXPECT_FALSE(test_entry_exists());
+    }
+}
+
+TEST_F(Ownership, AnEntryCutShortBeforeItsLocationStillNamesItsFolder)
+{
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    // The entry as a write of its values one by one leaves it when it is
+    // cut short before InstallLocation (the registry keeps each value).
+    platform_key_delete(QLBK_UNINSTALL_KEY);
+    PlatformKey key;
+    ASSERT_TRUE(platform_key_open(QLBK_UNINSTALL_KEY, 1, &key));
+    platform_key_set_text(&key, "DisplayName", "Quillbrook (native PC edition)");
+    platform_key_set_text(&key, "DisplayIcon", test_join(folder, SETUP_GAME_FILE).c_str());
+    platform_key_set_text(&key, "UninstallString",
+                          ("\"" + test_join(folder, SETUP_UNINSTALLER_FILE) + "\" /uninstall").c_str());
+    ASSERT_TRUE(platform_key_commit(&key));
+    platform_key_close(&key);
+    setup_detect_install();
+    EXPECT_EQ(std::string(existing_install_dir), folder);
+    EXPECT_EQ(install_found, 1);
+    uninstall_run(existing_install_dir, 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+    EXPECT_FALSE(test_entry_exists());
+    EXPECT_FALSE(platform_is_folder(folder.c_str()));
+}
+
+TEST_F(Ownership, AnEntryThatCannotBeWrittenIsToldAndTheFolderStillRemovesItself)
+{
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    EXPECT_EQ(install_job.entry_result, EntryWritten);
+    uninstall_run(folder.c_str(), 0);
+    ASSERT_EQ(uninstall_outcome, UninstallRemoved);
+#ifdef _WIN32
+    GTEST_SKIP() << "the registry of the user cannot be made unwritable here";
+#else
+    // The entry store made a file: no key can be written below it.
+    const std::string store = test_join(test_join(root, "data"), "qlbk-registry");
+    std::error_code ignored;
+    std::filesystem::remove_all(store, ignored);
+    ASSERT_TRUE(test_write_file(store, "in the way"));
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+    EXPECT_EQ(install_job.entry_result, EntryFailed);
+    EXPECT_FALSE(test_entry_exists());
+    EXPECT_TRUE(test_file_exists(test_join(folder, SETUP_UNINSTALLER_FILE)));
+    // As the done page says: the folder's uninstaller removes it all.
+    const std::string own = test_join(folder, SETUP_UNINSTALLER_FILE);
+    EXPECT_EQ(uninstall_remove(folder.c_str(), own.c_str(), 1), UninstallRemoved);
+    EXPECT_EQ(folder_names(folder), std::vector<std::string>({SETUP_UNINSTALLER_FILE, SETUP_LOG_FILE}));
+    EXPECT_FALSE(test_file_exists(desktop_link));
+    EXPECT_FALSE(test_file_exists(menu_link));
+    platform_delete_file(uninstall_exit_file);
+    platform_delete_file(uninstall_exit_log);
+    platform_remove_folder(uninstall_exit_folder);
+    uninstall_exit_file[0] = uninstall_exit_log[0] = uninstall_exit_folder[0] = 0;
+    EXPECT_FALSE(platform_is_folder(folder.c_str()));
+    platform_delete_file(store.c_str());
+#endif
+}
