@@ -30,6 +30,27 @@ enum : uint32_t {
     TEXT_STATUS = 0xB8AEA6,
 };
 
+// Where the player finds what the setup made: Windows names its Settings
+// and Start menu; elsewhere the entry is this setup's own list of installs
+// (its first page) and the menu the desktop's applications menu.
+#ifdef _WIN32
+#define PAGE_MENU "Start menu"
+#define PAGE_MENU_OPTION "Start menu shortcut"
+#define PAGE_REMOVE_HINT "Remove it any time from Windows Settings > Apps."
+#define PAGE_NO_ENTRY                                                                      \
+    "No entry in Windows Settings could be written. " SETUP_UNINSTALLER_FILE                \
+    " in the folder removes it."
+#define PAGE_ENTRY_GONE "Its shortcuts and its entry in Windows Settings are gone. You may delete the folder."
+#else
+#define PAGE_MENU "applications menu"
+#define PAGE_MENU_OPTION "Applications menu shortcut"
+#define PAGE_REMOVE_HINT "Remove it any time with Uninstall on this setup's first page."
+#define PAGE_NO_ENTRY                                                                      \
+    "No entry in this setup's list could be written. " SETUP_UNINSTALLER_FILE               \
+    " in the folder removes it."
+#define PAGE_ENTRY_GONE "Its shortcuts and its entry in this setup's list are gone. You may delete the folder."
+#endif
+
 static void page_text(int x, int y, const char* text, uint32_t colour)
 {
     draw_text(&setup_canvas, &font_small, x, y, text, colour, 255);
@@ -160,9 +181,12 @@ static void page_pick_game()
         draw_fill_round_rect(&setup_canvas, 76, 424, 24, 24, 12, 0xFFE0A020);
         ui_draw_line(88.0f, 430.0f, 88.0f, 437.0f, 2.0f, 0xFFFFFF);
         draw_fill_round_rect(&setup_canvas, 86, 441, 4, 4, 2, 0xFFFFFFFF);
+        // The folder fits the room left of "Uninstall", with the gap that
+        // the installed row leaves before "Play".
         page_text(112, 425, "Not found in:", TEXT_WHITE);
-        page_fitted_text(112 + draw_text_width(&font_small, "Not found in:  "), 425,
-                         existing_install_dir, 574, TEXT_LIGHT);
+        const int gap = 698 - (112 + draw_text_width(&font_small, "Installed:  ") + 474);
+        const int x = 112 + draw_text_width(&font_small, "Not found in:  ");
+        page_fitted_text(x, 425, existing_install_dir, 820 - gap - x, TEXT_LIGHT);
         ui_draw_row_button(820, 130, "Uninstall", ActionAskRemove);
     }
     ui_draw_button(736, 468, 220, "Choose ROM file...", ActionPickRomFile, 1);
@@ -203,7 +227,7 @@ static void page_location()
     page_fitted_text(80, 313, install_job.folder, 708, TEXT_PATH);
     ui_draw_button(814, 302, 142, "Change...", ActionChangeFolder, 0);
     ui_draw_checkbox(368, "Desktop shortcut", desktop_shortcut, ActionToggleDesktopShortcut);
-    ui_draw_checkbox(402, "Start menu shortcut", start_menu_shortcut,
+    ui_draw_checkbox(402, PAGE_MENU_OPTION, start_menu_shortcut,
                      ActionToggleStartMenuShortcut);
     page_text(68, 442, "Needs about 8 MB.", TEXT_DIM);
     ui_draw_button(68, 468, 150, "Back", ActionBack, 0);
@@ -245,13 +269,17 @@ static void page_done()
     page_text(140, 288, line, TEXT_WHITE);
     page_fitted_text(68, 336, install_job.folder, 884, TEXT_LIGHT);
     page_text(68, 372, "Press F12 in the game for display, sound and control settings.", TEXT_DIM);
-    page_text(68, 396, "Remove it any time from Windows Settings > Apps.", TEXT_DIM);
+    // Where it is removed from, unless its entry could not be written.
+    if (install_job.entry_result == EntryFailed)
+        page_fitted_text(68, 396, PAGE_NO_ENTRY, 884, TEXT_LIGHT);
+    else
+        page_text(68, 396, PAGE_REMOVE_HINT, TEXT_DIM);
     // The shortcuts asked for and not made, each with why.
     const struct {
         int32_t result;
         const char* name;
     } shortcuts[] = {{install_job.desktop_result, "desktop"},
-                     {install_job.menu_result, "Start menu"}};
+                     {install_job.menu_result, PAGE_MENU}};
     int y = 420;
     for (const auto& shortcut : shortcuts) {
         if (shortcut.result == ShortcutKept)
@@ -314,8 +342,7 @@ static void page_removed()
         page_text(68, 294, "Quillbrook's list of its files is missing, so its files in this folder were left:",
                   TEXT_LIGHT);
         page_fitted_text(68, 320, uninstall_outcome_folder, 884, TEXT_PATH);
-        page_text(68, 346, "Its shortcuts and its entry in Windows Settings are gone. You may delete the folder.",
-                  TEXT_LIGHT);
+        page_text(68, 346, PAGE_ENTRY_GONE, TEXT_LIGHT);
     } else {
         ui_draw_badge(246, 1);
         page_heading(140, 230, "Removed");

@@ -58,7 +58,7 @@ if(WIN32)
   list(APPEND safety_running_cases running heldlog)
 else()
   list(APPEND safety_cases xdgpaths longxdg fifo)
-  list(APPEND safety_running_cases writelimit pickedself unreadable together)
+  list(APPEND safety_running_cases writelimit pickedself unreadable noentry together)
 endif()
 foreach(case ${safety_cases})
   add_test(NAME setup_safety_${case}

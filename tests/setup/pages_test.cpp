@@ -20,6 +20,23 @@ class PageTest : public SetupDrawTest {};
 
 const char* const DEFAULT_FOLDER = "C:\\Users\\Player\\AppData\\Local\\Programs\\Quillbrook";
 
+// What the pages call the places the player finds the install in: Windows
+// Settings and the Start menu there; elsewhere this setup's own list (its
+// first page) and the applications menu.
+#ifdef _WIN32
+const char* const MENU_NAME = "Start menu";
+const char* const MENU_OPTION = "Start menu shortcut";
+const char* const REMOVE_HINT = "Remove it any time from Windows Settings > Apps.";
+const char* const NO_ENTRY = "No entry in Windows Settings could be written. Uninstall.exe in the folder removes it.";
+const char* const ENTRY_GONE = "Its shortcuts and its entry in Windows Settings are gone. You may delete the folder.";
+#else
+const char* const MENU_NAME = "applications menu";
+const char* const MENU_OPTION = "Applications menu shortcut";
+const char* const REMOVE_HINT = "Remove it any time with Uninstall on this setup's first page.";
+const char* const NO_ENTRY = "No entry in this setup's list could be written. Uninstall in the folder removes it.";
+const char* const ENTRY_GONE = "Its shortcuts and its entry in this setup's list are gone. You may delete the folder.";
+#endif
+
 void set_text(char* dst, size_t size, const char* text)
 {
     snprintf(dst, size, "%s", text);
@@ -227,35 +244,38 @@ const Scene scenes[] = {
     {"no_page", [] { setup_page = 8; }, 0},
 };
 
+// A page's hash, and where its texts differ on POSIX, the hash there (0:
+// the same picture on both).
 struct Golden {
     const char* name;
     uint64_t hash;
+    uint64_t posix_hash;
 };
 
 const Golden goldens[] = {
-    {"pick", 0x96617f097d3175deull},
-    {"pick_installed", 0x3b3c884bdfaa5186ull},
-    {"pick_installed_long_hover_play", 0x5a6930168e594e68ull},
-    {"verdict_verified", 0x3c0c47a4b8f1c516ull},
-    {"verdict_recognised", 0x2772fc6d916fd41bull},
-    {"verdict_rejected", 0x1eaafbff11d0e6e9ull},
-    {"verdict_unchecked", 0x2ddb80ea1692df59ull},
-    {"verdict_gaps_hover_next", 0x3210be7abcd387fbull},
-    {"location", 0x88a99bc5dfbdc581ull},
-    {"location_long_off_hover_install", 0xf80f46bfaab74576ull},
-    {"installing_start", 0xc12a24ccd36a0c67ull},
-    {"installing_half", 0x88ebbb5fda6a2c07ull},
-    {"installing_full", 0x97c0c38c6d725547ull},
-    {"done", 0x15c5b2eff82affd9ull},
-    {"failed", 0x8d5706e402f382d7ull},
-    {"failed_empty", 0x58274d80aba12fa3ull},
-    {"confirm_remove", 0x55daf32b4ed0f4fbull},
-    {"confirm_remove_uninstall", 0xfa4b32bc8ce473b2ull},
-    {"removed", 0xe1859173a6e0288cull},
-    {"removed_uninstall", 0x4f966ba9bd818370ull},
-    {"pick_music_off", 0xea57631e92545f9bull},
-    {"pick_music_hover", 0xf10d8524f828d8c8ull},
-    {"no_page", 0x039bfe8c2b1062a6ull},
+    {"pick", 0x96617f097d3175deull, 0},
+    {"pick_installed", 0x3b3c884bdfaa5186ull, 0},
+    {"pick_installed_long_hover_play", 0x5a6930168e594e68ull, 0},
+    {"verdict_verified", 0x3c0c47a4b8f1c516ull, 0},
+    {"verdict_recognised", 0x2772fc6d916fd41bull, 0},
+    {"verdict_rejected", 0x1eaafbff11d0e6e9ull, 0},
+    {"verdict_unchecked", 0x2ddb80ea1692df59ull, 0},
+    {"verdict_gaps_hover_next", 0x3210be7abcd387fbull, 0},
+    {"location", 0x88a99bc5dfbdc581ull, 0xf42d43ccf3c77f5dull},
+    {"location_long_off_hover_install", 0xf80f46bfaab74576ull, 0x5c49d9fc405a959aull},
+    {"installing_start", 0xc12a24ccd36a0c67ull, 0},
+    {"installing_half", 0x88ebbb5fda6a2c07ull, 0},
+    {"installing_full", 0x97c0c38c6d725547ull, 0},
+    {"done", 0x15c5b2eff82affd9ull, 0x28d52582742a1808ull},
+    {"failed", 0x8d5706e402f382d7ull, 0},
+    {"failed_empty", 0x58274d80aba12fa3ull, 0},
+    {"confirm_remove", 0x55daf32b4ed0f4fbull, 0},
+    {"confirm_remove_uninstall", 0xfa4b32bc8ce473b2ull, 0},
+    {"removed", 0xe1859173a6e0288cull, 0},
+    {"removed_uninstall", 0x4f966ba9bd818370ull, 0},
+    {"pick_music_off", 0xea57631e92545f9bull, 0},
+    {"pick_music_hover", 0xf10d8524f828d8c8ull, 0},
+    {"no_page", 0x039bfe8c2b1062a6ull, 0},
 };
 
 const Golden* find_golden(const char* name)
@@ -306,13 +326,18 @@ TEST_F(PageTest, GoldenHashesOfEveryPage)
         uint64_t hash = setup_canvas_hash();
         setup_maybe_write_picture(s.name);
         if (record) {
-            printf("    {\"%s\", 0x%016llxull},\n", s.name, (unsigned long long)hash);
+            printf("    {\"%s\", 0x%016llxull, 0},\n", s.name, (unsigned long long)hash);
             continue;
         }
         const Golden* g = find_golden(s.name);
         ASSERT_NE(g, nullptr) << "no golden hash for " << s.name;
-        EXPECT_EQ(hash, g->hash) << "picture " << s.name
-                                 << " changed; look at it with QLBK_SETUP_PICTURES";
+#ifdef _WIN32
+        const uint64_t expected = g->hash;
+#else
+        const uint64_t expected = g->posix_hash ? g->posix_hash : g->hash;
+#endif
+        EXPECT_EQ(hash, expected) << "picture " << s.name
+                                  << " changed; look at it with QLBK_SETUP_PICTURES";
     }
 }
 
@@ -364,7 +389,7 @@ TEST_F(PageTest, RegionsOfEveryPageInBothModes)
          [] { setup_page = PageLocation; },
          // "Desktop shortcut" 171 and "Start menu shortcut" 203 pixels, plus 40.
          {music, {814, 302, 142, 44, ActionChangeFolder}, {68, 368, 211, 26, ActionToggleDesktopShortcut},
-          {68, 402, 243, 26, ActionToggleStartMenuShortcut}, back,
+          {68, 402, 243 + draw_text_width(&font_small, MENU_OPTION) - draw_text_width(&font_small, "Start menu shortcut"), 26, ActionToggleStartMenuShortcut}, back,
           {786, 468, 170, 44, ActionStartInstall}},
          {}},
         {"installing", [] { setup_page = PageInstalling; }, {music}, {}},
@@ -743,7 +768,7 @@ TEST_F(PageTest, RemovedPageSaysWhenTheFilesWereLeft)
         EXPECT_NEAR(rightmost_colour(140, 230, 960, 262, 0xFFFFFFFF), 140 + draw_text_width(&font_medium, heading),
                     4);
         const char* first = "Quillbrook's list of its files is missing, so its files in this folder were left:";
-        const char* last = "Its shortcuts and its entry in Windows Settings are gone. You may delete the folder.";
+        const char* last = ENTRY_GONE;
         EXPECT_NEAR(rightmost_colour(68, 294, 960, 317, 0xFFD6CCC2), 68 + draw_text_width(&font_small, first), 4);
         EXPECT_NEAR(rightmost_colour(68, 320, 960, 343, 0xFFF2EAE0),
                     68 + draw_text_width(&font_small, DEFAULT_FOLDER), 4)
@@ -763,7 +788,8 @@ TEST_F(PageTest, DonePageNamesTheShortcutsThatWereNotMade)
         std::vector<std::string> lines; // at y 420, 442
     };
     const std::string kept_desktop = "No desktop shortcut made: your own Quillbrook shortcut there was kept.";
-    const std::string kept_menu = "No Start menu shortcut made: your own Quillbrook shortcut there was kept.";
+    const std::string kept_menu =
+        std::string("No ") + MENU_NAME + " shortcut made: your own Quillbrook shortcut there was kept.";
     const Case cases[] = {
         {ShortcutMade, ShortcutMade, {}},
         {ShortcutNotAsked, ShortcutNotAsked, {}},
@@ -771,7 +797,7 @@ TEST_F(PageTest, DonePageNamesTheShortcutsThatWereNotMade)
         {ShortcutMade, ShortcutKept, {kept_menu}},
         {ShortcutKept, ShortcutKept, {kept_desktop, kept_menu}},
         {ShortcutFailed, ShortcutNotAsked, {"The desktop shortcut could not be made."}},
-        {ShortcutNotAsked, ShortcutFailed, {"The Start menu shortcut could not be made."}},
+        {ShortcutNotAsked, ShortcutFailed, {std::string("The ") + MENU_NAME + " shortcut could not be made."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "desktop " << c.desktop << " menu " << c.menu);
@@ -808,4 +834,65 @@ TEST_F(PageTest, PickPageOffersToClearAnInstallWhoseGameIsGone)
     EXPECT_EQ(setup_count_colour(68, 479, 400, 502, 0xFF9A918A), 0) << "no reinstall note";
     // Uninstall, but no Play.
     EXPECT_EQ(describe_regions(), "{940,44,44,44,18} {820,419,130,34,15} {736,468,220,44,1} ");
+}
+
+TEST_F(PageTest, DonePageSaysWhenTheEntryCouldNotBeWritten)
+{
+    for (int32_t entry : {EntryWritten, EntryFailed}) {
+        SCOPED_TRACE(entry == EntryFailed ? "not written" : "written");
+        setup_plain_state();
+        setup_page = PageDone;
+        install_job.entry_result = entry;
+        setup_draw_frame(0);
+        // The line under the settings hint: where the install is removed,
+        // or that it has no entry and how it is removed then.
+        const char* line = entry == EntryFailed ? NO_ENTRY : REMOVE_HINT;
+        const uint32_t colour = entry == EntryFailed ? 0xFFD6CCC2u : 0xFF9A918Au;
+        char fitted[400];
+        ui_fit_text(line, 884, fitted);
+        EXPECT_STREQ(fitted, line) << "the whole line fits the card";
+        EXPECT_NEAR(rightmost_colour(68, 396, 960, 419, colour), 68 + draw_text_width(&font_small, line), 4);
+        EXPECT_EQ(rightmost_colour(68, 396, 960, 419, entry == EntryFailed ? 0xFF9A918Au : 0xFFD6CCC2u), -1);
+    }
+    install_job.entry_result = EntryWritten;
+}
+
+TEST_F(PageTest, RemovedPageSaysThatAnotherSetupRuns)
+{
+    const int32_t saved_outcome = uninstall_outcome;
+    for (int mode = 0; mode <= 1; mode++) {
+        SCOPED_TRACE(mode ? "uninstall mode" : "setup mode");
+        setup_plain_state();
+        setup_page = PageRemoved;
+        uninstall_mode = mode;
+        uninstall_outcome = UninstallBusy;
+        setup_draw_frame(0);
+        EXPECT_EQ(setup_px(78, 246), 0xFFE0A020u) << "an amber badge";
+        EXPECT_NEAR(rightmost_colour(140, 230, 960, 262, 0xFFFFFFFF),
+                    140 + draw_text_width(&font_medium, "Nothing removed"), 4);
+        const char* line = "Another Quillbrook setup is running. Close it, then try again.";
+        EXPECT_NEAR(rightmost_colour(68, 294, 960, 317, 0xFFD6CCC2), 68 + draw_text_width(&font_small, line), 4);
+    }
+    uninstall_outcome = saved_outcome;
+}
+
+TEST_F(PageTest, NotFoundRowFitsItsFolderLeftOfUninstall)
+{
+    // A long folder ran under the Uninstall button, its last letters hidden.
+    std::string long_folder = "C:\\Users\\Player\\AppData\\Local\\Programs";
+    while (long_folder.size() < 300)
+        long_folder += "\\Quillbrook Games";
+    install_found = 0;
+    set_text(existing_install_dir, sizeof existing_install_dir, long_folder.c_str());
+    setup_draw_frame(0);
+    const int gap = 698 - (112 + draw_text_width(&font_small, "Installed:  ") + 474);
+    const int right = rightmost_colour(112, 425, 820, 448, 0xFFD6CCC2);
+    EXPECT_LT(right, 820 - gap + 1) << "the folder runs under the button";
+    EXPECT_GT(right, 820 - gap - 20) << "the folder uses the room it has";
+    // As the installed row does: the same gap before its button.
+    install_found = 1;
+    setup_draw_frame(0);
+    EXPECT_LT(rightmost_colour(112, 425, 698, 448, 0xFFD6CCC2), 698 - gap + 1);
+    install_found = 0;
+    existing_install_dir[0] = 0;
 }

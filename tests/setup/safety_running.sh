@@ -62,6 +62,12 @@
 #               page and the installed uninstaller say nothing was removed,
 #               and every file, the entry and the shortcuts stay as they
 #               were; once it lets go, or is killed, the lock is free at once
+#   noentry     (POSIX) the uninstall entry's store cannot be written (a file
+#               in its place): the install ends on the done page, which says
+#               so in the line under the settings hint where a whole install
+#               names where it is removed (the rest of the page as a whole
+#               install's); no entry, both shortcuts, and the installed
+#               uninstaller removes everything
 #   together    (POSIX) two setups started at once, again and again: an
 #               install beside a removal of the same install, and two first
 #               installs into one folder. Each round ends on a whole install
@@ -569,6 +575,31 @@ heldlock)
   holder_pid=
   install 4,6,0,11 1
   remove_all
+  ;;
+noentry)
+  [ "${#emulator[@]}" -eq 0 ] || fail "a POSIX case"
+  install 4,6,0,11 1
+  # The done page of a whole install, for comparing.
+  run - SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6 SETUP_FRAMES=30 SETUP_SHOT="$work/shots"
+  cp "$work/shots/shot_0028_s4.ppm" "$work/whole.ppm"
+  take_shots >/dev/null
+  remove_all
+  rm -rf "$work/user/qlbk-registry"
+  printf 'in the way\n' >"$work/user/qlbk-registry"
+  run - SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6 SETUP_FRAMES=30 SETUP_SHOT="$work/shots"
+  done_shot="$work/shots/shot_0028_s4.ppm"
+  [ -s "$done_shot" ] || fail "no done page: $(take_shots)"
+  checker shot "$done_shot" || fail "not a whole screenshot"
+  row=$((1024 * 3))
+  # Everything above the line at y 396 as a whole install's page, the line
+  # itself not.
+  cmp -s -n $((16 + 396 * row)) "$done_shot" "$work/whole.ppm" || fail "the done page differs above y 396"
+  cmp -s -i $((16 + 396 * row)) -n $((22 * row)) "$done_shot" "$work/whole.ppm" &&
+    fail "the done page does not say that the entry could not be written"
+  take_shots >/dev/null
+  [ "$(state)" = "entry -;desktop yes;programs yes" ] || fail "state $(state)"
+  remove_all
+  rm -f "$work/user/qlbk-registry"
   ;;
 together)
   [ "${#emulator[@]}" -eq 0 ] || fail "a POSIX case"
