@@ -28,6 +28,7 @@
 #include "layout.h"
 #include "ours.h"
 #include "fuzz_fail.h"
+#include "log_model.h"
 
 #include <string.h>
 
@@ -235,25 +236,6 @@ static bool model_decode(const uint8_t* data, size_t size, std::string* text)
     return true;
 }
 
-// The log's lines by the same model: each up to its line feed, cut at its
-// first CR, passed over when empty, holding a NUL or too long.
-static std::vector<std::string> model_lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t feed = text.find('\n', at);
-        if (feed == std::string::npos)
-            feed = text.size();
-        std::string line = text.substr(at, feed - at);
-        at = feed + 1;
-        line = line.substr(0, line.find('\r'));
-        if (!line.empty() && line.size() <= INSTALL_LOG_LINE_MAX && line.find('\0') == std::string::npos)
-            lines.push_back(line);
-    }
-    return lines;
-}
-
 // The reader, which holds a window of the log at a time, gives the lines
 // that the whole text gives, and tells the same of its encoding and end.
 static void check_log(const uint8_t* data, size_t size)
@@ -278,8 +260,9 @@ static void check_log(const uint8_t* data, size_t size)
         fuzz_fail("the reader says the log is %stext", reader.not_text ? "no " : "");
     if (!is_text)
         return;
-    if (lines != model_lines(text))
-        fuzz_fail("the reader gave %zu lines, the whole text %zu", lines.size(), model_lines(text).size());
+    const std::vector<std::string> model = test_log_model_lines(text, INSTALL_LOG_LINE_MAX);
+    if (lines != model)
+        fuzz_fail("the reader gave %zu lines, the whole text %zu", lines.size(), model.size());
     if (reader.ends_line != (text.empty() || text.back() == '\n'))
         fuzz_fail("the reader says the log %s in a line feed", reader.ends_line ? "ends" : "does not end");
 }

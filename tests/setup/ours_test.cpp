@@ -13,6 +13,7 @@
 #endif
 
 #include "files.h"
+#include "log_model.h"
 #include "layout.h"
 #include "ours.h"
 #include "shortcut_util.h"
@@ -72,25 +73,6 @@ ReadLog read_log(const std::string& bytes)
     read.ends_line = reader.ends_line;
     read.not_text = reader.not_text;
     return read;
-}
-
-// The lines of a decoded text as the log's rules split it, the whole text at
-// once: the model the reader's window must agree with.
-std::vector<std::string> model_lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t feed = text.find('\n', at);
-        if (feed == std::string::npos)
-            feed = text.size();
-        std::string line = text.substr(at, feed - at);
-        at = feed + 1;
-        line = line.substr(0, line.find('\r'));
-        if (!line.empty() && line.size() <= INSTALL_LOG_LINE_MAX && line.find('\0') == std::string::npos)
-            lines.push_back(line);
-    }
-    return lines;
 }
 
 // What a judged log lists: the names of the layout's files and the
@@ -333,7 +315,7 @@ TEST(InstallLogFormat, ALogOfAnyLengthIsReadWhole)
         }
     }
     text += "/the/last/line";
-    const std::vector<std::string> expected = model_lines(text);
+    const std::vector<std::string> expected = test_log_model_lines(text, INSTALL_LOG_LINE_MAX);
     ASSERT_GT(expected.size(), 3000u);
     ScratchDir scratch;
     for (int encoding : {LogUtf8, LogUtf8Bom, LogUtf16Le, LogUtf16Be}) {

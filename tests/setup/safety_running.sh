@@ -238,6 +238,18 @@ log_lines() {
   tr -d '\r' <"$folder/install.log" | sed '/^$/d' | sort
 }
 
+# Waits until the holder started in the background ($holder_pid, its output
+# in holder.txt) has written the file $1; fails when the holder ends first,
+# and is false when a minute passes.
+await_holder() {
+  for _ in $(seq 1 600); do
+    [ ! -s "$1" ] || return 0
+    kill -0 "$holder_pid" 2>/dev/null || { cat "$work/holder.txt" >&2; fail "the holder ended"; }
+    sleep 0.1
+  done
+  return 1
+}
+
 # Starts the installed game program in its folder, kept running (far more
 # frames than the case takes), in a process group of its own, and waits
 # until it has run 35 frames.
@@ -490,12 +502,7 @@ heldlog)
   (cd "$work" && exec "${emulator[@]}" "$check" hold "$folder_sys${sep}install.log" 60 "$ready" \
      >"$work/holder.txt" 2>&1) &
   holder_pid=$!
-  for _ in $(seq 1 600); do
-    [ ! -e "$work/held" ] || break
-    kill -0 "$holder_pid" 2>/dev/null || { cat "$work/holder.txt" >&2; fail "the holder ended"; }
-    sleep 0.1
-  done
-  [ -e "$work/held" ] || fail "the log was not held within a minute"
+  await_holder "$work/held" || fail "the log was not held within a minute"
   run - SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT="$work/shots"
   kill -0 "$holder_pid" 2>/dev/null || fail "the log was let go before the removal ended"
   rm "$work/held"
@@ -546,12 +553,8 @@ heldlock)
     (cd "$work" && exec env "$mark" "${emulator[@]}" "$killchild" hold \
        "$(system_path "$work/ready")" "$(system_path "$work/release")" >"$work/holder.txt" 2>&1) &
     holder_pid=$!
-    for _ in $(seq 1 600); do
-      [ ! -s "$work/ready" ] || break
-      kill -0 "$holder_pid" 2>/dev/null || { cat "$work/holder.txt" >&2; fail "the holder ended"; }
-      sleep 0.1
-    done
-    [ "$(cat "$work/ready" 2>/dev/null)" = held ] || fail "the lock was not held: $(cat "$work/ready")"
+    await_holder "$work/ready" || fail "the lock was not taken within a minute"
+    [ "$(cat "$work/ready")" = held ] || fail "the lock was not held: $(cat "$work/ready")"
   }
   hold_lock
   run - SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000 \
