@@ -163,3 +163,92 @@ uint32_t expect_blend(uint32_t dst, uint32_t rgb, uint32_t a)
     }
     return out;
 }
+
+// ---- the page tests ----
+
+void set_text(char* dst, size_t size, const char* text)
+{
+    snprintf(dst, size, "%s", text);
+}
+
+namespace {
+
+void set_lines(int verdict, const char* const lines[7])
+{
+    rom_verdict.verdict = verdict;
+    for (int k = 0; k < 7; k++)
+        set_text(rom_verdict.lines[k], sizeof rom_verdict.lines[k], lines[k] ? lines[k] : "");
+}
+
+} // namespace
+
+void verdict_verified()
+{
+    const char* const lines[7] = {
+        "Quillbrook  -  NES  -  USA  -  Rev 1",
+        "Quillbrook (USA) (Rev 1).nes",
+        "393,232 bytes  -  mapper 4 (MMC3)  -  256 KB PRG + 128 KB CHR",
+        "CRC-32 1234ABCD  -  exact match",
+        "Ready to install the native PC edition.",
+        nullptr,
+        nullptr,
+    };
+    set_lines(VerdictVerified, lines);
+    set_text(candidate_list.source_path, sizeof candidate_list.source_path,
+             "C:\\Users\\Player\\Downloads\\Quillbrook (USA) (Rev 1).nes");
+}
+
+void verdict_recognised()
+{
+    const char* const lines[7] = {
+        "Quillbrook  -  other revision or region",
+        "Quillbrook (Europe).nes",
+        "CRC-32 89ABCDEF (the recompiled code was built from 1234ABCD, USA Rev 1)",
+        "This build runs the game through its built-in 6502 interpreter, so other",
+        "revisions play exactly the same way.",
+        nullptr,
+        nullptr,
+    };
+    set_lines(VerdictRecognised, lines);
+    set_text(candidate_list.source_path, sizeof candidate_list.source_path,
+             "D:\\Games\\NES\\Quillbrook (Europe).zip");
+}
+
+void verdict_rejected()
+{
+    const char* const lines[7] = {
+        "This isn't Quillbrook",
+        "Another Game (USA).nes",
+        "NES ROM, mapper 1, 128 KB PRG + 128 KB CHR, CRC-32 0BADF00D",
+        "QLBK is mapper 4 with 256 KB PRG and 128 KB CHR.",
+        nullptr,
+        nullptr,
+        nullptr,
+    };
+    set_lines(VerdictRejected, lines);
+    set_text(candidate_list.source_path, sizeof candidate_list.source_path,
+             "C:\\Users\\Player\\Downloads\\Another Game (USA).nes");
+}
+
+// A folder path of 300 characters.
+void long_folder(char* out, size_t size)
+{
+    std::string path = "C:\\Users\\Player\\Documents";
+    while (path.size() < 289)
+        path += "\\Deeper Folder";
+    path.resize(289);
+    path += "\\Quillbrook";
+    snprintf(out, size, "%s", path.c_str());
+}
+
+std::string describe_regions()
+{
+    std::string s;
+    for (int i = 0; i < setup_hit_count; i++) {
+        const SetupHitRegion& r = setup_hit_regions[i];
+        char one[80];
+        snprintf(one, sizeof one, "{%d,%d,%d,%d,%d} ", r.x, r.y, r.w, r.h, r.action);
+        s += one;
+    }
+    return s;
+}

@@ -1,11 +1,15 @@
 // Shared helpers of the widget and page tests: a fixture that keeps every
 // global the drawing reads or writes and puts it back afterwards, a canvas
-// with guard pixels around it, whole-picture hashes and picture files.
+// with guard pixels around it, whole-picture hashes and picture files; and
+// for the page tests (pages_*test.cpp) their fixture, the texts the pages
+// use on each system and the states they draw.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <stddef.h>
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 #include "install.h"
@@ -77,3 +81,40 @@ void setup_maybe_write_picture(const char* name);
 
 // The opaque blend of the widgets, for expected values: (s a + d (255 - a)) / 255.
 uint32_t expect_blend(uint32_t dst, uint32_t rgb, uint32_t a);
+
+// ---- the page tests ----
+
+class PageTest : public SetupDrawTest {};
+
+const char* const DEFAULT_FOLDER = "C:\\Users\\Player\\AppData\\Local\\Programs\\Quillbrook";
+
+// What the pages call the places the player finds the install in: Windows
+// Settings and the Start menu there; elsewhere this setup's own list (its
+// first page) and the applications menu.
+#ifdef _WIN32
+const char* const MENU_NAME = "Start menu";
+const char* const MENU_OPTION = "Start menu shortcut";
+const char* const REMOVE_HINT = "Remove it any time from Windows Settings > Apps.";
+const char* const NO_ENTRY = "No entry in Windows Settings could be written. Uninstall.exe in the folder removes it.";
+const char* const ENTRY_GONE = "Its shortcuts and its entry in Windows Settings are gone. You may delete the folder.";
+#else
+const char* const MENU_NAME = "applications menu";
+const char* const MENU_OPTION = "Applications menu shortcut";
+const char* const REMOVE_HINT = "Remove it any time with Uninstall on this setup's first page.";
+const char* const NO_ENTRY = "No entry in this setup's list could be written. Uninstall in the folder removes it.";
+const char* const ENTRY_GONE = "Its shortcuts and its entry in this setup's list are gone. You may delete the folder.";
+#endif
+
+// Writes text into dst, cut to size.
+void set_text(char* dst, size_t size, const char* text);
+
+// A verdict of each kind, with its lines and the picked file's path.
+void verdict_verified();
+void verdict_recognised();
+void verdict_rejected();
+
+// A folder path of 300 characters.
+void long_folder(char* out, size_t size);
+
+// The hit regions of the last frame as text, "{x,y,w,h,action} " each.
+std::string describe_regions();
