@@ -35,6 +35,11 @@ std::vector<std::string> folder_names(const std::string& folder)
     return names;
 }
 
+std::string bytes_of(const void* data, size_t size)
+{
+    return std::string((const char*)data, size);
+}
+
 int test_entry_text(const char* name, std::string* out)
 {
     out->clear();

@@ -4,6 +4,7 @@
 // back afterwards. Scratch folders, files and the environment come from
 // tests/support.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -28,6 +29,8 @@ int test_entry_text(const char* name, std::string* out);
 bool contains(const std::vector<std::string>& lines, const std::string& line);
 // The names in folder (no "." or ".."), sorted.
 std::vector<std::string> folder_names(const std::string& folder);
+// The size bytes at data, to compare with what a file holds.
+std::string bytes_of(const void* data, size_t size);
 
 // 1 when the uninstall entry can be opened for reading.
 int test_entry_exists();
