@@ -60,6 +60,7 @@ TEST_F(InstallWorker, FullInstallWritesLayoutLogAndEntry)
     EXPECT_TRUE(test_file_exists(menu_link));
     EXPECT_EQ(install_job.desktop_result, ShortcutMade);
     EXPECT_EQ(install_job.menu_result, ShortcutMade);
+    EXPECT_EQ(install_job.entry_result, EntryWritten);
 
     // The entry's text values.
     struct TextValue {

@@ -237,16 +237,10 @@ TEST_F(Ownership, AnEntryCutShortBeforeItsLocationStillNamesItsFolder)
     EXPECT_FALSE(platform_is_folder(folder.c_str()));
 }
 
+#ifndef _WIN32
+// POSIX only: a user's own registry cannot be made unwritable from a test.
 TEST_F(Ownership, AnEntryThatCannotBeWrittenIsToldAndTheFolderStillRemovesItself)
 {
-    run_install(folder);
-    ASSERT_EQ(install_job.status.load(), InstallDone);
-    EXPECT_EQ(install_job.entry_result, EntryWritten);
-    uninstall_run(folder.c_str(), 0);
-    ASSERT_EQ(uninstall_outcome, UninstallRemoved);
-#ifdef _WIN32
-    GTEST_SKIP() << "the registry of the user cannot be made unwritable here";
-#else
     // The entry store made a file: no key can be written below it.
     const std::string store = test_join(test_join(root, "data"), "qlbk-registry");
     std::error_code ignored;
@@ -269,5 +263,5 @@ TEST_F(Ownership, AnEntryThatCannotBeWrittenIsToldAndTheFolderStillRemovesItself
     uninstall_exit_file[0] = uninstall_exit_log[0] = uninstall_exit_folder[0] = 0;
     EXPECT_FALSE(platform_is_folder(folder.c_str()));
     platform_delete_file(store.c_str());
-#endif
 }
+#endif

@@ -522,15 +522,22 @@ killedpage)
     (cd "$work" && exec env "$mark" SETUP_SCRIPT=13 SETUP_FRAMES=100000 SETUP_SHOT="$work/shots" \
        "${emulator[@]}" "$folder_sys${sep}Uninstall$exe" >"$work/uninstaller.txt" 2>&1) &
     pid=$!
+    # The first screenshot of the last page, once it is whole (a later one
+    # may be cut off by the kill).
+    page=
     for _ in $(seq 1 600); do
-      compgen -G "$work/shots/*_s7.ppm" >/dev/null && break
+      page=$(cd "$work/shots" && ls -1 -- *_s7.ppm 2>/dev/null | sort | head -n 1 || true)
+      [ -z "$page" ] || [ "$(size_of "$work/shots/$page")" -ne "$shot_bytes" ] || break
+      page=
       kill -0 "$pid" 2>/dev/null || { cat "$work/uninstaller.txt" >&2; fail "the uninstaller ended"; }
       sleep 0.1
     done
-    compgen -G "$work/shots/*_s7.ppm" >/dev/null || fail "the last page did not show within a minute"
+    [ -n "$page" ] || fail "the last page did not show within a minute"
     kill_marked
     wait "$pid" 2>/dev/null || true
-    expect_last_page 7 tick
+    badge=$(checker badge "$(system_path "$work/shots/$page")" | tr -d '\r')
+    [ "$badge" = tick ] || fail "$page shows the badge '$badge'; tick expected"
+    take_shots >/dev/null
     left=$(cd "$folder" && ls -A | sort | paste -sd' ')
     [ "$left" = "Uninstall$exe install.log" ] || fail "the killed removal left: $left"
     log_lines | grep -qxF -- "$folder_sys${sep}Uninstall$exe" || fail "the log lists: $(log_lines)"
