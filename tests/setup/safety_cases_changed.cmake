@@ -116,13 +116,7 @@ function(safety_case_logtext)
 endfunction()
 
 function(safety_case_shortcuts)
-  default_install_folder()
-  check(widen "${CART}" "${work}/game.nes")
-  system_path(image "${work}/game.nes")
-  shortcut_path(desktop_link 1)
-  shortcut_path(programs_link 2)
-  disk_path(desktop_file "${desktop_link}")
-  set(game_sys "${folder_sys}${sep}QLBK${exe}")
+  shortcut_case()
 
   # The player's own Quillbrook shortcut on the desktop, to their emulator.
   file(WRITE "${work}/emulator/nesemu${exe}" "the player's emulator\n")

@@ -248,13 +248,7 @@ function(safety_case_gonefolder)
 endfunction()
 
 function(safety_case_formernames)
-  default_install_folder()
-  check(widen "${CART}" "${work}/game.nes")
-  system_path(image "${work}/game.nes")
-  shortcut_path(desktop_link 1)
-  shortcut_path(programs_link 2)
-  disk_path(desktop_file "${desktop_link}")
-  set(game_sys "${folder_sys}${sep}QLBK${exe}")
+  shortcut_case()
   install("${image}" 1)
   # The player's files at the temporary names that the install used and
   # moved over their names, and beside the desktop shortcut.

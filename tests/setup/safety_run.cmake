@@ -203,6 +203,21 @@ function(shortcut_path var index)
   endif()
 endfunction()
 
+# A case about the shortcuts: a machine without an install, our cartridge
+# widened to the game's shape as image (a system path), the shortcuts'
+# places as the programs name them (desktop_link, programs_link) and the
+# desktop one on the disk (desktop_file), and the installed game program
+# (game_sys).
+macro(shortcut_case)
+  default_install_folder()
+  check(widen "${CART}" "${work}/game.nes")
+  system_path(image "${work}/game.nes")
+  shortcut_path(desktop_link 1)
+  shortcut_path(programs_link 2)
+  disk_path(desktop_file "${desktop_link}")
+  set(game_sys "${folder_sys}${sep}QLBK${exe}")
+endmacro()
+
 # The program the shortcut LINK starts must be EXPECTED.
 function(expect_target link expected)
   check(target "${link}")

@@ -624,6 +624,29 @@ together)
        >"$shots.txt" 2>&1) &
     started=$!
   }
+  # Starts two setups at once, the environment assignments of the first
+  # before "--", of the second after it, and waits for both; the last page
+  # each drew goes to page_a and page_b.
+  run_together() {
+    local first=() second=() side=first arg
+    for arg in "$@"; do
+      if [ "$arg" = -- ]; then
+        side=second
+      elif [ "$side" = first ]; then
+        first+=("$arg")
+      else
+        second+=("$arg")
+      fi
+    done
+    start_setup "$work/a" "${first[@]}"
+    local a=$started
+    start_setup "$work/b" "${second[@]}"
+    local b=$started
+    wait "$a" || fail "the first setup ended with an error"
+    wait "$b" || fail "the second setup ended with an error"
+    page_a=$(last_page "$work/a")
+    page_b=$(last_page "$work/b")
+  }
   # The last page a run in the shots folder $1 drew: "<page> <badge>".
   last_page() {
     local last
@@ -635,14 +658,9 @@ together)
   for round in $(seq 1 12); do
     # An install beside the removal of the same install.
     [ -e "$folder/Uninstall" ] || install 4,6,0,11 1
-    start_setup "$work/a" SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11
-    a=$started
-    start_setup "$work/b" SETUP_SCRIPT=15,13,11
-    b=$started
-    wait "$a" || fail "the install ended with an error"
-    wait "$b" || fail "the removal ended with an error"
-    installed=$(last_page "$work/a")
-    removed=$(last_page "$work/b")
+    run_together SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11 -- SETUP_SCRIPT=15,13,11
+    installed=$page_a
+    removed=$page_b
     echo "round $round: install $installed, removal $removed"
     if checker installed "$work/game.nes" 1 >/dev/null 2>&1; then
       # Whole: the install said done, after the removal or instead of it.
@@ -659,14 +677,10 @@ together)
     # Two first installs into one folder.
     checker clean >/dev/null
     rm -rf "$folder"
-    start_setup "$work/a" SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11
-    a=$started
-    start_setup "$work/b" SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11
-    b=$started
-    wait "$a" || fail "the first install ended with an error"
-    wait "$b" || fail "the second install ended with an error"
-    first=$(last_page "$work/a")
-    second=$(last_page "$work/b")
+    run_together SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11 -- \
+      SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11
+    first=$page_a
+    second=$page_b
     echo "round $round: installs $first, $second"
     [ "$first" = "4 tick" ] || [ "$second" = "4 tick" ] || fail "neither install was done"
     checker installed "$work/game.nes" 1 || fail "round $round: the install is not whole"
