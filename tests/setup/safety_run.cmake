@@ -92,13 +92,19 @@ function(winepath_of var flag path)
     set(${var} "${path}" PARENT_SCOPE)
     return()
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${emulator} winepath ${flag} "${path}"
-                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE ignored
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT code EQUAL 0 OR out STREQUAL "")
-    message(FATAL_ERROR "winepath ${flag} cannot convert ${path}")
-  endif()
-  set(${var} "${out}" PARENT_SCOPE)
+  # Now and then wine ends a start of winepath without an answer (as it
+  # does other programs, cmake/wine-run.sh): it is asked up to three times.
+  foreach(attempt 1 2 3)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${emulator} winepath ${flag} "${path}"
+                    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE error
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(code EQUAL 0 AND NOT out STREQUAL "")
+      set(${var} "${out}" PARENT_SCOPE)
+      return()
+    endif()
+    message(STATUS "winepath ${flag} ${path}: status ${code} (attempt ${attempt} of 3)\n${error}")
+  endforeach()
+  message(FATAL_ERROR "winepath ${flag} cannot convert ${path}")
 endfunction()
 
 function(disk_path var path)

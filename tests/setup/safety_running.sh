@@ -150,12 +150,19 @@ checker() {
 # What wine's winepath makes of the path $2 with the flag $1 (-u: where a
 # system path lies on the disk; -w: how the programs name a path on the
 # disk); the path itself on POSIX.
+# Now and then wine ends a start of winepath without an answer (as it does
+# other programs, cmake/wine-run.sh): it is asked up to three times.
 winepath_of() {
   if [ "${#emulator[@]}" -eq 0 ]; then
     printf '%s\n' "$2"
-  else
-    "${emulator[@]}" winepath "$1" "$2"
+    return 0
   fi
+  local attempt out
+  for attempt in 1 2 3; do
+    out=$("${emulator[@]}" winepath "$1" "$2") && [ -n "$out" ] && { printf '%s\n' "$out"; return 0; }
+    echo "winepath $1 $2: no answer (attempt $attempt of 3)" >&2
+  done
+  return 1
 }
 
 disk_path() {
