@@ -231,10 +231,28 @@ static void ours_entry_staging(char* out, int size)
         out[0] = 0;
 }
 
-// What line names, with the file's numbers; folder_same answers whether the
-// line's folder is the install folder (looked up, or from a cache).
+// The install folder's identity, judged once per spelling of a line's
+// folder: most lines of a log spell it the same way.
+struct OursFolderCache {
+    const char* folder;
+    char parent[INSTALL_LOG_LINE_MAX + 1];
+    int same;
+};
+
+// 1 when parent is the install folder of cache.
+static int ours_folder_same(OursFolderCache* cache, const char* parent)
+{
+    if (cache->same < 0 || strcmp(cache->parent, parent) != 0) {
+        snprintf(cache->parent, sizeof cache->parent, "%s", parent);
+        cache->same = platform_same_file(parent, cache->folder);
+    }
+    return cache->same;
+}
+
+// What line names, with the file's numbers: a file of the layout counts
+// only in the log's own folder (cache's).
 static int ours_classify(const char* line, const char* staging, int* index, int* temp,
-                         int (*folder_same)(const char* parent, void* data), void* data)
+                         OursFolderCache* cache)
 {
     char parent[INSTALL_LOG_LINE_MAX + 1];
     int name_at = 0;
@@ -245,42 +263,10 @@ static int ours_classify(const char* line, const char* staging, int* index, int*
         return OursLineEntryTemp;
     if (kind != OursLineFile && kind != OursLineTemp)
         return kind;
-    // A file of the layout counts only in the log's own folder.
-    return folder_same(parent, data) ? kind : OursLineNone;
-}
-
-static int ours_folder_same_lookup(const char* parent, void* data)
-{
-    return platform_same_file(parent, (const char*)data);
-}
-
-int ours_line_kind(const char* folder, const char* line)
-{
-    char staging[1300];
-    ours_entry_staging(staging, sizeof staging);
-    int index, temp;
-    return ours_classify(line, staging, &index, &temp, ours_folder_same_lookup, (void*)folder);
+    return ours_folder_same(cache, parent) ? kind : OursLineNone;
 }
 
 // ---- the log ----
-
-// The install folder's identity, judged once per spelling of a line's
-// folder: most lines of a log spell it the same way.
-struct OursFolderCache {
-    const char* folder;
-    char parent[INSTALL_LOG_LINE_MAX + 1];
-    int same;
-};
-
-static int ours_folder_same_cached(const char* parent, void* data)
-{
-    OursFolderCache* cache = (OursFolderCache*)data;
-    if (cache->same < 0 || strcmp(cache->parent, parent) != 0) {
-        snprintf(cache->parent, sizeof cache->parent, "%s", parent);
-        cache->same = platform_same_file(parent, cache->folder);
-    }
-    return cache->same;
-}
 
 // The place of path (of kind) among the log's places, made when new; -1
 // when the table is full.
@@ -332,7 +318,7 @@ static int ours_judge_lines(FILE* f, const char* folder, OursLog* log, InstallLo
         int done = strncmp(line, INSTALL_LOG_DONE, done_length) == 0;
         const char* path = done ? line + done_length : line;
         int index, temp;
-        int kind = ours_classify(path, staging, &index, &temp, ours_folder_same_cached, &cache);
+        int kind = ours_classify(path, staging, &index, &temp, &cache);
         if (kind == OursLineFile && !done) {
             log->listed[index] = 1;
         } else if (kind == OursLineTemp) {

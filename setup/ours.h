@@ -60,9 +60,6 @@ enum OursLineKind {
 // with the layout file's number in *index (a file or a temporary name) and
 // the temporary name's number in *temp (-1 for the file itself).
 int ours_name_kind(const char* name, int* index, int* temp);
-// What line names for the install folder folder (looked up: a file's folder
-// must be folder by identity).
-int ours_line_kind(const char* folder, const char* line);
 
 // ---- the log ----
 

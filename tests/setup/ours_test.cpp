@@ -585,12 +585,19 @@ TEST(OursLogJudgement, AFileOfTheLayoutIsOursHoweverTheLineSpellsItsFolder)
     ASSERT_TRUE(test_make_folder_link(folder, via));
     spellings.push_back(via + "/");
 #endif
+    // Each spelling alone in the folder's log lists its README; the same
+    // name in the folder above does not.
+    static OursLog log;
+    const std::string path = test_join(folder, SETUP_LOG_FILE);
     for (const std::string& spelled : spellings) {
         const std::string line = spelled + SETUP_README_FILE;
-        EXPECT_EQ(ours_line_kind(folder.c_str(), line.c_str()), OursLineFile) << line;
+        ASSERT_TRUE(test_write_file(path, test_text_lines({line})));
+        ours_read_log(folder.c_str(), &log);
+        EXPECT_EQ(ours_lists_name(&log, SETUP_README_FILE), 1) << line;
     }
-    EXPECT_EQ(ours_line_kind(folder.c_str(), test_join(scratch.path, SETUP_README_FILE).c_str()),
-              OursLineNone);
+    ASSERT_TRUE(test_write_file(path, test_text_lines({test_join(scratch.path, SETUP_README_FILE)})));
+    ours_read_log(folder.c_str(), &log);
+    EXPECT_EQ(ours_lists_name(&log, SETUP_README_FILE), 0);
 }
 
 // ---- shortcuts ----
