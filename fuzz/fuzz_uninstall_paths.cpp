@@ -295,9 +295,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         while (!trimmed.empty() && (trimmed.back() == '/' || (style == PathStyleWindows && trimmed.back() == '\\')))
             trimmed.pop_back();
         const std::string log = trimmed + (style == PathStyleWindows ? "\\" : "/") + "install.log";
-        char split[2048];
+        // Room for the whole folder, however long the input made it.
+        std::vector<char> split(log.size() + 1);
         int name_at = 0;
-        if (!ours_split_line_as(style, log.c_str(), split, sizeof split, &name_at) || trimmed != split)
+        if (!ours_split_line_as(style, log.c_str(), split.data(), (int)split.size(), &name_at) ||
+            trimmed != split.data())
             fuzz_fail("%s: \"%s\" does not split back into its folder \"%s\"", system, log.c_str(), folder.c_str());
     }
 
