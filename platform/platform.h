@@ -313,13 +313,30 @@ int platform_delete_after_exit(const char* path, const char* then_path, const ch
 // it makes to an install to its last, so that no two change one at once.
 // The system lets it go when its holder ends, however it ends: Windows a
 // named mutex of the session, POSIX flock on a file beside the uninstall
-// entry store. Takes it, waiting at most wait_ms for another holder to let
-// go: 1 when this process holds it (or a lock cannot be had at all here, so
-// that no other process can hold one either), 0 when another process holds
-// it. Taking it again while held is 1 and holds it once.
+// entry store.
+enum PlatformLockResult {
+    PlatformLockBusy = 0,     // another process holds it
+    PlatformLockHeld = 1,     // this process holds it
+    PlatformLockUnusable = -1 // it cannot be had here at all: nothing may be changed
+};
+// Takes it, waiting at most wait_ms for another holder to let go. A lock
+// that cannot be used (POSIX: its file cannot be made or opened, something
+// other than a regular file is at its name, the file system has no locks;
+// Windows: the mutex cannot be made) is never gone round: Unusable, with
+// platform_setup_lock_problem saying why. Taking it again while held is
+// Held and holds it once.
 int platform_setup_lock_take(int wait_ms);
+// After Unusable: what the lock is (POSIX the lock file's path, Windows the
+// mutex's name) into name and the system's reason into why, each ended and
+// cut to its size.
+void platform_setup_lock_problem(char* name, int name_size, char* why, int why_size);
 // Lets the lock go (nothing when it is not held).
 void platform_setup_lock_release();
+
+// The system's words for the error code error (POSIX errno, Windows
+// GetLastError) into out (size bytes): strerror, or FormatMessageW without
+// its closing period and line end.
+void platform_error_text(int error, char* out, int size);
 
 // ---- a seam for tests ----
 

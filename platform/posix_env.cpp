@@ -156,3 +156,10 @@ int platform_module_path(char* out, int size)
     path[n] = 0;
     return platform_copy_text(out, size, path);
 }
+
+void platform_error_text(int error, char* out, int size)
+{
+    if (size <= 0)
+        return;
+    snprintf(out, (size_t)size, "%s", strerror(error));
+}

@@ -87,3 +87,22 @@ int platform_module_path(char* out, int size)
     }
     return 0;
 }
+
+void platform_error_text(int error, char* out, int size)
+{
+    if (size <= 0)
+        return;
+    out[0] = 0;
+    wchar_t text[512];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             (DWORD)error, 0, text, 512, nullptr);
+    if (n == 0 || n >= 512 || !platform_wide_to_utf8(text, out, size)) {
+        snprintf(out, (size_t)size, "error %d", error);
+        return;
+    }
+    // Without the closing period and line end the system puts after it.
+    size_t length = strlen(out);
+    while (length > 0 && (out[length - 1] == '\n' || out[length - 1] == '\r' ||
+                          out[length - 1] == ' ' || out[length - 1] == '.'))
+        out[--length] = 0;
+}

@@ -544,8 +544,14 @@ int install_thread(void*)
 
     // One setup changes an install at a time; everything is judged afresh
     // once this one may.
-    if (!platform_setup_lock_take(INSTALL_LOCK_WAIT_MS))
+    int lock = platform_setup_lock_take(INSTALL_LOCK_WAIT_MS);
+    if (lock == PlatformLockBusy)
         return install_fail(SETUP_BUSY_TEXT);
+    if (lock != PlatformLockHeld) {
+        char text[300];
+        setup_lock_problem_text(text, sizeof text);
+        return install_fail(text);
+    }
 
     // Nothing is written into a folder that holds what a removal of it
     // would take and no log of ours lists.

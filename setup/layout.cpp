@@ -23,6 +23,15 @@ const char* const uninstall_fixed_files[] = {
     nullptr,
 };
 
+void setup_lock_problem_text(char* out, int size)
+{
+    if (size <= 0)
+        return;
+    char name[1024], why[256];
+    platform_setup_lock_problem(name, sizeof name, why, sizeof why);
+    snprintf(out, (size_t)size, "Can't use the setup's lock (%s): %s", why, name);
+}
+
 int setup_temp_path(const char* path, int k, char* out, int size)
 {
     if (size <= 0 || k < 0 || k >= SETUP_TEMP_NAMES)

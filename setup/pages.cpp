@@ -332,6 +332,13 @@ static void page_removed()
         ui_draw_badge(246, 2);
         page_heading(140, 230, "Nothing removed");
         page_text(68, 294, SETUP_BUSY_TEXT, TEXT_LIGHT);
+    } else if (uninstall_outcome == UninstallLockUnusable) {
+        char line[400];
+        ui_draw_badge(246, 2);
+        page_heading(140, 230, "Nothing removed");
+        snprintf(line, sizeof line, "Can't use the setup's lock (%s):", uninstall_outcome_why);
+        page_fitted_text(68, 294, line, 884, TEXT_LIGHT);
+        page_fitted_text(68, 320, uninstall_outcome_lock, 884, TEXT_PATH);
     } else if (uninstall_outcome == UninstallNotFound) {
         ui_draw_badge(246, 3);
         page_heading(140, 230, "Nothing removed");

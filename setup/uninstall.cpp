@@ -48,6 +48,8 @@ char uninstall_exit_log[1300];
 char uninstall_exit_folder[1024];
 int32_t uninstall_outcome;
 char uninstall_outcome_folder[1024];
+char uninstall_outcome_lock[1024];
+char uninstall_outcome_why[256];
 
 // ---- detection ----
 
@@ -303,14 +305,15 @@ void uninstall_run(const char* folder, int self)
         own_path[0] = 0;
     // One setup changes an install at a time; everything of the install is
     // looked at afresh once this one may change it.
-    if (!platform_setup_lock_take(INSTALL_LOCK_WAIT_MS)) {
-        snprintf(uninstall_outcome_folder, sizeof uninstall_outcome_folder, "%s",
-                 folder ? folder : "");
-        uninstall_outcome = UninstallBusy;
+    snprintf(uninstall_outcome_folder, sizeof uninstall_outcome_folder, "%s", folder ? folder : "");
+    int lock = platform_setup_lock_take(INSTALL_LOCK_WAIT_MS);
+    if (lock != PlatformLockHeld) {
+        uninstall_outcome = lock == PlatformLockBusy ? UninstallBusy : UninstallLockUnusable;
+        platform_setup_lock_problem(uninstall_outcome_lock, sizeof uninstall_outcome_lock,
+                                    uninstall_outcome_why, sizeof uninstall_outcome_why);
         setup_detect_install();
         return;
     }
-    snprintf(uninstall_outcome_folder, sizeof uninstall_outcome_folder, "%s", folder ? folder : "");
     uninstall_outcome = uninstall_remove(folder, own_path, self);
     setup_detect_install();
     // A removal that leaves the uninstaller for the program's end holds the

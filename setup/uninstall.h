@@ -20,12 +20,17 @@ enum UninstallOutcome {
     UninstallNotFound = 2,    // the folder holds no install of ours: nothing was touched
     UninstallListMissing = 3, // the registered install has no log of ours: its
                               // entry and shortcuts are gone, its files left
-    UninstallBusy = 4         // another setup was changing an install: nothing
+    UninstallBusy = 4,        // another setup was changing an install: nothing
                               // was touched
+    UninstallLockUnusable = 5 // the setup lock cannot be used here at all:
+                              // nothing was touched
 };
 extern int32_t uninstall_outcome;
 // The folder the last removal was given, for the page that follows it.
 extern char uninstall_outcome_folder[1024];
+// After UninstallLockUnusable: the lock it names and the system's reason.
+extern char uninstall_outcome_lock[1024];
+extern char uninstall_outcome_why[256];
 
 void setup_detect_install();
 // Removes the install in folder (self: 1 as the installed uninstaller

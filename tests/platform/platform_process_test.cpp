@@ -160,11 +160,11 @@ using PlatformLock = PlatformScratch;
 // may hold for a moment: the first take waits for that.
 TEST_F(PlatformLock, OneProcessHoldsTheSetupLockOnce)
 {
-    ASSERT_EQ(platform_setup_lock_take(60000), 1);
-    EXPECT_EQ(platform_setup_lock_take(0), 1) << "held already";
+    ASSERT_EQ(platform_setup_lock_take(60000), PlatformLockHeld);
+    EXPECT_EQ(platform_setup_lock_take(0), PlatformLockHeld) << "held already";
     platform_setup_lock_release();
     platform_setup_lock_release(); // not held: nothing
-    EXPECT_EQ(platform_setup_lock_take(60000), 1) << "free again";
+    EXPECT_EQ(platform_setup_lock_take(60000), PlatformLockHeld) << "free again";
     platform_setup_lock_release();
 }
 

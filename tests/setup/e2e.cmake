@@ -52,7 +52,7 @@ set_tests_properties(setup_e2e_journey PROPERTIES TIMEOUT 600 LABELS e2e)
 # while.
 set(safety_cases foreign playerfiles readonly links ownlog logtext gonefolder shortcuts formernames
                  setupcopy)
-set(safety_running_cases reinstall selfremoval killedpage heldlock)
+set(safety_running_cases reinstall selfremoval killedpage heldlock lockfile)
 if(WIN32)
   list(APPEND safety_cases longpath)
   list(APPEND safety_running_cases running heldlog)

@@ -13,6 +13,11 @@
 //   setup_kill_child hold READY RELEASE           holds the setup lock: writes READY
 //                                                 ("held" or "busy"), then waits until
 //                                                 RELEASE exists (a minute at most)
+//   setup_kill_child squat READY RELEASE          (Windows) keeps another kind of object
+//                                                 under the lock's mutex name, so that no
+//                                                 setup can make the mutex: writes READY
+//                                                 ("squatted" or "failed"), then waits
+//                                                 as hold does
 //
 // With N 0 nothing is killed. Before it kills itself it writes the change
 // it stopped at to the file NOTE. Exit status: 0 when the job ran to its
@@ -68,12 +73,21 @@ int main(int argc, char** argv)
         return 2;
     const std::string job = argv[1];
     if (job == "hold" && argc == 4) {
-        const int held = platform_setup_lock_take(0);
+        const int held = platform_setup_lock_take(0) == PlatformLockHeld;
         test_write_file(argv[2], held ? "held" : "busy");
         for (int i = 0; i < 1200 && !test_file_exists(argv[3]); i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return held ? 0 : 1;
     }
+#ifdef _WIN32
+    if (job == "squat" && argc == 4) {
+        HANDLE squatter = CreateEventW(nullptr, TRUE, FALSE, L"Local\\QLBKNative.Setup");
+        test_write_file(argv[2], squatter ? "squatted" : "failed");
+        for (int i = 0; i < 1200 && !test_file_exists(argv[3]); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return squatter ? 0 : 1;
+    }
+#endif
     const int install = job == "install";
     if (argc != (install ? 6 : 5))
         return 2;
@@ -99,7 +113,7 @@ int main(int argc, char** argv)
         // As the folder's own uninstaller: what it leaves for its end stays,
         // as when it is killed while its last page shows.
         const std::string own = std::string(folder) + PLATFORM_SEP SETUP_UNINSTALLER_FILE;
-        if (!platform_setup_lock_take(INSTALL_LOCK_WAIT_MS))
+        if (platform_setup_lock_take(INSTALL_LOCK_WAIT_MS) != PlatformLockHeld)
             return 1;
         return uninstall_remove(folder, own.c_str(), 1) == UninstallRemoved ? 0 : 1;
     }

@@ -14,6 +14,10 @@
 
 #include "install_util.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 #ifdef _WIN32
@@ -276,9 +280,68 @@ TEST_F(KillRun, WhileAnotherSetupChangesAnInstallNothingIsChanged)
             ASSERT_TRUE(test_write_file(release, "go"));
         }
         test_wait_program(&holder);
-        ASSERT_EQ(platform_setup_lock_take(0), 1) << "let go when its holder ended";
+        ASSERT_EQ(platform_setup_lock_take(0), PlatformLockHeld) << "let go when its holder ended";
         platform_setup_lock_release();
     }
+    uninstall_run(folder.c_str(), 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+    expect_gone();
+}
+
+// A lock that cannot be used at all is never gone round: with a folder at
+// the lock file's name (POSIX), or another kind of object under the mutex's
+// name (Windows), an install and both removals change nothing and name the
+// lock and the system's reason. Once the lock can be used again, the
+// removal goes ahead. The install is made by another process, so that this
+// one has never made the mutex.
+TEST_F(KillRun, WhereTheLockCannotBeUsedNothingIsChanged)
+{
+    ASSERT_EQ(test_run_program(QLBK_KILL_CHILD, {"install", folder, image_path, "0", note}), 0);
+    std::vector<std::string> files;
+    for (const std::string& path : layout_files(folder))
+        files.push_back(test_read_file(path));
+    const std::string log = test_read_file(test_join(folder, SETUP_LOG_FILE));
+
+#ifdef _WIN32
+    HANDLE squatter = CreateEventW(nullptr, TRUE, FALSE, L"Local\\QLBKNative.Setup");
+    ASSERT_NE(squatter, nullptr);
+#else
+    char store[1024];
+    ASSERT_TRUE(platform_known_folder(PLATFORM_FOLDER_LOCAL_APPDATA, store, sizeof store));
+    const std::string lock = test_join(test_join(store, "qlbk-registry"), "setup.lock");
+    platform_delete_file(lock.c_str()); // the install's, a regular file
+    ASSERT_TRUE(platform_make_folder(lock.c_str()));
+#endif
+
+    run_install(folder);
+    EXPECT_EQ(install_job.status.load(), InstallFailed);
+    char name[1024], why[256];
+    platform_setup_lock_problem(name, sizeof name, why, sizeof why);
+#ifndef _WIN32
+    EXPECT_EQ(std::string(name), lock);
+    EXPECT_STREQ(why, "a folder is in its place");
+#endif
+    EXPECT_EQ(std::string(install_job.error_text),
+              std::string("Can't use the setup's lock (") + why + "): " + name);
+    for (int self = 0; self < 2; self++) {
+        uninstall_run(folder.c_str(), self);
+        EXPECT_EQ(uninstall_outcome, UninstallLockUnusable);
+        EXPECT_STREQ(uninstall_outcome_lock, name);
+        EXPECT_STREQ(uninstall_outcome_why, why);
+    }
+    std::vector<std::string> now;
+    for (const std::string& path : layout_files(folder))
+        now.push_back(test_read_file(path));
+    EXPECT_TRUE(now == files) << "a file changed";
+    EXPECT_EQ(test_read_file(test_join(folder, SETUP_LOG_FILE)), log);
+    EXPECT_TRUE(test_entry_exists());
+    EXPECT_EQ(shortcut_files(), std::vector<std::string>({desktop_link, menu_link}));
+
+#ifdef _WIN32
+    CloseHandle(squatter);
+#else
+    ASSERT_TRUE(platform_remove_folder(lock.c_str()));
+#endif
     uninstall_run(folder.c_str(), 0);
     EXPECT_EQ(uninstall_outcome, UninstallRemoved);
     expect_gone();

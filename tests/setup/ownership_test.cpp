@@ -241,10 +241,14 @@ TEST_F(Ownership, AnEntryCutShortBeforeItsLocationStillNamesItsFolder)
 // POSIX only: a user's own registry cannot be made unwritable from a test.
 TEST_F(Ownership, AnEntryThatCannotBeWrittenIsToldAndTheFolderStillRemovesItself)
 {
-    // The entry store made a file: no key can be written below it.
-    const std::string store = test_join(test_join(root, "data"), "qlbk-registry");
+    // A file in the way of the entry's folder in the store: no key can be
+    // written below it (the store itself, which holds the setup lock, is
+    // fine).
+    const std::string store = test_join(test_join(test_join(root, "data"), "qlbk-registry"), "Software");
     std::error_code ignored;
     std::filesystem::remove_all(store, ignored);
+    ASSERT_TRUE(platform_make_folder(test_join(test_join(root, "data"), "qlbk-registry").c_str()) ||
+                platform_is_folder(test_join(test_join(root, "data"), "qlbk-registry").c_str()));
     ASSERT_TRUE(test_write_file(store, "in the way"));
     run_install(folder);
     ASSERT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;

@@ -198,6 +198,33 @@ TEST_F(PageTest, RemovedPageSaysThatAnotherSetupRuns)
     uninstall_outcome = saved_outcome;
 }
 
+TEST_F(PageTest, RemovedPageNamesTheLockThatCannotBeUsed)
+{
+    const int32_t saved_outcome = uninstall_outcome;
+    for (int mode = 0; mode <= 1; mode++) {
+        SCOPED_TRACE(mode ? "uninstall mode" : "setup mode");
+        setup_plain_state();
+        setup_page = PageRemoved;
+        uninstall_mode = mode;
+        uninstall_outcome = UninstallLockUnusable;
+        set_text(uninstall_outcome_why, sizeof uninstall_outcome_why, "Permission denied");
+        set_text(uninstall_outcome_lock, sizeof uninstall_outcome_lock,
+                 "/home/player/.local/share/qlbk-registry/setup.lock");
+        setup_draw_frame(0);
+        EXPECT_EQ(setup_px(78, 246), 0xFFE0A020u) << "an amber badge";
+        EXPECT_NEAR(rightmost_colour(140, 230, 960, 262, 0xFFFFFFFF),
+                    140 + draw_text_width(&font_medium, "Nothing removed"), 4);
+        const char* line = "Can't use the setup's lock (Permission denied):";
+        EXPECT_NEAR(rightmost_colour(68, 294, 960, 317, 0xFFD6CCC2), 68 + draw_text_width(&font_small, line), 4);
+        EXPECT_NEAR(rightmost_colour(68, 320, 960, 343, 0xFFF2EAE0),
+                    68 + draw_text_width(&font_small, uninstall_outcome_lock), 4)
+            << "the lock, in the path colour";
+    }
+    uninstall_outcome = saved_outcome;
+    uninstall_outcome_why[0] = 0;
+    uninstall_outcome_lock[0] = 0;
+}
+
 TEST_F(PageTest, NotFoundRowFitsItsFolderLeftOfUninstall)
 {
     // A long folder ran under the Uninstall button, its last letters hidden.

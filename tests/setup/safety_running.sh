@@ -62,8 +62,19 @@
 #               page and the installed uninstaller say nothing was removed,
 #               and every file, the entry and the shortcuts stay as they
 #               were; once it lets go, or is killed, the lock is free at once
-#   noentry     (POSIX) the uninstall entry's store cannot be written (a file
-#               in its place): the install ends on the done page, which says
+#   lockfile    the setup lock cannot be used at all (POSIX: a link to a file,
+#               a FIFO or a file the user cannot open at setup.lock, or a
+#               store folder the user cannot write without one; Windows:
+#               another kind of object under the mutex's name): an install
+#               ends on the failed page, Remove on the setup's page and the
+#               installed uninstaller say nothing was removed, every file,
+#               the entry and the shortcuts stay as they were, and a link's
+#               target is neither followed nor written; with a lock file as
+#               an earlier run leaves it the installed uninstaller removes
+#               everything
+#   noentry     (POSIX) the uninstall entry cannot be written (a file in the
+#               way of its folder in the store): the install ends on the
+#               done page, which says
 #               so in the line under the settings hint where a whole install
 #               names where it is removed (the rest of the page as a whole
 #               install's); no entry, both shortcuts, and the installed
@@ -593,6 +604,74 @@ heldlock)
   install 4,6,0,11 1
   remove_all
   ;;
+lockfile)
+  [ -n "$killchild" ] || fail "no setup_kill_child given"
+  install 4,6,0,11 1
+  files=$(cd "$folder" && sha256sum -- * | sort)
+  before=$(state)
+  # Every way in which no setup may change the install: each run changes
+  # nothing and says so.
+  refused() {
+    local what=$1
+    shift
+    echo "-- $what"
+    (cd "$work" && exec "$@" env SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11 \
+       SETUP_FRAMES=100000 SETUP_SHOT="$work/shots" timeout -k 10 120 "${emulator[@]}" "$setup") ||
+      fail "$what: the install ended with a status"
+    expect_last_page 5 cross
+    (cd "$work" && exec "$@" env SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT="$work/shots" \
+       timeout -k 10 120 "${emulator[@]}" "$setup") || fail "$what: the removal ended with a status"
+    expect_last_page 7 warning
+    (cd "$work" && exec "$@" env SETUP_SCRIPT=13 SETUP_FRAMES=30 SETUP_SHOT="$work/shots" \
+       timeout -k 10 120 "${emulator[@]}" "$folder_sys${sep}Uninstall$exe") ||
+      fail "$what: the uninstaller ended with a status"
+    expect_last_page 7 warning
+    [ "$(cd "$folder" && sha256sum -- * | sort)" = "$files" ] || fail "$what: files of the install changed"
+    [ "$(state)" = "$before" ] || fail "$what: state $(state), was $before"
+  }
+  if [ "${#emulator[@]}" -eq 0 ]; then
+    store=$work/user/qlbk-registry
+    lock=$store/setup.lock
+    # As root, the runs go without the capabilities that pass file
+    # permissions.
+    nocaps=()
+    if [ "$(id -u)" -eq 0 ]; then
+      nocaps=(setpriv --bounding-set=-dac_override,-dac_read_search,-fowner)
+    fi
+    rm -f "$lock"
+    printf 'theirs\n' >"$work/elsewhere"
+    ln -s "$work/elsewhere" "$lock"
+    refused "a link to a file"
+    [ "$(cat "$work/elsewhere")" = theirs ] || fail "the link's target was written"
+    rm -f "$lock"
+    mkfifo "$lock"
+    refused "a FIFO"
+    rm -f "$lock"
+    : >"$lock"
+    chmod 000 "$lock"
+    refused "a lock file the user cannot open" "${nocaps[@]}"
+    rm -f "$lock"
+    chmod 555 "$store"
+    refused "a store folder the user cannot write" "${nocaps[@]}"
+    chmod 755 "$store"
+    [ ! -e "$lock" ] || fail "a lock file was made in a folder the user cannot write"
+    # A lock file as an earlier run leaves it.
+    : >"$lock"
+    chmod 600 "$lock"
+  else
+    rm -f "$work/ready" "$work/release"
+    (cd "$work" && exec env "$mark" "${emulator[@]}" "$killchild" squat \
+       "$(system_path "$work/ready")" "$(system_path "$work/release")" >"$work/holder.txt" 2>&1) &
+    holder_pid=$!
+    await_holder "$work/ready" || fail "nothing was put under the mutex's name within a minute"
+    [ "$(cat "$work/ready")" = squatted ] || fail "the name was not taken: $(cat "$work/ready")"
+    refused "another object under the mutex's name"
+    touch "$work/release"
+    wait "$holder_pid" || fail "the squatter failed: $(cat "$work/holder.txt")"
+    holder_pid=
+  fi
+  remove_all
+  ;;
 noentry)
   [ "${#emulator[@]}" -eq 0 ] || fail "a POSIX case"
   install 4,6,0,11 1
@@ -601,8 +680,11 @@ noentry)
   cp "$work/shots/shot_0028_s4.ppm" "$work/whole.ppm"
   take_shots >/dev/null
   remove_all
-  rm -rf "$work/user/qlbk-registry"
-  printf 'in the way\n' >"$work/user/qlbk-registry"
+  # A file in the way of the entry's folder in the store (the store itself,
+  # which holds the setup lock, is fine).
+  rm -rf "$work/user/qlbk-registry/Software"
+  mkdir -p "$work/user/qlbk-registry"
+  printf 'in the way\n' >"$work/user/qlbk-registry/Software"
   run - SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6 SETUP_FRAMES=30 SETUP_SHOT="$work/shots"
   done_shot="$work/shots/shot_0028_s4.ppm"
   [ -s "$done_shot" ] || fail "no done page: $(take_shots)"
@@ -616,7 +698,7 @@ noentry)
   take_shots >/dev/null
   [ "$(state)" = "entry -;desktop yes;programs yes" ] || fail "state $(state)"
   remove_all
-  rm -f "$work/user/qlbk-registry"
+  rm -f "$work/user/qlbk-registry/Software"
   ;;
 together)
   [ "${#emulator[@]}" -eq 0 ] || fail "a POSIX case"
