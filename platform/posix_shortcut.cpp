@@ -153,6 +153,24 @@ static int platform_exec_program(const char* exec, char* out, int size, const ch
     return length > 0;
 }
 
+// The value of key in line when line sets it ("Key=value", spaces allowed
+// around "="), else null.
+static char* platform_entry_value(char* line, const char* key)
+{
+    size_t n = strlen(key);
+    if (strncmp(line, key, n) != 0)
+        return nullptr;
+    char* value = line + n;
+    while (*value == ' ')
+        value++;
+    if (*value != '=')
+        return nullptr;
+    value++;
+    while (*value == ' ')
+        value++;
+    return value;
+}
+
 int platform_read_shortcut(const char* link_path, char* out, int size, int* arguments)
 {
     *arguments = 0;
@@ -165,10 +183,17 @@ int platform_read_shortcut(const char* link_path, char* out, int size, int* argu
     if (!text)
         return 0;
 
-    // The Exec key of the [Desktop Entry] group.
-    int found = 0;
+    // The Type and Exec keys of the [Desktop Entry] group, in an entry as
+    // the player's tools save it too: after a byte order mark, with CR LF.
+    // Only an application starts a program.
+    char* exec = nullptr;
+    int application = 0;
     int in_entry = 0;
-    for (char* line = text; line && !found;) {
+    char* line = text;
+    if ((unsigned char)line[0] == 0xEF && (unsigned char)line[1] == 0xBB &&
+        (unsigned char)line[2] == 0xBF)
+        line += 3;
+    while (line) {
         char* next = strchr(line, '\n');
         if (next)
             *next++ = 0;
@@ -177,28 +202,31 @@ int platform_read_shortcut(const char* link_path, char* out, int size, int* argu
             line[--n] = 0;
         if (line[0] == '[') {
             in_entry = strcmp(line, "[Desktop Entry]") == 0;
-        } else if (in_entry && strncmp(line, "Exec", 4) == 0) {
-            char* value = line + 4;
-            while (*value == ' ')
-                value++;
-            if (*value == '=') {
-                value++;
-                while (*value == ' ')
-                    value++;
-                platform_unescape_entry_string(value);
-                const char* rest = "";
-                found = platform_exec_program(value, out, size, &rest);
-                if (!found)
-                    break;
-                while (*rest == ' ' || *rest == '\t')
-                    rest++;
-                *arguments = *rest != 0;
-            }
+        } else if (in_entry) {
+            char* value = platform_entry_value(line, "Exec");
+            if (value && !exec)
+                exec = value;
+            value = platform_entry_value(line, "Type");
+            if (value)
+                application = strcmp(value, "Application") == 0;
         }
         line = next;
     }
+    int found = 0;
+    if (exec && application) {
+        platform_unescape_entry_string(exec);
+        const char* rest = "";
+        found = platform_exec_program(exec, out, size, &rest);
+        if (found) {
+            while (*rest == ' ' || *rest == '\t')
+                rest++;
+            *arguments = *rest != 0;
+        }
+    }
     free(text);
-    if (!found)
+    if (!found) {
         out[0] = 0;
+        *arguments = 0;
+    }
     return found;
 }

@@ -438,10 +438,12 @@ static int install_shortcut_in(int csidl, const char* game_path, const char* fol
         return 1;
     }
     if (platform_presence(link_path) != PlatformGone &&
-        !ours_shortcut_of_an_install(
-            link_path, folder, install_run.location,
-            ours_lists_place(&install_run.earlier, link_path, OursLineShortcut))) {
-        *result = ShortcutKept;
+        !ours_shortcut_of_an_install(link_path, folder, install_run.location)) {
+        char target[INSTALL_LOG_LINE_MAX + 1];
+        int arguments = 0;
+        *result = platform_read_shortcut(link_path, target, sizeof target, &arguments)
+                      ? ShortcutKept
+                      : ShortcutKeptOther;
         return 1;
     }
     if (install_make_shortcut(link_path, game_path, folder))

@@ -28,7 +28,9 @@ enum InstallShortcut {
     ShortcutNotAsked = 0, // the option was cleared
     ShortcutMade = 1,     // saved (a shortcut of an earlier install of ours replaced)
     ShortcutKept = 2,     // another shortcut of that name was there and kept: none made
-    ShortcutFailed = 3    // the folder cannot be had or the shortcut not saved
+    ShortcutFailed = 3,   // the folder cannot be had or the shortcut not saved
+    ShortcutKeptOther = 4 // something that is no shortcut was at its name and kept:
+                          // none made
 };
 
 // Whether the uninstall entry was written.

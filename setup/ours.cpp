@@ -501,27 +501,14 @@ int ours_shortcut_starts(const char* link_path, const char* folder)
            platform_same_file(started, folder);
 }
 
-int ours_shortcut_cut_short(const char* link_path)
-{
-    char target[INSTALL_LOG_LINE_MAX + 1];
-    int arguments = 0;
-    return platform_presence(link_path) == PlatformPresent && !platform_is_link(link_path) &&
-           !platform_is_folder(link_path) &&
-           !platform_read_shortcut(link_path, target, sizeof target, &arguments);
-}
-
 // The log of another folder, judged while a shortcut is.
 static OursLog ours_other_log;
 
-int ours_shortcut_of_an_install(const char* link_path, const char* folder, const char* location,
-                                int listed)
+int ours_shortcut_of_an_install(const char* link_path, const char* folder, const char* location)
 {
     char started[INSTALL_LOG_LINE_MAX + 1];
-    if (!ours_shortcut_folder(link_path, started, sizeof started)) {
-        // Where our log says a shortcut of ours was written, a file there
-        // that is no shortcut at all is what an interrupted write left.
-        return listed && ours_shortcut_cut_short(link_path);
-    }
+    if (!ours_shortcut_folder(link_path, started, sizeof started))
+        return 0;
     if (platform_same_file(started, folder) ||
         (location && location[0] && platform_same_file(started, location)))
         return 1;

@@ -127,15 +127,11 @@ int ours_registered_location(char* location, int size);
 // else or hands it arguments is not.
 int ours_shortcut_starts(const char* link_path, const char* folder);
 
-// 1 when at link_path is a file (not a link, not a folder) that is no
-// shortcut that can be read: what a write cut short leaves.
-int ours_shortcut_cut_short(const char* link_path);
-
 // 1 when the shortcut at link_path is one an install of ours wrote: one that
-// starts the game program of folder, of the registered install folder
-// location (may be empty), or of a folder whose own log of ours lists that
-// game program, with no arguments; or, where listed (the log of folder names
-// this place), a file there that is no shortcut that can be read (a write
-// of ours cut short by an earlier version).
-int ours_shortcut_of_an_install(const char* link_path, const char* folder, const char* location,
-                                int listed);
+// starts, with no arguments, the game program of folder, of the registered
+// install folder location (may be empty), or of a folder whose own log of
+// ours lists that game program. Anything else at a shortcut's name (a file
+// that is no shortcut, one that cannot be read, a shortcut to anything
+// else) is the player's, whatever a log says: a write of ours is cut short
+// only at a temporary name, never at the shortcut's own.
+int ours_shortcut_of_an_install(const char* link_path, const char* folder, const char* location);

@@ -286,6 +286,9 @@ static void page_done()
             snprintf(line, sizeof line,
                      "No %s shortcut made: your own %s shortcut there was kept.",
                      shortcut.name, SETUP_TITLE);
+        else if (shortcut.result == ShortcutKeptOther)
+            snprintf(line, sizeof line, "No %s shortcut made: your own %s there was kept.",
+                     shortcut.name, SETUP_SHORTCUT_FILE);
         else if (shortcut.result == ShortcutFailed)
             snprintf(line, sizeof line, "The %s shortcut could not be made.", shortcut.name);
         else

@@ -89,28 +89,22 @@ static int uninstall_delete(const char* path)
 }
 
 // Deletes the shortcuts at today's two places (and at the logged ones, when
-// log is given) that start the game program of folder, and at a place the
-// log lists what an interrupted write of ours left there; 1 when none of
-// them is left.
+// log is given) that start the game program of folder; 1 when none of them
+// is left. Whatever else is at a shortcut's name is the player's.
 static int uninstall_shortcuts(const char* folder, const OursLog* log)
 {
     int gone = 1;
     char today[INSTALL_LOG_LINE_MAX + 1];
     const int csidls[] = {PLATFORM_FOLDER_DESKTOP, PLATFORM_FOLDER_PROGRAMS};
     for (int csidl : csidls) {
-        if (!setup_shortcut_path(csidl, today, sizeof today))
-            continue;
-        int listed = log && ours_lists_place(log, today, OursLineShortcut);
-        if ((ours_shortcut_starts(today, folder) || (listed && ours_shortcut_cut_short(today))) &&
+        if (setup_shortcut_path(csidl, today, sizeof today) && ours_shortcut_starts(today, folder) &&
             !uninstall_delete(today))
             gone = 0;
     }
     for (int i = 0; log && i < log->place_count; i++) {
         int kind, ours;
         const char* place = ours_place(log, i, &kind, &ours);
-        if (kind == OursLineShortcut &&
-            (ours_shortcut_starts(place, folder) || ours_shortcut_cut_short(place)) &&
-            !uninstall_delete(place))
+        if (kind == OursLineShortcut && ours_shortcut_starts(place, folder) && !uninstall_delete(place))
             gone = 0;
     }
     return gone;

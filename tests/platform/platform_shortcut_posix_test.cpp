@@ -49,24 +49,31 @@ TEST_F(PlatformPosixShortcuts, DesktopEntryQuotesAndEscapes)
 TEST_F(PlatformPosixShortcuts, HandWrittenEntriesGiveTheirProgram)
 {
     // The player's own entries, as desktops and editors write them: the
-    // program is the Exec key's first argument in the [Desktop Entry] group.
+    // program is the Exec key's first argument in the [Desktop Entry] group
+    // of an application (an entry of another type starts no program).
     struct Case {
         const char* text;
         const char* program; // null: no program can be read
         int arguments;       // what follows the program
     };
     const Case cases[] = {
-        {"[Desktop Entry]\nName=Q\nExec=/usr/bin/fceux %f\n", "/usr/bin/fceux", 1},
-        {"[Desktop Entry]\r\nExec = \"/home/p/My Games/QLBK\" --full\r\n", "/home/p/My Games/QLBK", 1},
-        {"[Desktop Entry]\nExec=\"/home/p/QLBK\"\t \n", "/home/p/QLBK", 0},
-        {"[Desktop Entry]\nExec=/home/p/QLBK\n", "/home/p/QLBK", 0},
-        {"# comment\n[Desktop Entry]\nExec=\"/a/100%%\\\\sure\"\n", "/a/100%\\sure", 0},
-        {"[Desktop Entry]\nExec=\\s/lead\n", "/lead", 0},
-        {"[Desktop Action play]\nExec=/x/other\n[Desktop Entry]\nExec=/x/QLBK\n", "/x/QLBK", 0},
-        {"[Desktop Entry]\nExecutable=/x/not-the-key\n", nullptr, 0},
-        {"[Other]\nExec=/x/QLBK\n", nullptr, 0},
-        {"[Desktop Entry]\nExec=\"/x/unended\n", nullptr, 0},
-        {"[Desktop Entry]\nExec=\n", nullptr, 0},
+        {"[Desktop Entry]\nType=Application\nName=Q\nExec=/usr/bin/fceux %f\n", "/usr/bin/fceux", 1},
+        {"[Desktop Entry]\r\nType=Application\r\nExec = \"/home/p/My Games/QLBK\" --full\r\n",
+         "/home/p/My Games/QLBK", 1},
+        {"[Desktop Entry]\nType=Application\nExec=\"/home/p/QLBK\"\t \n", "/home/p/QLBK", 0},
+        {"[Desktop Entry]\nExec=/home/p/QLBK\nType = Application\n", "/home/p/QLBK", 0},
+        {"\xEF\xBB\xBF[Desktop Entry]\r\nType=Application\r\nExec=\"/home/p/QLBK\"\r\n", "/home/p/QLBK", 0},
+        {"# comment\n[Desktop Entry]\nType=Application\nExec=\"/a/100%%\\\\sure\"\n", "/a/100%\\sure", 0},
+        {"[Desktop Entry]\nType=Application\nExec=\\s/lead\n", "/lead", 0},
+        {"[Desktop Action play]\nExec=/x/other\n[Desktop Entry]\nType=Application\nExec=/x/QLBK\n",
+         "/x/QLBK", 0},
+        {"[Desktop Entry]\nType=Application\nExecutable=/x/not-the-key\n", nullptr, 0},
+        {"[Other]\nType=Application\nExec=/x/QLBK\n", nullptr, 0},
+        {"[Desktop Entry]\nType=Application\nExec=\"/x/unended\n", nullptr, 0},
+        {"[Desktop Entry]\nType=Application\nExec=\n", nullptr, 0},
+        {"[Desktop Entry]\nExec=/home/p/QLBK\n", nullptr, 0},
+        {"[Desktop Entry]\nType=Link\nURL=https://example.org/\nExec=/home/p/QLBK\n", nullptr, 0},
+        {"[Desktop Entry]\nType=Directory\nExec=/home/p/QLBK\n", nullptr, 0},
         {"", nullptr, 0},
     };
     int index = 0;

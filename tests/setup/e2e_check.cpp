@@ -52,6 +52,14 @@
 //                                   the file READY once it is open and keeps
 //                                   FILE open until READY is deleted, for
 //                                   SECONDS at the most
+//   e2e_check theirkinds            prints the kinds of file a player of this
+//                                   system may keep at a shortcut's name that
+//                                   start no game program of ours, one a line
+//   e2e_check theirs KIND LINK      makes the player's file of KIND at LINK
+//   e2e_check resaveshortcut LINK   saves the install's shortcut at LINK again
+//                                   as the player's tools may (POSIX: after a
+//                                   byte order mark, with CR LF); fails where
+//                                   there is no such form
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -637,7 +645,17 @@ int main(int argc, char** argv)
         return resave(argv[2], argv[3]);
     if (argc >= 5 && strcmp(argv[1], "hold") == 0)
         return hold_file(argv[2], atoi(argv[3]), argv[4]);
+    if (argc >= 2 && strcmp(argv[1], "theirkinds") == 0) {
+        for (const PlayerShortcutFile& kind : test_player_shortcut_files())
+            printf("%s\n", kind.what);
+        return 0;
+    }
+    if (argc >= 4 && strcmp(argv[1], "theirs") == 0)
+        return test_make_player_shortcut_file(argv[2], argv[3]) ? 0 : fail("cannot make", argv[3]);
+    if (argc >= 3 && strcmp(argv[1], "resaveshortcut") == 0)
+        return test_resave_shortcut(argv[2]) ? 0 : fail("cannot save again", argv[2]);
     fprintf(stderr, "usage: e2e_check makerom|widen|installdir|folders|shot|installed|removed|"
-                    "gone|copy|state|readonly|clean|shortcut|target|badge|resave|hold ...\n");
+                    "gone|copy|state|readonly|clean|shortcut|target|badge|resave|hold|theirkinds|"
+                    "theirs|resaveshortcut ...\n");
     return 2;
 }

@@ -623,16 +623,15 @@ TEST(OursShortcuts, AShortcutIsOursOnlyWhenItStartsOurGameProgram)
         const char* arguments; // null: the install's own kind, with none
         int starts;            // ours_shortcut_starts for folder
         int of_an_install;     // ours_shortcut_of_an_install for folder, registered gone
-        int listed;            // the same where the log lists the place
     };
     const Case cases[] = {
-        {"this install's game program", game, nullptr, 1, 1, 1},
-        {"the game program in another install of ours", test_join(other, SETUP_GAME_FILE), nullptr, 0, 1, 1},
-        {"the registered install, whose folder is gone", test_join(gone, SETUP_GAME_FILE), nullptr, 0, 1, 1},
-        {"the player's emulator", test_join(emulator, "emulator" PLATFORM_EXE), nullptr, 0, 0, 0},
-        {"another program in this folder", test_join(folder, "other" PLATFORM_EXE), nullptr, 0, 0, 0},
-        {"this game program with the player's arguments", game, "--fullscreen", 0, 0, 0},
-        {"a file that is no shortcut: what a cut write leaves", "", nullptr, 0, 0, 1},
+        {"this install's game program", game, nullptr, 1, 1},
+        {"the game program in another install of ours", test_join(other, SETUP_GAME_FILE), nullptr, 0, 1},
+        {"the registered install, whose folder is gone", test_join(gone, SETUP_GAME_FILE), nullptr, 0, 1},
+        {"the player's emulator", test_join(emulator, "emulator" PLATFORM_EXE), nullptr, 0, 0},
+        {"another program in this folder", test_join(folder, "other" PLATFORM_EXE), nullptr, 0, 0},
+        {"this game program with the player's arguments", game, "--fullscreen", 0, 0},
+        {"a file that is no shortcut", "", nullptr, 0, 0},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -646,14 +645,11 @@ TEST(OursShortcuts, AShortcutIsOursOnlyWhenItStartsOurGameProgram)
             ASSERT_EQ(platform_make_shortcut(link.c_str(), c.target.c_str(), folder.c_str(), "Q"), 1);
         }
         EXPECT_EQ(ours_shortcut_starts(link.c_str(), folder.c_str()), c.starts);
-        EXPECT_EQ(ours_shortcut_of_an_install(link.c_str(), folder.c_str(), gone.c_str(), 0),
+        EXPECT_EQ(ours_shortcut_of_an_install(link.c_str(), folder.c_str(), gone.c_str()),
                   c.of_an_install);
-        EXPECT_EQ(ours_shortcut_of_an_install(link.c_str(), folder.c_str(), gone.c_str(), 1),
-                  c.listed);
-        EXPECT_EQ(ours_shortcut_cut_short(link.c_str()), c.target.empty() ? 1 : 0);
     }
-    EXPECT_EQ(ours_shortcut_cut_short(links.c_str()), 0) << "a folder";
-    EXPECT_EQ(ours_shortcut_cut_short(test_join(links, "missing" PLATFORM_LINK).c_str()), 0);
+    EXPECT_EQ(ours_shortcut_of_an_install(links.c_str(), folder.c_str(), gone.c_str()), 0)
+        << "a folder";
     // A shortcut to a folder that is gone is judged by its path.
     const std::string to_gone = test_join(links, "gone" PLATFORM_LINK);
     ASSERT_EQ(platform_make_shortcut(to_gone.c_str(), test_join(gone, SETUP_GAME_FILE).c_str(),

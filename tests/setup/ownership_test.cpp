@@ -95,38 +95,80 @@ TEST_F(Ownership, AShortcutWithArgumentsOfThePlayersIsTheirs)
     }
 }
 
-TEST_F(Ownership, AShortcutWriteCutShortWhereTheLogSaysIsOurs)
+// At a shortcut's name the install's log lists, whatever is no shortcut
+// starting the game program is the player's: a reinstall keeps it and says
+// so, and the removal leaves it. Beside them, the install's own shortcut,
+// also as the player's tools save it again, is replaced and removed.
+TEST_F(Ownership, WhatThePlayerPutsAtAShortcutsNameIsTheirs)
 {
-    // What a write in place left when it was cut off: nothing readable at
-    // a place the log lists.
-    const std::string cut[] = {"", std::string("\x4C\0\0\0", 4) + std::string(72, 'x')};
-    for (const std::string& bytes : cut) {
-        SCOPED_TRACE(bytes.size());
+    for (const PlayerShortcutFile& kind : test_player_shortcut_files()) {
+        SCOPED_TRACE(kind.what);
         run_install(folder);
         ASSERT_EQ(install_job.status.load(), InstallDone);
-        ASSERT_TRUE(test_write_file(desktop_link, bytes));
+        ASSERT_TRUE(platform_delete_file(desktop_link.c_str()));
+        ASSERT_TRUE(kind.make(desktop_link));
+        const std::string theirs = test_read_file(desktop_link);
         run_install(folder);
         ASSERT_EQ(install_job.status.load(), InstallDone);
-        EXPECT_EQ(install_job.desktop_result, ShortcutMade) << "kept, and called the player's";
-        EXPECT_EQ(ours_shortcut_starts(desktop_link.c_str(), folder.c_str()), 1);
-        ASSERT_TRUE(test_write_file(desktop_link, bytes));
+        EXPECT_EQ(install_job.desktop_result, kind.shortcut ? ShortcutKept : ShortcutKeptOther);
+        EXPECT_EQ(install_job.menu_result, ShortcutMade);
+        EXPECT_EQ(test_read_file(desktop_link), theirs) << "written over";
         uninstall_run(folder.c_str(), 0);
         EXPECT_EQ(uninstall_outcome, UninstallRemoved);
-        EXPECT_FALSE(test_file_exists(desktop_link)) << "left for good";
+        EXPECT_EQ(test_read_file(desktop_link), theirs) << "deleted";
+        EXPECT_FALSE(test_file_exists(menu_link));
+        platform_delete_file(desktop_link.c_str());
     }
-    // The same file where no log of ours says a shortcut was is the
-    // player's: an install without the menu's shortcut keeps it.
-    start_menu_shortcut = 0;
+    for (int resaved = 0; resaved < 2; resaved++) {
+        SCOPED_TRACE(resaved ? "the install's own, saved again by the player's tools" : "the install's own");
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone);
+        if (resaved && !test_resave_shortcut(desktop_link)) {
+            platform_delete_file(desktop_link.c_str());
+            continue; // no such form here
+        }
+        EXPECT_EQ(ours_shortcut_starts(desktop_link.c_str(), folder.c_str()), 1);
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone);
+        EXPECT_EQ(install_job.desktop_result, ShortcutMade);
+        if (resaved) {
+            ASSERT_TRUE(test_resave_shortcut(desktop_link));
+        }
+        uninstall_run(folder.c_str(), 0);
+        EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+        EXPECT_FALSE(test_file_exists(desktop_link)) << "left";
+    }
+}
+
+// A log may name any file as a shortcut's place: only a file under the
+// shortcut's own name (or its temporary names) in a log of ours counts,
+// and only a shortcut that starts the game program there is deleted.
+TEST_F(Ownership, OnlyTheShortcutsOwnNameCountsAsAShortcutsPlace)
+{
     run_install(folder);
     ASSERT_EQ(install_job.status.load(), InstallDone);
-    ASSERT_TRUE(test_write_file(menu_link, ""));
-    start_menu_shortcut = 1;
-    run_install(folder);
-    ASSERT_EQ(install_job.status.load(), InstallDone);
-    EXPECT_EQ(install_job.menu_result, ShortcutKept);
+    const std::string game = test_join(folder, SETUP_GAME_FILE);
+    const std::string others = test_join(root, "others");
+    ASSERT_TRUE(platform_make_folder(others.c_str()));
+    // Shortcuts to this install's game program and plain files, under
+    // names that are not the shortcut's, each logged as a place.
+    std::vector<std::string> named;
+    for (const char* name : {"Quillbrook" PLATFORM_LINK ".bak", "notes.txt", "Quillbrook.txt",
+                             "Game" PLATFORM_LINK, "Quillbrook" PLATFORM_LINK ".old"}) {
+        const std::string path = test_join(others, name);
+        ASSERT_EQ(platform_make_shortcut(path.c_str(), game.c_str(), folder.c_str(), "Q"), 1);
+        named.push_back(path);
+    }
+    const std::string log_path = test_join(folder, SETUP_LOG_FILE);
+    std::string log = test_read_file(log_path);
+    for (const std::string& path : named)
+        log += path + INSTALL_LOG_LINE_END + "done " + path + INSTALL_LOG_LINE_END;
+    ASSERT_TRUE(test_write_file(log_path, log));
     uninstall_run(folder.c_str(), 0);
     EXPECT_EQ(uninstall_outcome, UninstallRemoved);
-    EXPECT_TRUE(test_file_exists(menu_link));
+    for (const std::string& path : named)
+        EXPECT_TRUE(test_file_exists(path)) << path;
+    EXPECT_FALSE(test_file_exists(desktop_link)) << "the install's own went";
 }
 
 TEST_F(Ownership, TheUninstallerGoesOnlyWhenTheLogListsIt)

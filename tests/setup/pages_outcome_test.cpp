@@ -112,7 +112,12 @@ TEST_F(PageTest, DonePageNamesTheShortcutsThatWereNotMade)
     const std::string kept_desktop = "No desktop shortcut made: your own Quillbrook shortcut there was kept.";
     const std::string kept_menu =
         std::string("No ") + MENU_NAME + " shortcut made: your own Quillbrook shortcut there was kept.";
+    const std::string other_desktop = "No desktop shortcut made: your own " SETUP_SHORTCUT_FILE " there was kept.";
+    const std::string other_menu =
+        std::string("No ") + MENU_NAME + " shortcut made: your own " SETUP_SHORTCUT_FILE " there was kept.";
     const Case cases[] = {
+        {ShortcutKeptOther, ShortcutKeptOther, {other_desktop, other_menu}},
+        {ShortcutKeptOther, ShortcutKept, {other_desktop, kept_menu}},
         {ShortcutMade, ShortcutMade, {}},
         {ShortcutNotAsked, ShortcutNotAsked, {}},
         {ShortcutKept, ShortcutMade, {kept_desktop}},

@@ -27,6 +27,17 @@
 #               Desktop shell folder redirected OneDrive-style under wine):
 #               the removal deletes the shortcut where the log says it was.
 #               Under wine the shell folders are put back afterwards
+#   theirlinks  whatever the player puts at the desktop shortcut's name after
+#               an install that logged it, and that starts no game program
+#               of ours (e2e_check theirkinds: on Linux a link entry to a
+#               web page, notes, an empty file, another program's entry over
+#               64 KB, one without Exec, one after a byte order mark; under
+#               wine an internet shortcut's text, an empty file, a shell link
+#               to a virtual folder): the reinstall ends on the done page
+#               and keeps it byte for byte, the removal keeps it too. Beside
+#               them, the install's own shortcut saved again by the player's
+#               tools (POSIX: a byte order mark, CR LF) is replaced by the
+#               reinstall and deleted by the removal
 
 function(safety_case_readonly)
   default_install_folder()
@@ -208,5 +219,44 @@ function(safety_case_shortcuts)
   if(emulator)
     string(REGEX REPLACE "/Desktop$" "" onedrive "${moved}")
     file(REMOVE_RECURSE "${onedrive}")
+  endif()
+endfunction()
+
+function(safety_case_theirlinks)
+  shortcut_case()
+  check(theirkinds)
+  string(REPLACE "\n" ";" kinds "${out}")
+  string(REPLACE "\r" "" kinds "${kinds}")
+  foreach(kind IN LISTS kinds)
+    message(STATUS "---- ${kind}")
+    install("${image}" 1)
+    file(REMOVE "${desktop_file}")
+    check(theirs "${kind}" "${desktop_link}")
+    file(SHA256 "${desktop_file}" theirs)
+    run_ok(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${image} SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000
+               SETUP_SHOT=${work}/shots)
+    expect_last_page(4 tick)
+    expect_target("${programs_link}" "${game_sys}")
+    foreach(step reinstall removal)
+      if(step STREQUAL "removal")
+        remove_on_page(tick)
+        expect_state("entry -;desktop yes;programs no")
+      endif()
+      file(SHA256 "${desktop_file}" now)
+      if(NOT now STREQUAL theirs)
+        message(FATAL_ERROR "the ${step} changed or deleted the player's ${kind}")
+      endif()
+    endforeach()
+    file(REMOVE "${desktop_file}")
+  endforeach()
+
+  # The install's own shortcut, as the player's tools save it again.
+  install("${image}" 1)
+  check_passes(resaveshortcut "${desktop_link}")
+  if(ok)
+    install("${image}" 1)
+    check(resaveshortcut "${desktop_link}")
+    remove_on_page(tick)
+    check(removed)
   endif()
 endfunction()

@@ -13,7 +13,8 @@
 #                               foreign, playerfiles, ownlog, gonefolder,
 #                               formernames, setupcopy
 #   safety_cases_changed.cmake  an install changed after it was made:
-#                               readonly, links, logtext, shortcuts
+#                               readonly, links, logtext, shortcuts,
+#                               theirlinks
 #   safety_cases_system.cmake   the system's own paths and files: xdgpaths,
 #                               longxdg, longpath, fifo
 cmake_minimum_required(VERSION 3.20)
