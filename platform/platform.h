@@ -114,6 +114,18 @@ enum {
 // $XDG_DATA_HOME/applications; the two data folders are made when missing.
 int platform_known_folder(int csidl, char* out, int size);
 
+// What the player calls the system's places, for the pages' sentences:
+// Windows its Start menu and Settings; POSIX the desktop's applications
+// menu, and this setup's own first page, which lists the installs that the
+// entry store holds.
+struct PlatformPlaceNames {
+    const char* menu;          // the programs menu inside a sentence
+    const char* menu_label;    // the same at the start of a label
+    const char* entries;       // where the uninstall entry shows
+    const char* removed_from;  // how an install is removed there, after "Remove it any time"
+};
+extern const PlatformPlaceNames platform_place_names;
+
 // The running program's own file, as a full path; 0 (out empty) on failure
 // or when it does not fit. Windows asks with a growing buffer, up to the
 // 32,768 UTF-16 units of the longest path, so a program in a folder past

@@ -163,3 +163,10 @@ void platform_error_text(int error, char* out, int size)
         return;
     snprintf(out, (size_t)size, "%s", strerror(error));
 }
+
+const PlatformPlaceNames platform_place_names = {
+    "applications menu",
+    "Applications menu",
+    "this setup's list",
+    "with Uninstall on this setup's first page",
+};

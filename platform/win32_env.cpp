@@ -106,3 +106,10 @@ void platform_error_text(int error, char* out, int size)
                           out[length - 1] == ' ' || out[length - 1] == '.'))
         out[--length] = 0;
 }
+
+const PlatformPlaceNames platform_place_names = {
+    "Start menu",
+    "Start menu",
+    "Windows Settings",
+    "from Windows Settings > Apps",
+};

@@ -30,27 +30,6 @@ enum : uint32_t {
     TEXT_STATUS = 0xB8AEA6,
 };
 
-// Where the player finds what the setup made: Windows names its Settings
-// and Start menu; elsewhere the entry is this setup's own list of installs
-// (its first page) and the menu the desktop's applications menu.
-#ifdef _WIN32
-#define PAGE_MENU "Start menu"
-#define PAGE_MENU_OPTION "Start menu shortcut"
-#define PAGE_REMOVE_HINT "Remove it any time from Windows Settings > Apps."
-#define PAGE_NO_ENTRY                                                                      \
-    "No entry in Windows Settings could be written. " SETUP_UNINSTALLER_FILE                \
-    " in the folder removes it."
-#define PAGE_ENTRY_GONE "Its shortcuts and its entry in Windows Settings are gone. You may delete the folder."
-#else
-#define PAGE_MENU "applications menu"
-#define PAGE_MENU_OPTION "Applications menu shortcut"
-#define PAGE_REMOVE_HINT "Remove it any time with Uninstall on this setup's first page."
-#define PAGE_NO_ENTRY                                                                      \
-    "No entry in this setup's list could be written. " SETUP_UNINSTALLER_FILE               \
-    " in the folder removes it."
-#define PAGE_ENTRY_GONE "Its shortcuts and its entry in this setup's list are gone. You may delete the folder."
-#endif
-
 static void page_text(int x, int y, const char* text, uint32_t colour)
 {
     draw_text(&setup_canvas, &font_small, x, y, text, colour, 255);
@@ -227,8 +206,9 @@ static void page_location()
     page_fitted_text(80, 313, install_job.folder, 708, TEXT_PATH);
     ui_draw_button(814, 302, 142, "Change...", ActionChangeFolder, 0);
     ui_draw_checkbox(368, "Desktop shortcut", desktop_shortcut, ActionToggleDesktopShortcut);
-    ui_draw_checkbox(402, PAGE_MENU_OPTION, start_menu_shortcut,
-                     ActionToggleStartMenuShortcut);
+    char menu_option[100];
+    snprintf(menu_option, sizeof menu_option, "%s shortcut", platform_place_names.menu_label);
+    ui_draw_checkbox(402, menu_option, start_menu_shortcut, ActionToggleStartMenuShortcut);
     page_text(68, 442, "Needs about 8 MB.", TEXT_DIM);
     ui_draw_button(68, 468, 150, "Back", ActionBack, 0);
     ui_draw_button(786, 468, 170, "Install", ActionStartInstall, 1);
@@ -270,16 +250,20 @@ static void page_done()
     page_fitted_text(68, 336, install_job.folder, 884, TEXT_LIGHT);
     page_text(68, 372, "Press F12 in the game for display, sound and control settings.", TEXT_DIM);
     // Where it is removed from, unless its entry could not be written.
-    if (install_job.entry_result == EntryFailed)
-        page_fitted_text(68, 396, PAGE_NO_ENTRY, 884, TEXT_LIGHT);
-    else
-        page_text(68, 396, PAGE_REMOVE_HINT, TEXT_DIM);
+    if (install_job.entry_result == EntryFailed) {
+        snprintf(line, sizeof line, "No entry in %s could be written. %s in the folder removes it.",
+                 platform_place_names.entries, SETUP_UNINSTALLER_FILE);
+        page_fitted_text(68, 396, line, 884, TEXT_LIGHT);
+    } else {
+        snprintf(line, sizeof line, "Remove it any time %s.", platform_place_names.removed_from);
+        page_text(68, 396, line, TEXT_DIM);
+    }
     // The shortcuts asked for and not made, each with why.
     const struct {
         int32_t result;
         const char* name;
     } shortcuts[] = {{install_job.desktop_result, "desktop"},
-                     {install_job.menu_result, PAGE_MENU}};
+                     {install_job.menu_result, platform_place_names.menu}};
     int y = 420;
     for (const auto& shortcut : shortcuts) {
         if (shortcut.result == ShortcutKept)
@@ -352,7 +336,10 @@ static void page_removed()
         page_text(68, 294, "Quillbrook's list of its files is missing, so its files in this folder were left:",
                   TEXT_LIGHT);
         page_fitted_text(68, 320, uninstall_outcome_folder, 884, TEXT_PATH);
-        page_text(68, 346, PAGE_ENTRY_GONE, TEXT_LIGHT);
+        char line[400];
+        snprintf(line, sizeof line, "Its shortcuts and its entry in %s are gone. You may delete the folder.",
+                 platform_place_names.entries);
+        page_text(68, 346, line, TEXT_LIGHT);
     } else {
         ui_draw_badge(246, 1);
         page_heading(140, 230, "Removed");
