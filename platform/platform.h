@@ -350,6 +350,27 @@ void platform_setup_lock_release();
 // its closing period and line end.
 void platform_error_text(int error, char* out, int size);
 
+// ---- why a change failed ----
+
+// The error code of the last failed call of this thread (POSIX errno,
+// Windows GetLastError, which the C runtime's writes set too), 0 when none
+// since platform_clear_error. Read it at once after the failure: later calls
+// may change it.
+int platform_last_error();
+void platform_clear_error();
+
+// What kind of failure an error code is, as the player is told it.
+enum PlatformErrorKind {
+    PlatformErrorOther = 0,       // no code, or one the player has no words for
+    PlatformErrorInUse = 1,       // another program holds the file (Windows'
+                                  // sharing violation, a running program's file)
+    PlatformErrorNoSpace = 2,     // the disk (or the user's quota) is full
+    PlatformErrorReadOnly = 3,    // the disk or the file system is read-only
+    PlatformErrorDenied = 4,      // access denied: rights, a protected or immutable file
+    PlatformErrorUnsupported = 5  // the file system cannot do what was asked
+};
+int platform_error_kind(int error);
+
 // ---- a seam for tests ----
 
 // Called, when set, before every change that the platform layer makes to

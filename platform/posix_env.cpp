@@ -8,6 +8,7 @@
 // $XDG_DESKTOP_DIR, else from xdg-user-dirs' user-dirs.dirs, else ~/Desktop.
 #include "posix_shared.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -170,3 +171,38 @@ const PlatformPlaceNames platform_place_names = {
     "this setup's list",
     "with Uninstall on this setup's first page",
 };
+
+int platform_last_error()
+{
+    return errno;
+}
+
+void platform_clear_error()
+{
+    errno = 0;
+}
+
+int platform_error_kind(int error)
+{
+    switch (error) {
+    case ETXTBSY:
+    case EBUSY:
+        return PlatformErrorInUse;
+    case ENOSPC:
+    case EDQUOT:
+        return PlatformErrorNoSpace;
+    case EROFS:
+        return PlatformErrorReadOnly;
+    case EACCES:
+    case EPERM:
+        return PlatformErrorDenied;
+    case ENOSYS:
+    case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
+#endif
+        return PlatformErrorUnsupported;
+    default:
+        return PlatformErrorOther;
+    }
+}

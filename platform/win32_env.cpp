@@ -113,3 +113,35 @@ const PlatformPlaceNames platform_place_names = {
     "Windows Settings",
     "from Windows Settings > Apps",
 };
+
+int platform_last_error()
+{
+    return (int)GetLastError();
+}
+
+void platform_clear_error()
+{
+    SetLastError(0);
+}
+
+int platform_error_kind(int error)
+{
+    switch ((DWORD)error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+        return PlatformErrorInUse;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return PlatformErrorNoSpace;
+    case ERROR_WRITE_PROTECT:
+        return PlatformErrorReadOnly;
+    case ERROR_ACCESS_DENIED:
+        return PlatformErrorDenied;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+        return PlatformErrorUnsupported;
+    default:
+        return PlatformErrorOther;
+    }
+}

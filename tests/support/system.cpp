@@ -12,7 +12,10 @@
 #include <windows.h>
 #else
 #include <linux/capability.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -265,5 +268,30 @@ PermissionsApply::~PermissionsApply()
 {
     if (dropped)
         test_set_override_caps(true);
+}
+#endif
+
+#ifdef _WIN32
+bool test_small_disk(const std::string&, int, bool)
+{
+    return false;
+}
+#else
+bool test_small_disk(const std::string& path, int kib, bool read_only)
+{
+    // The process's own view of the mounts, once, that no mount of it
+    // reaches the rest of the machine.
+    static int own_namespace = -1;
+    if (own_namespace < 0)
+        own_namespace = geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+                        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (!own_namespace)
+        return false;
+    mkdir(path.c_str(), 0755);
+    const std::string size = "size=" + std::to_string(kib) + "k";
+    if (mount("tmpfs", path.c_str(), "tmpfs", 0, size.c_str()) != 0)
+        return false;
+    return !read_only ||
+           mount("tmpfs", path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, size.c_str()) == 0;
 }
 #endif

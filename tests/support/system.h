@@ -77,3 +77,11 @@ struct PermissionsApply {
     bool active = false;
     bool dropped = false; // capabilities were taken out and go back
 };
+
+// A folder at path (made when missing) on a small file system of this
+// process's own: a tmpfs of kib KiB in a mount namespace of its own, made
+// read-only when read_only is set, so that a test can meet a full disk or a
+// read-only one. false where this process may not make one (Windows, not
+// root, no namespaces); such a test skips. The file system goes with the
+// process.
+bool test_small_disk(const std::string& path, int kib, bool read_only);
