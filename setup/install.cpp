@@ -386,6 +386,7 @@ static int install_fail(const char* text)
         fclose(install_job.log);
         install_job.log = nullptr;
     }
+    ours_log_release(&install_run.earlier);
     platform_setup_lock_release();
     install_job.status.store(InstallFailed);
     return 0;
@@ -652,6 +653,7 @@ int install_thread(void*)
         run->log_failed = 1;
         return install_fail_writing(SETUP_LOG_FILE, nullptr);
     }
+    ours_log_release(&run->earlier);
     platform_setup_lock_release();
     install_job.progress.store(1.0f);
     install_job.status.store(InstallDone);

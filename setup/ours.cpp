@@ -268,28 +268,112 @@ static int ours_classify(const char* line, const char* staging, int* index, int*
 
 // ---- the log ----
 
-// The place of path (of kind) among the log's places, made when new; -1
-// when the table is full.
+// The hash of a place: FNV-1a over its kind and its path.
+static uint32_t ours_place_hash(const char* path, int kind)
+{
+    uint32_t hash = 2166136261u;
+    hash = (hash ^ (uint8_t)kind) * 16777619u;
+    for (const char* p = path; *p; p++)
+        hash = (hash ^ (uint8_t)*p) * 16777619u;
+    return hash;
+}
+
+// Makes room for need elements of unit bytes at *memory, which holds *room:
+// doubled, or to need when that is more. 1 when there is room.
+static int ours_grow(void** memory, size_t* room, size_t need, size_t unit)
+{
+    if (need <= *room)
+        return 1;
+    size_t more = *room < 16 ? 16 : *room;
+    if (more > ((size_t)-1 / 2) / unit)
+        return 0;
+    more *= 2;
+    if (more < need)
+        more = need;
+    if (more > (size_t)-1 / unit)
+        return 0;
+    void* grown = realloc(*memory, more * unit);
+    if (!grown)
+        return 0;
+    *memory = grown;
+    *room = more;
+    return 1;
+}
+
+// The slot of index where the place of path (of kind, hashed) is, or the
+// free slot where it would go.
+static uint32_t ours_place_slot(const OursLog* log, const char* path, int kind, uint32_t hash)
+{
+    uint32_t mask = log->index_size - 1;
+    for (uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        int32_t i = log->index[slot] - 1;
+        if (i < 0)
+            return slot;
+        const OursPlace* place = &log->places[i];
+        if (place->hash == hash && place->kind == kind &&
+            strcmp(log->place_text + place->at, path) == 0)
+            return slot;
+    }
+}
+
+// Doubles the index (at least 64 slots) and puts every place in it again;
+// 1 when the memory could be had.
+static int ours_index_grow(OursLog* log)
+{
+    uint32_t size = log->index_size ? log->index_size * 2 : 64;
+    if (size == 0 || size > (uint32_t)-1 / 2)
+        return 0;
+    int32_t* index = (int32_t*)calloc(size, sizeof *index);
+    if (!index)
+        return 0;
+    free(log->index);
+    log->index = index;
+    log->index_size = size;
+    for (int32_t i = 0; i < log->place_count; i++) {
+        uint32_t slot = log->places[i].hash & (size - 1);
+        while (index[slot])
+            slot = (slot + 1) & (size - 1);
+        index[slot] = i + 1;
+    }
+    return 1;
+}
+
+// The place of path (of kind) among the log's places, -1 when it is not
+// there; made when new and make is 1, -2 when the memory for it cannot be
+// had.
 static int ours_place_find(OursLog* log, const char* path, int kind, int make)
 {
-    for (int i = 0; i < log->place_count; i++)
-        if (log->place_kind[i] == kind && strcmp(log->place_text + log->place_at[i], path) == 0)
-            return i;
+    uint32_t hash = ours_place_hash(path, kind);
+    if (log->index_size) {
+        uint32_t slot = ours_place_slot(log, path, kind, hash);
+        if (log->index[slot])
+            return log->index[slot] - 1;
+    }
     if (!make)
         return -1;
+    // The index is kept at most half full.
+    if ((uint32_t)log->place_count + 1 > log->index_size / 2 && !ours_index_grow(log))
+        return -2;
     size_t length = strlen(path) + 1;
-    if (log->place_count >= OURS_LOG_PLACES ||
-        (size_t)log->place_text_used + length > sizeof log->place_text)
-        return -1;
+    size_t room = (size_t)log->place_room;
+    if (log->place_count >= 0x3FFFFFFF ||
+        !ours_grow((void**)&log->places, &room, (size_t)log->place_count + 1, sizeof(OursPlace)) ||
+        !ours_grow((void**)&log->place_text, &log->place_text_room, log->place_text_used + length, 1))
+        return -2;
+    log->place_room = room > 0x3FFFFFFF ? 0x3FFFFFFF : (int32_t)room;
     int i = log->place_count++;
-    log->place_kind[i] = kind;
-    log->place_ours[i] = 0;
-    log->place_at[i] = log->place_text_used;
+    OursPlace* place = &log->places[i];
+    place->kind = kind;
+    place->ours = 0;
+    place->hash = hash;
+    place->at = log->place_text_used;
     memcpy(log->place_text + log->place_text_used, path, length);
-    log->place_text_used += (int32_t)length;
+    log->place_text_used += length;
+    log->index[ours_place_slot(log, path, kind, hash)] = i + 1;
     return i;
 }
 
+// Forgets what log said, keeping its memory for the next read.
 static void ours_log_clear(OursLog* log)
 {
     log->state = OursLogUnreadable;
@@ -299,10 +383,21 @@ static void ours_log_clear(OursLog* log)
     memset(log->temp_ours, 0, sizeof log->temp_ours);
     log->place_count = 0;
     log->place_text_used = 0;
+    if (log->index)
+        memset(log->index, 0, log->index_size * sizeof *log->index);
 }
 
-// Reads every line of f into log, judged for folder; 0 when the log names
-// more places than the table holds.
+void ours_log_release(OursLog* log)
+{
+    free(log->places);
+    free(log->place_text);
+    free(log->index);
+    memset(log, 0, sizeof *log);
+    log->state = OursLogMissing;
+}
+
+// Reads every line of f into log, judged for folder; 0 when the memory for
+// its places cannot be had.
 static int ours_judge_lines(FILE* f, const char* folder, OursLog* log, InstallLogReader* reader)
 {
     char staging[1300];
@@ -328,12 +423,12 @@ static int ours_judge_lines(FILE* f, const char* folder, OursLog* log, InstallLo
             if (at < 0)
                 fits = 0;
             else
-                log->place_ours[at] = 1;
+                log->places[at].ours = 1;
         } else if (kind == OursLineShortcutTemp || kind == OursLineEntryTemp) {
             int at = ours_place_find(log, path, kind, !done);
             if (at >= 0)
-                log->place_ours[at] = !done;
-            else if (!done)
+                log->places[at].ours = !done;
+            else if (at == -2)
                 fits = 0;
         }
     }
@@ -371,7 +466,7 @@ void ours_read_log_as(const char* log_folder, const char* folder, OursLog* log)
     log->encoding = reader.encoding;
     log->ends_line = reader.ends_line;
     if (reader.failed || !fits) {
-        ours_log_clear(log); // not read whole: nothing is known of it
+        ours_log_clear(log); // not judged whole: nothing is known of it
         return;
     }
     int files = 0;
@@ -408,19 +503,24 @@ int ours_lists_name(const OursLog* log, const char* name)
 
 const char* ours_place(const OursLog* log, int i, int* kind, int* ours)
 {
-    *kind = log->place_kind[i];
-    *ours = log->place_ours[i];
-    return log->place_text + log->place_at[i];
+    *kind = log->places[i].kind;
+    *ours = log->places[i].ours;
+    return log->place_text + log->places[i].at;
 }
 
 int ours_lists_place(const OursLog* log, const char* path, int kind)
 {
     if (log->state != OursLogOurs)
         return 0;
+    if (log->index_size) {
+        uint32_t slot = ours_place_slot(log, path, kind, ours_place_hash(path, kind));
+        if (log->index[slot] && log->places[log->index[slot] - 1].ours)
+            return 1;
+    }
     for (int i = 0; i < log->place_count; i++) {
-        const char* place = log->place_text + log->place_at[i];
-        if (log->place_kind[i] == kind && log->place_ours[i] &&
-            (strcmp(place, path) == 0 || platform_same_file(place, path)))
+        const OursPlace* place = &log->places[i];
+        if (place->kind == kind && place->ours &&
+            platform_same_file(log->place_text + place->at, path))
             return 1;
     }
     return 0;
@@ -513,5 +613,7 @@ int ours_shortcut_of_an_install(const char* link_path, const char* folder, const
         (location && location[0] && platform_same_file(started, location)))
         return 1;
     ours_read_log(started, &ours_other_log);
-    return ours_lists_name(&ours_other_log, SETUP_GAME_FILE);
+    int listed_there = ours_lists_name(&ours_other_log, SETUP_GAME_FILE);
+    ours_log_release(&ours_other_log);
+    return listed_there;
 }

@@ -68,18 +68,28 @@ enum OursLogState {
     OursLogOurs = 1,       // a log of ours: it lists a file of the layout here
     OursLogForeign = 2,    // a log that is not ours: nothing it lists is ours
     OursLogUnreadable = 3, // something is there that cannot be read now (or
-                           // names more places than can be judged at once)
+                           // the memory to judge it cannot be had)
     OursLogEmpty = 4       // an empty file: it lists nothing
 };
 
-// The shortcuts, their temporary names and the entry's staging files that
-// one log names, each once (a log of ours names a few).
-enum { OURS_LOG_PLACES = 256, OURS_LOG_PLACE_BYTES = 65536 };
+// One shortcut, temporary name of a shortcut or entry's staging file that a
+// log names.
+struct OursPlace {
+    int32_t kind;  // OursLineShortcut, ...ShortcutTemp or ...EntryTemp
+    int32_t ours;  // a temporary name: ours now; a shortcut: 1
+    uint32_t hash; // of kind and path, for finding it again
+    size_t at;     // where its path starts in place_text
+};
 
 // What a log of ours says. The log is read to its end, however long: each
 // file of the layout is kept once, however its lines spell it, and each
 // temporary name is ours only while the log's last word on it is that it
-// was made (not yet moved over its name or deleted: "done").
+// was made (not yet moved over its name or deleted: "done"). Its places
+// are kept each once, in the order first named, in memory that grows with
+// the log (malloc and realloc) and is found again by a hash of kind and
+// path, so that a log of any length is judged in time linear in it. An
+// OursLog starts zeroed (a static one, or = {}); each read reuses the
+// memory of the last, and ours_log_release lets it go.
 struct OursLog {
     int32_t state;     // OursLogState
     int32_t encoding;  // InstallLogEncoding, for appending
@@ -87,11 +97,14 @@ struct OursLog {
     int32_t listed[SETUP_LAYOUT_FILES];                      // the file here is listed
     int32_t temp_ours[SETUP_LAYOUT_FILES][SETUP_TEMP_NAMES]; // the temporary name is ours now
     int32_t place_count;
-    int32_t place_kind[OURS_LOG_PLACES];  // OursLineShortcut, ...ShortcutTemp or ...EntryTemp
-    int32_t place_ours[OURS_LOG_PLACES];  // a temporary name: ours now; a shortcut: 1
-    int32_t place_at[OURS_LOG_PLACES];    // where its line starts in place_text
-    int32_t place_text_used;
-    char place_text[OURS_LOG_PLACE_BYTES];
+    int32_t place_room;       // places the array holds
+    OursPlace* places;
+    size_t place_text_used;
+    size_t place_text_room;
+    char* place_text;         // the places' paths, each ended by a NUL
+    uint32_t index_size;      // slots of index: 0, or a power of two
+    int32_t* index;           // a place's number + 1 at the slot its hash
+                              // leads to (or a later one), 0 when free
 };
 
 // Reads and judges the install.log of folder into log. A link in its place,
@@ -101,6 +114,8 @@ void ours_read_log(const char* folder, OursLog* log);
 // The same for the log in log_folder, judged as the log of the install
 // folder folder (an install moved by hand: its log names its old place).
 void ours_read_log_as(const char* log_folder, const char* folder, OursLog* log);
+// Lets go the memory of log, which is then as a zeroed one (missing).
+void ours_log_release(OursLog* log);
 
 // 1 when log is a log of ours that lists the file name of its folder: a
 // layout name listed, or a temporary name that is ours now.

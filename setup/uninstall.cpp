@@ -232,7 +232,8 @@ static int uninstall_take(const char* dir, const char* own_path, int self, int r
     return UninstallRemoved;
 }
 
-int uninstall_remove(const char* folder, const char* own_path, int self)
+// The removal of uninstall_remove, which lets the log's memory go after it.
+static int uninstall_remove_folder(const char* folder, const char* own_path, int self)
 {
     char dir[1024];
     if (!folder || strlen(folder) >= sizeof dir || strlen(folder) + 32 >= 1300)
@@ -290,6 +291,13 @@ int uninstall_remove(const char* folder, const char* own_path, int self)
         return UninstallRemoved;
     }
     return UninstallNotFound;
+}
+
+int uninstall_remove(const char* folder, const char* own_path, int self)
+{
+    int outcome = uninstall_remove_folder(folder, own_path, self);
+    ours_log_release(&uninstall_log);
+    return outcome;
 }
 
 void uninstall_run(const char* folder, int self)

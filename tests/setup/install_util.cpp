@@ -282,6 +282,7 @@ std::vector<std::string> InstallFixture::temps_ours(const std::string& target)
         if (kind != OursLineShortcut && is_ours)
             ours.push_back(place);
     }
+    ours_log_release(&log);
     return ours;
 }
 

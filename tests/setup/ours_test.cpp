@@ -552,8 +552,8 @@ TEST(OursLogJudgement, EveryLineIsReadHoweverManySpellTheSameFile)
     for (const char* name : setup_layout_names)
         EXPECT_EQ(ours_lists_name(&log, name), 1) << name;
 
-    // Places are kept each once; a log that names more of them than can be
-    // judged at once is not taken for anything.
+    // Places are kept each once, in the order first named, however many a
+    // log names (a log naming more than 256 was once judged unreadable).
     lines.clear();
     lines.push_back(test_join(folder, SETUP_GAME_FILE));
     for (int i = 0; i < 3; i++)
@@ -561,12 +561,37 @@ TEST(OursLogJudgement, EveryLineIsReadHoweverManySpellTheSameFile)
     ASSERT_TRUE(test_write_file(test_join(folder, SETUP_LOG_FILE), test_text_lines(lines)));
     ours_read_log(folder.c_str(), &log);
     EXPECT_EQ(log.place_count, 1);
-    for (int i = 0; i <= OURS_LOG_PLACES; i++)
-        lines.push_back(test_join(test_join(scratch.path, "D" + std::to_string(i)), SETUP_SHORTCUT_FILE));
+    std::vector<std::string> places = {lines[1]};
+    for (int i = 0; i < 300; i++) {
+        const std::string dir = test_join(scratch.path, "D" + std::to_string(i));
+        places.push_back(test_join(dir, SETUP_SHORTCUT_FILE));
+        places.push_back(test_join(dir, SETUP_SHORTCUT_FILE ".new"));
+    }
+    for (int round = 0; round < 2; round++)
+        for (size_t i = 1; i < places.size(); i++)
+            lines.push_back(places[i]);
+    // The temporary names done with, every other one.
+    for (size_t i = 2; i < places.size(); i += 4)
+        lines.push_back(INSTALL_LOG_DONE + places[i]);
     ASSERT_TRUE(test_write_file(test_join(folder, SETUP_LOG_FILE), test_text_lines(lines)));
     ours_read_log(folder.c_str(), &log);
-    EXPECT_EQ(log.state, OursLogUnreadable);
-    EXPECT_EQ(ours_lists_name(&log, SETUP_GAME_FILE), 0);
+    EXPECT_EQ(log.state, OursLogOurs);
+    EXPECT_EQ(ours_lists_name(&log, SETUP_GAME_FILE), 1);
+    ASSERT_EQ(log.place_count, (int)places.size());
+    for (int i = 0; i < log.place_count; i++) {
+        int kind, ours;
+        EXPECT_EQ(ours_place(&log, i, &kind, &ours), places[(size_t)i]);
+        const bool temp = i > 0 && i % 2 == 0;
+        EXPECT_EQ(kind, temp ? OursLineShortcutTemp : OursLineShortcut) << i;
+        EXPECT_EQ(ours, temp ? (i % 4 == 0 ? 1 : 0) : 1) << i;
+        EXPECT_EQ(ours_lists_place(&log, places[(size_t)i].c_str(), kind), ours) << i;
+    }
+    EXPECT_EQ(ours_lists_place(&log, test_join(scratch.path, SETUP_SHORTCUT_FILE).c_str(),
+                               OursLineShortcut),
+              0);
+    ours_log_release(&log);
+    EXPECT_EQ(log.place_count, 0);
+    EXPECT_EQ(log.places, nullptr);
 }
 
 TEST(OursLogJudgement, AFileOfTheLayoutIsOursHoweverTheLineSpellsItsFolder)

@@ -15,7 +15,10 @@
 #               uninstaller removes everything; a folder of the player's in
 #               the install, its path added to the log: Remove on the setup's
 #               page takes all else and says "Removed", the folder stays, and
-#               a second Remove finds nothing to remove
+#               a second Remove finds nothing to remove; a log that names
+#               300 shortcut places besides the install's (none holding a
+#               shortcut): a reinstall ends on the done page, and Remove on
+#               the setup's page says "Removed"
 #   shortcuts   the player's own Quillbrook shortcut on the desktop, starting
 #               their emulator: the install keeps it byte for byte (making
 #               the other one) and ends on the done page, and the removal
@@ -107,6 +110,24 @@ function(safety_case_logtext)
     remove_with_uninstaller("${folder_sys}${sep}Uninstall${exe}" "${folder_sys}" 20 2)
     check(removed)
   endforeach()
+
+  # A log that names 300 shortcut places of no shortcut: it is read whole,
+  # by the install and by the removal.
+  if(emulator)
+    set(link_name "Quillbrook.lnk")
+  else()
+    set(link_name "Quillbrook.desktop")
+  endif()
+  set(places "")
+  foreach(i RANGE 1 300)
+    string(APPEND places "${folder_sys}${sep}links${i}${sep}${link_name}\n")
+  endforeach()
+  install("${image}" 1)
+  file(APPEND "${folder}/install.log" "${places}")
+  install("${image}" 1)
+  file(APPEND "${folder}/install.log" "${places}")
+  remove_on_page(tick)
+  check(removed)
 
   # A folder the player made in the install (their saves), named in the log.
   install("${image}" 1)
