@@ -25,21 +25,26 @@
 //
 // The log is complete at every moment: each path is appended to
 // install.log and flushed before the file it names is made (a log of ours
-// already there is appended to, in its own encoding, never rewritten).
-// Every file, every shortcut and the POSIX entry's file is written whole
-// under a temporary name beside it, logged first, then moved over its name,
-// and the temporary name is then logged as done: from there on whatever is
-// put at that name is not ours. So a link at a name is replaced, a failure
-// leaves what was there whole, and a run killed anywhere leaves only what
-// its log names as ours. Any write that fails, the log's included, fails
-// the install with a text that names the file. A failed install into a
-// folder that held no install of ours takes back what its own run made,
-// and only that: the files and shortcuts it put in place, the log it made
-// (one that was there, empty, is cut back to nothing), the entry where
-// there was none, and the folders it made when they are empty again. A
-// killed one leaves a log that names everything it wrote, so that the next
-// install or the removal finishes it. An entry that cannot be written does
-// not fail the install: the done page says so.
+// already there is appended to, in its own encoding). Every file, every
+// shortcut and the POSIX entry's file is written whole under a temporary
+// name beside it, logged first, then moved over its name, and the
+// temporary name is then logged as done: from there on whatever is put at
+// that name is not ours. So a link at a name is replaced, a failure leaves
+// what was there whole, and a run killed anywhere leaves only what its log
+// names as ours. Once a line could not be logged, no other line is added
+// to that log in the run (it would join a line cut short).
+//
+// The install is whole once the four files of the layout are written,
+// moved into place and logged. Before that, any write that fails, the
+// log's included, fails the install with a text that names the file, and a
+// failed install into a folder that held no install of ours takes back
+// what its own run made, and only that: the files of the layout it put in
+// place, the log it made (one that was there, empty, is cut back to
+// nothing), and the folders it made when they are empty again. From there
+// on nothing fails the install: a shortcut or the entry that cannot be
+// logged or written is left as it was, and the done page says so. A killed
+// run leaves a log that names everything it wrote, so that the next
+// install or the removal finishes it.
 //
 // Hand-over to the interface thread: status and progress are atomics, and
 // status is stored last (after the error text is written and the log is
@@ -119,7 +124,6 @@ struct InstallRun {
     OursLog earlier;        // the folder's log before the run
     int32_t held_ours;      // the folder held an install of ours
     char location[1024];    // the registered install folder, "" when none
-    int32_t entry_before;   // an uninstall entry was there before the run
     int32_t encoding;       // InstallLogEncoding of the open log
     int32_t ends_line;      // its last line is ended
     int32_t log_failed;     // a line could not be logged
@@ -129,9 +133,9 @@ struct InstallRun {
     char logged[4][1500];
     int32_t made_count;     // the folders this run made: their lengths in folder
     int32_t made[64];
-    int32_t put_count;      // the files and shortcuts this run put in place
-    char put[8][1500];
-    int32_t wrote_entry;    // this run wrote the uninstall entry
+    int32_t put_count;      // the files of the layout this run put in place
+    char put[SETUP_LAYOUT_FILES][1300];
+    int32_t moved;          // the last file put was moved over its name
 };
 static InstallRun install_run;
 
@@ -153,6 +157,8 @@ static int install_log_append_line(const char* line)
 {
     if (!install_job.log)
         return 1;
+    if (install_run.log_failed)
+        return 0; // a line after one cut short would join it
     if (!install_log_append(install_job.log, install_run.encoding, &install_run.ends_line, line)) {
         install_run.log_failed = 1;
         return 0;
@@ -262,11 +268,13 @@ static int install_fill(FILE* f, const InstallContent* content)
 // Puts the file at path in place whole: written under a logged temporary
 // name, path logged, then moved over it, and the temporary name logged as
 // done. 1 on success; else 0 with the temporary file gone and what was at
-// path as it was.
+// path as it was, or (install_run.moved) with the file in place and only
+// its done line missing.
 static int install_put(const char* path, const InstallContent* content)
 {
     char temp[1520];
     int temp_kind = content->shortcut_target ? OursLineShortcutTemp : OursLineTemp;
+    install_run.moved = 0;
     if (!install_temp_name(path, temp_kind, temp, sizeof temp))
         return 0;
     FILE* f = platform_create_file(temp, content->executable);
@@ -285,7 +293,8 @@ static int install_put(const char* path, const InstallContent* content)
     if (whole && content->executable)
         whole = platform_mark_executable(temp);
     if (whole && install_log_line(path) && platform_replace_file(temp, path)) {
-        if (install_run.put_count < 8)
+        install_run.moved = 1;
+        if (!content->shortcut_target && install_run.put_count < SETUP_LAYOUT_FILES)
             snprintf(install_run.put[install_run.put_count++], sizeof install_run.put[0], "%s",
                      path);
         return install_log_done(temp);
@@ -335,6 +344,7 @@ void install_prepare(const uint8_t* image, int32_t image_size, int desktop_short
     install_job.status.store(InstallRunning);
     install_job.error_text[0] = 0;
     install_run.log_failed = 0;
+    install_run.moved = 0;
     install_run.logged_count = 0;
     install_run.earlier.state = OursLogMissing;
     install_run.encoding = LogUtf8;
@@ -342,21 +352,16 @@ void install_prepare(const uint8_t* image, int32_t image_size, int desktop_short
 }
 
 // Takes back what a failed run made in a folder that held no install of
-// ours, and only that: the files and shortcuts it put in place (a shortcut
-// while it still starts this install's game program), the log it made (one
-// that was there, empty, is cut back to nothing), the entry it wrote where
-// none was before, and the folders it made, when they are empty again. The
-// log is still open.
+// ours, and only that: the files of the layout it put in place, the log it
+// made (one that was there, empty, is cut back to nothing), and the
+// folders it made, when they are empty again. A run fails only before its
+// shortcuts and entry are made, so none of them is taken back. The log is
+// still open.
 static void install_take_back()
 {
     const char* folder = install_run.folder;
-    for (int i = install_run.put_count; i-- > 0;) {
-        const char* path = install_run.put[i];
-        int index, temp;
-        if (ours_name_kind(install_last_name(path), &index, &temp) != OursLineShortcut ||
-            ours_shortcut_starts(path, folder))
-            platform_delete_file(path);
-    }
+    for (int i = install_run.put_count; i-- > 0;)
+        platform_delete_file(install_run.put[i]);
     if (install_job.log && !install_run.made_log)
         platform_truncate(install_job.log, 0);
     if (install_job.log) {
@@ -365,8 +370,6 @@ static void install_take_back()
     }
     if (install_run.made_log)
         platform_delete_file(install_run.log_path);
-    if (install_run.wrote_entry && !install_run.entry_before)
-        platform_key_delete(QLBK_UNINSTALL_KEY);
     char prefix[1024];
     for (int i = install_run.made_count; i-- > 0;) {
         snprintf(prefix, sizeof prefix, "%.*s", (int)install_run.made[i], folder);
@@ -429,14 +432,16 @@ static void install_make_folders(const char* path)
 
 // Saves one shortcut named after the title in a known folder, unless
 // something is there that is not a shortcut of an install of ours; the
-// outcome goes to *result. 0 only when the log failed.
-static int install_shortcut_in(int csidl, const char* game_path, const char* folder,
-                               int32_t* result)
+// outcome goes to *result. One that cannot be logged, written or moved
+// over its name leaves what was there as it was (ShortcutFailed); one in
+// place whose done line alone could not be logged is made.
+static void install_shortcut_in(int csidl, const char* game_path, const char* folder,
+                                int32_t* result)
 {
     char link_path[1500];
     if (!setup_shortcut_path(csidl, link_path, sizeof link_path)) {
         *result = ShortcutFailed; // the link would otherwise land at the root
-        return 1;
+        return;
     }
     if (platform_presence(link_path) != PlatformGone &&
         !ours_shortcut_of_an_install(link_path, folder, install_run.location)) {
@@ -445,30 +450,31 @@ static int install_shortcut_in(int csidl, const char* game_path, const char* fol
         *result = platform_read_shortcut(link_path, target, sizeof target, &arguments)
                       ? ShortcutKept
                       : ShortcutKeptOther;
-        return 1;
+        return;
     }
-    if (install_make_shortcut(link_path, game_path, folder))
+    if (install_make_shortcut(link_path, game_path, folder) || install_run.moved)
         *result = ShortcutMade;
     else
         *result = ShortcutFailed;
-    return !install_run.log_failed;
 }
 
 // The per-user uninstall entry with its nine values, in this order, made the
 // entry's all at once (POSIX writes its file under a logged staging name
-// first). Whether it was written goes to install_job.entry_result; 0 only
-// when the log failed.
-static int install_write_entry(const char* folder, const char* game_path,
-                               const char* uninstaller_path)
+// first). Whether it was written goes to install_job.entry_result: an entry
+// whose staging name cannot be logged is not written, and the one there
+// stays as it was.
+static void install_write_entry(const char* folder, const char* game_path,
+                                const char* uninstaller_path)
 {
     char staging[1300];
     int staged = platform_key_staging_path(QLBK_UNINSTALL_KEY, staging, sizeof staging);
-    if (staged && !install_log_append_line(staging))
-        return 0;
+    if (staged && !install_log_append_line(staging)) {
+        install_job.entry_result = EntryFailed;
+        return;
+    }
     PlatformKey key;
     int written = platform_key_open(QLBK_UNINSTALL_KEY, 1, &key);
     if (written) {
-        install_run.wrote_entry = 1;
         char display_name[200];
         snprintf(display_name, sizeof display_name, "%s (native PC edition)", SETUP_TITLE);
         char uninstall_string[1400];
@@ -488,7 +494,8 @@ static int install_write_entry(const char* folder, const char* game_path,
     install_job.entry_result = written ? EntryWritten : EntryFailed;
     // The staging file is gone either way: moved over the entry's, or
     // deleted with the commit that failed.
-    return !staged || install_log_done(staging);
+    if (staged)
+        install_log_done(staging);
 }
 
 // The longest layout name with its separator, for the path bound.
@@ -532,7 +539,6 @@ int install_thread(void*)
     memset(run->logged_file, 0, sizeof run->logged_file);
     run->made_count = 0;
     run->put_count = 0;
-    run->wrote_entry = 0;
     run->made_log = 0;
     run->log_failed = 0;
     run->held_ours = 1; // nothing is taken back before the folder is judged
@@ -560,10 +566,6 @@ int install_thread(void*)
     // would take and no log of ours lists.
     snprintf(run->log_path, sizeof run->log_path, "%s" PLATFORM_SEP SETUP_LOG_FILE, folder);
     ours_read_log(folder, &run->earlier);
-    PlatformKey entry;
-    run->entry_before = platform_key_open(QLBK_UNINSTALL_KEY, 0, &entry);
-    if (run->entry_before)
-        platform_key_close(&entry);
     ours_registered_location(run->location, sizeof run->location);
     if (install_folder_taken(folder))
         return install_fail("This folder already holds other files. "
@@ -633,26 +635,20 @@ int install_thread(void*)
     if (!copied)
         return install_fail_writing(SETUP_UNINSTALLER_FILE, nullptr);
 
-    // 12. Everything else is whole: the shortcuts the player kept.
-    if (install_job.desktop_shortcut &&
-        !install_shortcut_in(PLATFORM_FOLDER_DESKTOP, game_path, folder, &install_job.desktop_result))
-        return install_fail_writing(SETUP_LOG_FILE, nullptr);
-    if (install_job.start_menu_shortcut &&
-        !install_shortcut_in(PLATFORM_FOLDER_PROGRAMS, game_path, folder, &install_job.menu_result))
-        return install_fail_writing(SETUP_LOG_FILE, nullptr);
+    // 12. The install is whole: from here on nothing fails it. The
+    // shortcuts the player kept.
+    if (install_job.desktop_shortcut)
+        install_shortcut_in(PLATFORM_FOLDER_DESKTOP, game_path, folder, &install_job.desktop_result);
+    if (install_job.start_menu_shortcut)
+        install_shortcut_in(PLATFORM_FOLDER_PROGRAMS, game_path, folder, &install_job.menu_result);
 
     // 13. The uninstall entry.
-    if (!install_write_entry(folder, game_path, uninstaller_path))
-        return install_fail_writing(SETUP_LOG_FILE, nullptr);
+    install_write_entry(folder, game_path, uninstaller_path);
 
-    // 14. Done, once the log is closed whole; the status text keeps "Adding
-    // shortcuts".
-    int closed = fclose(install_job.log) == 0;
+    // 14. Done; the status text keeps "Adding shortcuts". Every line was
+    // flushed as it was added.
+    fclose(install_job.log);
     install_job.log = nullptr;
-    if (!closed) {
-        run->log_failed = 1;
-        return install_fail_writing(SETUP_LOG_FILE, nullptr);
-    }
     ours_log_release(&run->earlier);
     platform_setup_lock_release();
     install_job.progress.store(1.0f);

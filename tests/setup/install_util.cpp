@@ -2,8 +2,10 @@
 #include "install_util.h"
 
 #ifdef __linux__
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 #include <stdlib.h>
@@ -12,7 +14,11 @@
 #include <algorithm>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <filesystem>
 #endif
 
 bool contains(const std::vector<std::string>& lines, const std::string& line)
@@ -317,6 +323,29 @@ std::vector<std::string> InstallFixture::expected_log(const std::string& target,
         lines.push_back(std::string(INSTALL_LOG_DONE) + staging);
     }
     return lines;
+}
+
+bool test_fail_writes(FILE* f, const std::string& scratch_file)
+{
+    if (!f)
+        return false;
+#ifdef _WIN32
+    if (!test_write_file(scratch_file, ""))
+        return false;
+    int fd = _wopen(std::filesystem::u8path(scratch_file).wstring().c_str(), _O_RDONLY | _O_BINARY);
+    if (fd < 0)
+        return false;
+    bool pointed = _dup2(fd, _fileno(f)) == 0;
+    _close(fd);
+#else
+    (void)scratch_file;
+    int fd = open("/dev/full", O_WRONLY);
+    if (fd < 0)
+        return false;
+    bool pointed = dup2(fd, fileno(f)) >= 0;
+    close(fd);
+#endif
+    return pointed;
 }
 
 #ifdef __linux__

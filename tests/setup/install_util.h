@@ -90,6 +90,12 @@ struct InstallFixture : ::testing::Test {
     std::vector<std::string> layout_files(const std::string& target);
 };
 
+// Makes every later write to the open file f fail, as on a disk that has
+// filled: its descriptor is pointed at one that takes no writes (Linux
+// /dev/full; Windows a file of scratch_file's name opened for reading
+// only). true when it is.
+bool test_fail_writes(FILE* f, const std::string& scratch_file);
+
 #ifdef __linux__
 // While one lives, no file of this process grows past limit bytes: a write
 // beyond it fails (EFBIG), as on a disk that has filled.

@@ -3,6 +3,8 @@
 // the game program as the install writes it, the uninstaller only while the
 // log lists it, and a take-back takes only what its own run made. Beside
 // each crafted case stands the honest one it must not change.
+#include <string.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +22,25 @@ std::string temp_of(const std::string& path, int k = 0)
     char temp[1520];
     EXPECT_TRUE(setup_temp_path(path.c_str(), k, temp, sizeof temp));
     return temp;
+}
+
+// The log of a run fails from one of its writes on, as on a disk that
+// fills: the writes are counted from the line that logs first.
+struct LogFailure {
+    std::string first;   // the line the count starts at
+    std::string scratch; // a file for test_fail_writes
+    int fail_at;         // the write that fails first, 0 for first itself
+    int count;           // -1 until first is logged
+    bool failed;         // the log's writes fail now
+};
+LogFailure log_failure;
+
+void log_failure_hook(const char* what, const char* path)
+{
+    if (strcmp(what, "log") != 0 || (log_failure.count < 0 && log_failure.first != path))
+        return;
+    if (++log_failure.count == log_failure.fail_at && !log_failure.failed)
+        log_failure.failed = test_fail_writes(install_job.log, log_failure.scratch);
 }
 
 } // namespace
@@ -253,6 +274,89 @@ TEST_F(Ownership, ATakeBackTakesOnlyWhatItsRunMade)
         }
         EXPECT_FALSE(test_entry_exists());
     }
+}
+
+// Install A has both shortcuts and the entry; install B into another folder
+// then finds the disk full at one of its log's writes from the desktop
+// shortcut's line on. B is whole once its files are, so nothing is taken
+// back: a shortcut or the entry that B could not log is A's as it was, and
+// the done page says it was not made; what B made before is B's. The round
+// whose log never fails is the honest one: B ends whole with its shortcuts
+// and entry.
+TEST_F(Ownership, AWholeInstallWhoseLogFailsLeavesWhatItDidNotMake)
+{
+    const std::string a = test_join(scratch.folder("A"), SETUP_TITLE);
+    const std::string b = test_join(scratch.folder("B"), SETUP_TITLE);
+    char staging[1300];
+    const bool staged = platform_key_staging_path(QLBK_UNINSTALL_KEY, staging, sizeof staging);
+    // From the desktop shortcut's line on: each shortcut's temporary name,
+    // the shortcut, the temporary name done with (the shortcut is in place
+    // by then); the entry's staging name and its done line (POSIX).
+    const int desktop_in_place = 2, menu_in_place = 5, entry_in_place = staged ? 7 : 0;
+    int fail_at = 0;
+    for (;; fail_at++) {
+        SCOPED_TRACE("the log's write " + std::to_string(fail_at) + " from the desktop shortcut's fails");
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::u8path(b), ignored);
+        run_install(a);
+        ASSERT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+        const std::string a_desktop = test_read_file(desktop_link);
+        const std::string a_menu = test_read_file(menu_link);
+        std::string location;
+        ASSERT_TRUE(test_entry_text("InstallLocation", &location));
+        ASSERT_EQ(location, a);
+
+        log_failure = {desktop_link + ".new", test_join(root, "full"), fail_at, -1, false};
+        platform_change_hook = log_failure_hook;
+        run_install(b);
+        platform_change_hook = nullptr;
+        const bool honest = !log_failure.failed;
+
+        ASSERT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+        static OursLog log;
+        ours_read_log(b.c_str(), &log);
+        EXPECT_EQ(log.state, OursLogOurs);
+        for (int i = 0; i < SETUP_LAYOUT_FILES; i++) {
+            EXPECT_EQ(log.listed[i], 1) << setup_layout_names[i];
+            EXPECT_TRUE(test_file_exists(test_join(b, setup_layout_names[i])));
+        }
+        ours_log_release(&log);
+        const struct {
+            const std::string& path;
+            int32_t result;
+            const std::string& before;
+            int in_place;
+        } links[] = {{desktop_link, install_job.desktop_result, a_desktop, desktop_in_place},
+                     {menu_link, install_job.menu_result, a_menu, menu_in_place}};
+        for (const auto& link : links) {
+            const bool made = honest || fail_at >= link.in_place;
+            EXPECT_EQ(link.result, made ? ShortcutMade : ShortcutFailed) << link.path;
+            EXPECT_EQ(ours_shortcut_starts(link.path.c_str(), (made ? b : a).c_str()), 1) << link.path;
+            if (!made) {
+                EXPECT_EQ(test_read_file(link.path), link.before) << link.path << " is not A's as it was";
+            }
+            EXPECT_EQ(platform_presence(temp_of(link.path).c_str()), PlatformGone) << link.path;
+        }
+        const bool written = honest || fail_at >= entry_in_place;
+        EXPECT_EQ(install_job.entry_result, written ? EntryWritten : EntryFailed);
+        EXPECT_TRUE(test_entry_text("DisplayIcon", &location)) << "the entry is whole";
+        EXPECT_TRUE(test_entry_text("InstallLocation", &location));
+        EXPECT_EQ(location, written ? b : a);
+        if (staged) {
+            EXPECT_EQ(platform_presence(staging), PlatformGone);
+        }
+
+        // B's removal takes B and leaves what is A's.
+        uninstall_run(b.c_str(), 0);
+        EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+        for (const auto& link : links)
+            EXPECT_EQ(test_file_exists(link.path), link.result == ShortcutFailed) << link.path;
+        if (HasFailure() || honest)
+            break;
+    }
+    EXPECT_GT(fail_at, entry_in_place) << "not every write was made to fail";
+    uninstall_run(a.c_str(), 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
 }
 
 TEST_F(Ownership, AnEntryCutShortBeforeItsLocationStillNamesItsFolder)
