@@ -220,6 +220,11 @@ int ours_name_kind(const char* name, int* index, int* temp)
             return k < 0 ? OursLineFile : OursLineTemp;
         }
     }
+    k = ours_temp_number(name, SETUP_LOG_FILE);
+    if (k >= 0) {
+        *temp = k;
+        return OursLineLogTemp;
+    }
     return OursLineNone;
 }
 
@@ -249,8 +254,9 @@ static int ours_folder_same(OursFolderCache* cache, const char* parent)
     return cache->same;
 }
 
-// What line names, with the file's numbers: a file of the layout counts
-// only in the log's own folder (cache's).
+// What line names, with the file's numbers: a file of the layout and a
+// temporary name of one or of the log count only in the log's own folder
+// (cache's).
 static int ours_classify(const char* line, const char* staging, int* index, int* temp,
                          OursFolderCache* cache)
 {
@@ -261,7 +267,7 @@ static int ours_classify(const char* line, const char* staging, int* index, int*
     int kind = ours_name_kind(line + name_at, index, temp);
     if (kind == OursLineNone && staging[0] && platform_same_path(line, staging))
         return OursLineEntryTemp;
-    if (kind != OursLineFile && kind != OursLineTemp)
+    if (kind != OursLineFile && kind != OursLineTemp && kind != OursLineLogTemp)
         return kind;
     return ours_folder_same(cache, parent) ? kind : OursLineNone;
 }
@@ -381,6 +387,7 @@ static void ours_log_clear(OursLog* log)
     log->ends_line = 1;
     memset(log->listed, 0, sizeof log->listed);
     memset(log->temp_ours, 0, sizeof log->temp_ours);
+    memset(log->log_temp_ours, 0, sizeof log->log_temp_ours);
     log->place_count = 0;
     log->place_text_used = 0;
     if (log->index)
@@ -418,6 +425,8 @@ static int ours_judge_lines(FILE* f, const char* folder, OursLog* log, InstallLo
             log->listed[index] = 1;
         } else if (kind == OursLineTemp) {
             log->temp_ours[index][temp] = !done;
+        } else if (kind == OursLineLogTemp) {
+            log->log_temp_ours[temp] = !done;
         } else if (kind == OursLineShortcut && !done) {
             int at = ours_place_find(log, path, kind, 1);
             if (at < 0)
@@ -498,6 +507,8 @@ int ours_lists_name(const OursLog* log, const char* name)
         return log->listed[index];
     if (kind == OursLineTemp)
         return log->temp_ours[index][temp];
+    if (kind == OursLineLogTemp)
+        return log->log_temp_ours[temp];
     return 0;
 }
 

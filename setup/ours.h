@@ -8,8 +8,11 @@
 // of the layout's names or their temporary names and whose folder is the
 // log's folder by identity (however the line spells it), or when it names a
 // shortcut (the title with the shortcut suffix, anywhere) or the uninstall
-// entry's staging file. Every other line is passed over. A temporary name
-// is ours only from the line that logs it until the "done" line after it:
+// entry's staging file, or a temporary name of the log itself in the log's
+// folder (under which the install writes the log anew). Every other line
+// is passed over. A temporary name is ours only from the line that logs it
+// until the "done" line after it (or until a log written anew no longer
+// names it):
 // once its file has been moved over its name, whatever the player puts
 // there is theirs. A shortcut is ours to replace or delete only when it
 // starts the game program of an install of ours, with no arguments,
@@ -53,12 +56,14 @@ enum OursLineKind {
     OursLineTemp = 2,         // a temporary name of one, in the log's folder
     OursLineShortcut = 3,     // a shortcut's name, in any folder
     OursLineShortcutTemp = 4, // a temporary name of a shortcut, in any folder
-    OursLineEntryTemp = 5     // the uninstall entry's staging file (POSIX)
+    OursLineEntryTemp = 5,    // the uninstall entry's staging file (POSIX)
+    OursLineLogTemp = 6       // a temporary name of install.log, in the log's folder
 };
 
 // What a name alone is, on this system (names compare as the system does):
-// with the layout file's number in *index (a file or a temporary name) and
-// the temporary name's number in *temp (-1 for the file itself).
+// with the layout file's number in *index (a file or a temporary name; -1
+// for the rest) and the temporary name's number in *temp (-1 for the file
+// itself).
 int ours_name_kind(const char* name, int* index, int* temp);
 
 // ---- the log ----
@@ -96,6 +101,7 @@ struct OursLog {
     int32_t ends_line; // the last line is ended: an append needs no line end first
     int32_t listed[SETUP_LAYOUT_FILES];                      // the file here is listed
     int32_t temp_ours[SETUP_LAYOUT_FILES][SETUP_TEMP_NAMES]; // the temporary name is ours now
+    int32_t log_temp_ours[SETUP_TEMP_NAMES]; // the log's temporary name is ours now
     int32_t place_count;
     int32_t place_room;       // places the array holds
     OursPlace* places;
@@ -118,7 +124,8 @@ void ours_read_log_as(const char* log_folder, const char* folder, OursLog* log);
 void ours_log_release(OursLog* log);
 
 // 1 when log is a log of ours that lists the file name of its folder: a
-// layout name listed, or a temporary name that is ours now.
+// layout name listed, or a temporary name (of a layout file or of the log)
+// that is ours now.
 int ours_lists_name(const OursLog* log, const char* name);
 // A place the log names: its path, with its kind and whether it is ours now.
 const char* ours_place(const OursLog* log, int i, int* kind, int* ours);

@@ -165,8 +165,8 @@ static int uninstall_take(const char* dir, const char* own_path, int self, int r
 
     // The shortcuts, while the game program they start is still judged in
     // its folder; then the listed files, but the uninstaller and the running
-    // program; the temporary names that are ours now; then the fixed names,
-    // but the log.
+    // program; the temporary names that are ours now (the log's too); then
+    // the fixed names, but the log.
     int left = !uninstall_shortcuts(dir, &uninstall_log);
     char path[1300];
     for (int i = 0; i < SETUP_LAYOUT_FILES; i++) {
@@ -181,6 +181,12 @@ static int uninstall_take(const char* dir, const char* own_path, int self, int r
                 !uninstall_delete_temp(dir, temp))
                 left = 1;
         }
+    }
+    for (int k = 0; k < SETUP_TEMP_NAMES; k++) {
+        char temp[1320];
+        if (uninstall_log.log_temp_ours[k] && setup_temp_path(log_path, k, temp, sizeof temp) &&
+            !uninstall_delete_temp(dir, temp))
+            left = 1;
     }
     for (int i = 0; i < uninstall_log.place_count; i++) {
         int kind, ours;

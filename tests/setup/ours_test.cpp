@@ -90,6 +90,11 @@ std::vector<std::string> listed_of(const OursLog& log)
                 listed.push_back(temp);
         }
     }
+    for (int k = 0; k < SETUP_TEMP_NAMES; k++) {
+        char temp[80];
+        if (log.log_temp_ours[k] && setup_temp_path(SETUP_LOG_FILE, k, temp, sizeof temp))
+            listed.push_back(temp);
+    }
     for (int i = 0; i < log.place_count; i++) {
         int kind, ours;
         const char* place = ours_place(&log, i, &kind, &ours);
@@ -230,6 +235,9 @@ TEST(OursNames, TheLayoutItsTemporaryNamesAndTheShortcutAreOurs)
         {SETUP_SHORTCUT_FILE, OursLineShortcut, -1, -1},
         {SETUP_SHORTCUT_FILE ".new", OursLineShortcutTemp, -1, 0},
         {SETUP_SHORTCUT_FILE ".new3", OursLineShortcutTemp, -1, 2},
+        {SETUP_LOG_FILE ".new", OursLineLogTemp, -1, 0},
+        {SETUP_LOG_FILE ".new9", OursLineLogTemp, -1, 8},
+        {SETUP_LOG_FILE ".new1", OursLineNone, -1, -1},
         {QLBK_CART_FILE ".new1", OursLineNone, -1, -1},
         {QLBK_CART_FILE ".new10", OursLineNone, -1, -1},
         {QLBK_CART_FILE ".old", OursLineNone, -1, -1},
@@ -424,6 +432,8 @@ TEST(OursLogJudgement, OnlyALogThatListsTheLayoutHereIsOurs)
          OursLogOurs, {SETUP_README_FILE}},
         {"another program's log", test_text_lines({test_join(folder, "Manual.pdf")}), OursLogForeign, {}},
         {"only a shortcut", test_text_lines({link}), OursLogForeign, {}},
+        {"only a temporary name of the log", test_text_lines({test_join(folder, SETUP_LOG_FILE ".new")}),
+         OursLogForeign, {}},
         {"the log of another folder, copied here",
          test_text_lines({test_join(other, SETUP_GAME_FILE), test_join(other, SETUP_README_FILE)}),
          OursLogForeign, {}},
@@ -499,6 +509,8 @@ TEST(OursLogJudgement, ATemporaryNameIsOursOnlyUntilItIsDone)
     const std::string temp2 = test_join(folder, SETUP_GAME_FILE ".new2");
     const std::string link = test_join(test_join(scratch.path, "Desktop"), SETUP_SHORTCUT_FILE);
     const std::string link_temp = link + ".new";
+    const std::string log_temp = test_join(folder, SETUP_LOG_FILE ".new");
+    const std::string other_log_temp = test_join(scratch.folder("Other"), SETUP_LOG_FILE ".new");
     const std::string done = INSTALL_LOG_DONE;
     char staging[1300] = "";
     const bool staged = platform_key_staging_path(QLBK_UNINSTALL_KEY, staging, sizeof staging);
@@ -517,6 +529,9 @@ TEST(OursLogJudgement, ATemporaryNameIsOursOnlyUntilItIsDone)
         {"a shortcut's, made and moved", {game, link_temp, link, done + link_temp}, {SETUP_GAME_FILE, "~" + link_temp, link}},
         {"a shortcut's, cut short", {game, link_temp}, {SETUP_GAME_FILE, link_temp}},
         {"done alone says nothing", {game, done + link_temp, done + game}, {SETUP_GAME_FILE}},
+        {"the log's, made, cut short before its move", {game, log_temp}, {SETUP_GAME_FILE, SETUP_LOG_FILE ".new"}},
+        {"the log's, done with", {game, log_temp, done + log_temp}, {SETUP_GAME_FILE}},
+        {"the log's in another folder", {game, other_log_temp}, {SETUP_GAME_FILE}},
     };
     if (staged) {
         cases.push_back({"the entry's staging file, cut short", {game, staging}, {SETUP_GAME_FILE, staging}});

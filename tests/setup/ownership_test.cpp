@@ -81,6 +81,48 @@ TEST_F(Ownership, WhatThePlayerPutsAtATemporaryNameLaterIsTheirs)
         platform_delete_file(path.c_str());
 }
 
+// The log is written anew under a temporary name of its own: one that the
+// log still calls ours is what a run killed before its move left, and the
+// removal deletes it; one whose done line follows, or that another
+// folder's name, is the player's.
+TEST_F(Ownership, ATemporaryNameOfTheLogIsOursOnlyWhileTheLogSaysSo)
+{
+    const std::string other = scratch.folder("Other");
+    const std::string log_path = test_join(folder, SETUP_LOG_FILE);
+    for (int crafted = 0; crafted < 2; crafted++) {
+        SCOPED_TRACE(crafted ? "leftovers named in the log" : "the honest install");
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+        std::vector<std::string> ours, theirs;
+        if (crafted) {
+            ours = {temp_of(log_path), temp_of(log_path, 2)};
+            theirs = {temp_of(log_path, 1), temp_of(test_join(other, SETUP_LOG_FILE))};
+            std::vector<std::string> lines = ours;
+            lines.push_back(theirs[0]);
+            lines.push_back(INSTALL_LOG_DONE + theirs[0]);
+            lines.push_back(theirs[1]);
+            std::string log = test_read_file(log_path);
+            ASSERT_TRUE(test_write_file(log_path, log + test_text_lines(lines)));
+            for (const std::string& path : ours)
+                ASSERT_TRUE(test_write_file(path, "a log cut short"));
+            for (const std::string& path : theirs)
+                ASSERT_TRUE(test_write_file(path, "the player's"));
+        }
+        uninstall_run(folder.c_str(), 0);
+        EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+        for (const std::string& path : ours)
+            EXPECT_EQ(platform_presence(path.c_str()), PlatformGone) << path;
+        for (const std::string& path : theirs)
+            EXPECT_EQ(test_read_file(path), "the player's") << path;
+        EXPECT_EQ(folder_names(folder),
+                  crafted ? std::vector<std::string>({SETUP_LOG_FILE ".new2"}) : std::vector<std::string>());
+        EXPECT_FALSE(test_entry_exists());
+        for (const std::string& path : theirs)
+            platform_delete_file(path.c_str());
+        platform_remove_folder(folder.c_str());
+    }
+}
+
 TEST_F(Ownership, AShortcutWithArgumentsOfThePlayersIsTheirs)
 {
     struct Case {
