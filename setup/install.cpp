@@ -136,6 +136,8 @@ struct InstallRun {
     int32_t put_count;      // the files of the layout this run put in place
     char put[SETUP_LAYOUT_FILES][1300];
     int32_t moved;          // the last file put was moved over its name
+    int32_t made_link_count; // the shortcuts this run made
+    char made_link[2][1500];
 };
 static InstallRun install_run;
 
@@ -452,10 +454,14 @@ static void install_shortcut_in(int csidl, const char* game_path, const char* fo
                       : ShortcutKeptOther;
         return;
     }
-    if (install_make_shortcut(link_path, game_path, folder) || install_run.moved)
+    if (install_make_shortcut(link_path, game_path, folder) || install_run.moved) {
         *result = ShortcutMade;
-    else
+        if (install_run.made_link_count < 2)
+            snprintf(install_run.made_link[install_run.made_link_count++],
+                     sizeof install_run.made_link[0], "%s", link_path);
+    } else {
         *result = ShortcutFailed;
+    }
 }
 
 // The per-user uninstall entry with its nine values, in this order, made the
@@ -496,6 +502,118 @@ static void install_write_entry(const char* folder, const char* game_path,
     // deleted with the commit that failed.
     if (staged)
         install_log_done(staging);
+}
+
+// The log of the folder as the run leaves it, judged before it is written
+// anew.
+static OursLog install_log_now;
+
+// Goes through the temporary names that the log now calls ours (left by
+// runs that were killed): without a listing each is deleted; with one each
+// that is still there (it could not be deleted) is written to it as a line,
+// but own, the name the log is being written under.
+static void install_temps_ours(const OursLog* now, FILE* listing, const char* own)
+{
+    const char* folder = install_run.folder;
+    char path[1300], temp[1320];
+    for (int i = 0; i <= SETUP_LAYOUT_FILES; i++) {
+        const char* name = i < SETUP_LAYOUT_FILES ? setup_layout_names[i] : SETUP_LOG_FILE;
+        snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, name);
+        for (int k = 0; k < SETUP_TEMP_NAMES; k++) {
+            int ours = i < SETUP_LAYOUT_FILES ? now->temp_ours[i][k] : now->log_temp_ours[k];
+            if (!ours || !setup_temp_path(path, k, temp, sizeof temp) ||
+                strcmp(temp, own) == 0 || platform_presence(temp) == PlatformGone)
+                continue;
+            if (listing)
+                fprintf(listing, "%s" INSTALL_LOG_LINE_END, temp);
+            else
+                platform_delete_file(temp);
+        }
+    }
+    for (int i = 0; i < now->place_count; i++) {
+        int kind, ours;
+        const char* place = ours_place(now, i, &kind, &ours);
+        if (kind == OursLineShortcut || !ours || platform_presence(place) == PlatformGone)
+            continue;
+        if (listing)
+            fprintf(listing, "%s" INSTALL_LOG_LINE_END, place);
+        else
+            platform_delete_file(place);
+    }
+}
+
+// 1 when this run made the shortcut at place.
+static int install_made_link(const char* place)
+{
+    for (int i = 0; i < install_run.made_link_count; i++)
+        if (strcmp(install_run.made_link[i], place) == 0)
+            return 1;
+    return 0;
+}
+
+// Writes the log that lists what is ours now into f: the four files of the
+// layout, the shortcut places that are ours (those this run made, and those
+// the log names that still start this install's game program as the
+// install writes them), then the temporary names still ours that could not
+// be deleted. 1 when every byte went. f is written as temp.
+static int install_list_ours(const OursLog* now, FILE* f, const char* temp)
+{
+    for (const char* name : setup_layout_names)
+        fprintf(f, "%s" PLATFORM_SEP "%s" INSTALL_LOG_LINE_END, install_run.folder, name);
+    for (int i = 0; i < now->place_count; i++) {
+        int kind, ours;
+        const char* place = ours_place(now, i, &kind, &ours);
+        if (kind == OursLineShortcut &&
+            (install_made_link(place) || ours_shortcut_starts(place, install_run.folder)))
+            fprintf(f, "%s" INSTALL_LOG_LINE_END, place);
+    }
+    install_temps_ours(now, f, temp);
+    return fflush(f) == 0 && !ferror(f);
+}
+
+// Once everything is in place the log is written anew, so that it lists
+// what is ours now, as a first install's does (install_list_ours), in
+// UTF-8 with the system's line ends. The write-ahead log is read back
+// whole; the temporary names it calls ours are deleted; the log's own
+// temporary name is logged in it, the new log written whole under that
+// name and then moved over install.log. When a step fails (a full disk) the
+// write-ahead log stands, with that temporary name in it still ours, for
+// the next run or the removal to clear. The write-ahead log is closed
+// either way.
+static void install_write_log_anew()
+{
+    InstallRun* run = &install_run;
+    FILE* log = install_job.log;
+    install_job.log = nullptr;
+    if (fclose(log) != 0 || run->log_failed)
+        return;
+    OursLog* now = &install_log_now;
+    ours_read_log(run->folder, now);
+    if (now->state == OursLogOurs)
+        install_job.log = platform_open_append(run->log_path);
+    if (!install_job.log) {
+        ours_log_release(now);
+        return;
+    }
+    run->encoding = now->encoding;
+    run->ends_line = now->ends_line;
+    install_temps_ours(now, nullptr, "");
+
+    char temp[1320];
+    FILE* f = install_temp_name(run->log_path, OursLineTemp, temp, sizeof temp)
+                  ? platform_create_file(temp, 0)
+                  : nullptr;
+    int whole = f && install_list_ours(now, f, temp);
+    if (f && fclose(f) != 0)
+        whole = 0;
+    ours_log_release(now);
+    // install.log is closed before the move: Windows moves no file over one
+    // that is open.
+    if (fclose(install_job.log) != 0)
+        whole = 0;
+    install_job.log = nullptr;
+    if (f && !(whole && platform_replace_file(temp, run->log_path)))
+        platform_delete_file(temp);
 }
 
 // The longest layout name with its separator, for the path bound.
@@ -539,6 +657,7 @@ int install_thread(void*)
     memset(run->logged_file, 0, sizeof run->logged_file);
     run->made_count = 0;
     run->put_count = 0;
+    run->made_link_count = 0;
     run->made_log = 0;
     run->log_failed = 0;
     run->held_ours = 1; // nothing is taken back before the folder is judged
@@ -645,10 +764,9 @@ int install_thread(void*)
     // 13. The uninstall entry.
     install_write_entry(folder, game_path, uninstaller_path);
 
-    // 14. Done; the status text keeps "Adding shortcuts". Every line was
-    // flushed as it was added.
-    fclose(install_job.log);
-    install_job.log = nullptr;
+    // 14. The log written anew: what is ours now. Done; the status text
+    // keeps "Adding shortcuts".
+    install_write_log_anew();
     ours_log_release(&run->earlier);
     platform_setup_lock_release();
     install_job.progress.store(1.0f);

@@ -4,6 +4,7 @@
 // tried in install_folder_test.cpp, writes that fail in
 // install_write_test.cpp.
 #include <stdio.h>
+#include <string.h>
 
 #include <set>
 #include <string>
@@ -192,7 +193,40 @@ TEST_F(InstallWorker, ReinstallReplacesFilesAndKeepsTheEarlierLines)
     EXPECT_FALSE(platform_is_folder(folder.c_str()));
 }
 
-TEST_F(InstallWorker, AReinstallAppendsToTheLogInItsOwnEncoding)
+namespace {
+
+// The install log's bytes as they were when the log's temporary name was
+// made: the write-ahead log, before the log written anew replaces it.
+std::string write_ahead_log;
+std::string write_ahead_path;
+
+void keep_write_ahead_log(const char* what, const char* path)
+{
+    if (strcmp(what, "create") == 0 && write_ahead_path + ".new" == path)
+        write_ahead_log = test_read_file(write_ahead_path);
+}
+
+} // namespace
+
+// Every install leaves a log that lists what is ours now: however often the
+// install is made again, its log is a first install's, byte for byte (it
+// once grew by each run's temporary names and their done lines).
+TEST_F(InstallWorker, ReinstallsLeaveTheLogAFirstInstallLeaves)
+{
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+    const std::string first = test_read_file(test_join(folder, SETUP_LOG_FILE));
+    EXPECT_EQ(first, test_text_lines(expected_log(folder, 1, 1)));
+    for (int run = 1; run <= 5; run++) {
+        SCOPED_TRACE("reinstall " + std::to_string(run));
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+        EXPECT_EQ(test_read_file(test_join(folder, SETUP_LOG_FILE)), first);
+        EXPECT_EQ(folder_names(folder).size(), 5u) << "a temporary name is left";
+    }
+}
+
+TEST_F(InstallWorker, AReinstallAppendsToTheLogInItsOwnEncodingThenWritesItAnew)
 {
     // The log of an install without shortcuts, saved again by an editor as
     // UTF-16 with CR LF and no line end after its last line.
@@ -217,22 +251,25 @@ TEST_F(InstallWorker, AReinstallAppendsToTheLogInItsOwnEncoding)
     ASSERT_TRUE(test_write_file(test_join(target, "install.log"), utf16));
 
     desktop_shortcut = 1;
+    write_ahead_path = test_join(target, "install.log");
+    write_ahead_log.clear();
+    platform_change_hook = keep_write_ahead_log;
     run_install(target);
+    platform_change_hook = nullptr;
     ASSERT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
-    static OursLog log;
-    ours_read_log(target.c_str(), &log);
-    ASSERT_EQ(log.state, OursLogOurs);
-    EXPECT_EQ(log.encoding, LogUtf16Le);
+
+    // Until everything was in place, the reinstall's lines went after the
+    // earlier ones, in UTF-16: each file's temporary name and its done line
+    // (the files are listed already), the new shortcut, the entry's staging
+    // file, and last the log's own temporary name.
     static InstallLogReader reader;
-    const std::string bytes = test_read_file(test_join(target, "install.log"));
-    install_log_read_memory(&reader, (const uint8_t*)bytes.data(), bytes.size());
+    ASSERT_EQ(write_ahead_log.compare(0, 2, "\xFF\xFE"), 0) << "no longer UTF-16";
+    install_log_read_memory(&reader, (const uint8_t*)write_ahead_log.data(), write_ahead_log.size());
     std::vector<std::string> read;
     char line[INSTALL_LOG_LINE_MAX + 1];
     while (install_log_read_line(&reader, line))
         read.push_back(line);
-    // The reinstall's lines after the earlier ones: each file's temporary
-    // name and its done line (the files are listed already), the new
-    // shortcut, the entry's staging file.
+    EXPECT_EQ(reader.not_text, 0);
     std::vector<std::string> expected = expected_log(target, 0, 0);
     const std::string done = INSTALL_LOG_DONE;
     for (const std::string& file : layout_files(target)) {
@@ -246,7 +283,12 @@ TEST_F(InstallWorker, AReinstallAppendsToTheLogInItsOwnEncoding)
         expected.push_back(staging);
         expected.push_back(done + staging);
     }
+    expected.push_back(test_join(target, "install.log.new"));
     EXPECT_EQ(read, expected) << "the new lines are appended as lines of their own";
+
+    // Then written anew, as a first install with that shortcut writes it.
+    EXPECT_EQ(test_read_file(test_join(target, "install.log")), test_text_lines(expected_log(target, 1, 0)));
+    EXPECT_EQ(folder_names(target).size(), 5u) << "the log's temporary name is gone";
     uninstall_run(target.c_str(), 0);
     EXPECT_EQ(uninstall_outcome, UninstallRemoved);
     EXPECT_FALSE(test_file_exists(desktop_link));

@@ -303,25 +303,12 @@ std::vector<std::string> InstallFixture::layout_files(const std::string& target)
 std::vector<std::string> InstallFixture::expected_log(const std::string& target, int desktop,
                                                       int menu)
 {
-    // Each file and shortcut: its temporary name, the file, and the
-    // temporary name done with; then the entry's staging file, where the
-    // entry has one, and that done with.
-    std::vector<std::string> lines;
-    std::vector<std::string> files = layout_files(target);
+    // The files of the layout, then the shortcuts made.
+    std::vector<std::string> lines = layout_files(target);
     if (desktop && !desktop_link.empty())
-        files.push_back(desktop_link);
+        lines.push_back(desktop_link);
     if (menu && !menu_link.empty())
-        files.push_back(menu_link);
-    for (const std::string& file : files) {
-        lines.push_back(file + ".new");
-        lines.push_back(file);
-        lines.push_back(INSTALL_LOG_DONE + file + ".new");
-    }
-    char staging[1300];
-    if (platform_key_staging_path(QLBK_UNINSTALL_KEY, staging, sizeof staging)) {
-        lines.push_back(staging);
-        lines.push_back(std::string(INSTALL_LOG_DONE) + staging);
-    }
+        lines.push_back(menu_link);
     return lines;
 }
 

@@ -75,9 +75,9 @@ struct InstallFixture : ::testing::Test {
     void run_install(const std::string& target);
     // The lines of the install log in target.
     std::vector<std::string> log_lines(const std::string& target);
-    // The log expected after a full install into a new folder target with
-    // the given shortcut options: each file's temporary name, the file, the
-    // temporary name done with; the entry's staging file likewise.
+    // The log that a whole install into target with the given shortcut
+    // options leaves, as it lists what is ours: the four files of the
+    // layout, then the shortcuts made.
     std::vector<std::string> expected_log(const std::string& target, int desktop, int menu);
     // The lines of the log in target that name files and shortcuts, in
     // order: no temporary name, no done line, no staging file.

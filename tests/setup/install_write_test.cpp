@@ -3,6 +3,7 @@
 // what a write that fails, or an install killed midway, leaves: a state
 // that the next install or the removal finishes.
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -32,7 +33,93 @@ int image_units_beyond_the_game()
 }
 #endif
 
+// The log written anew fails at the last step: on Linux its writes (a file
+// size limit from the moment its temporary name is made, as a disk that
+// fills), on Windows its move over install.log (the log held open by
+// another program, without sharing its deletion).
+std::string anew_log_path;
+#ifdef _WIN32
+HANDLE anew_holder = INVALID_HANDLE_VALUE;
+#else
+FileSizeLimit* anew_limit = nullptr;
+#endif
+
+void fail_log_anew(const char* what, const char* path)
+{
+#ifdef _WIN32
+    if (strcmp(what, "replace") == 0 && anew_log_path == path && anew_holder == INVALID_HANDLE_VALUE)
+        anew_holder = CreateFileW(std::filesystem::u8path(anew_log_path).wstring().c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+#else
+    if (strcmp(what, "create") == 0 && anew_log_path + ".new" == path && !anew_limit)
+        anew_limit = new FileSizeLimit(8);
+#endif
+}
+
+// Lets go what fail_log_anew holds; true when it had failed a step.
+bool fail_log_anew_ended()
+{
+#ifdef _WIN32
+    const bool failed = anew_holder != INVALID_HANDLE_VALUE;
+    if (failed)
+        CloseHandle(anew_holder);
+    anew_holder = INVALID_HANDLE_VALUE;
+#else
+    const bool failed = anew_limit && anew_limit->active;
+    delete anew_limit;
+    anew_limit = nullptr;
+#endif
+    return failed;
+}
+
 } // namespace
+
+// The log written anew cannot be put in place (a full disk, the log held):
+// the install is whole all the same and ends on the done page, and the
+// write-ahead log stands, with the temporary name it was being written
+// under still ours, so that the next install or the removal clears it.
+TEST_F(InstallWorker, ALogThatCannotBeWrittenAnewLeavesTheWriteAheadLog)
+{
+    const std::string log_path = test_join(folder, SETUP_LOG_FILE);
+    for (int finish_by_removal = 0; finish_by_removal < 2; finish_by_removal++) {
+        SCOPED_TRACE(finish_by_removal ? "finished by the removal" : "finished by the next install");
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+        const std::string first = test_read_file(log_path);
+
+        anew_log_path = log_path;
+        platform_change_hook = fail_log_anew;
+        run_install(folder);
+        platform_change_hook = nullptr;
+        ASSERT_TRUE(fail_log_anew_ended()) << "the step was not made to fail";
+        EXPECT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+        EXPECT_EQ(install_job.desktop_result, ShortcutMade);
+        EXPECT_EQ(install_job.menu_result, ShortcutMade);
+        EXPECT_EQ(install_job.entry_result, EntryWritten);
+        static OursLog log;
+        ours_read_log(folder.c_str(), &log);
+        EXPECT_EQ(log.state, OursLogOurs);
+        EXPECT_EQ(log.log_temp_ours[0], 1) << "the log's temporary name is not ours";
+        ours_log_release(&log);
+        EXPECT_NE(test_read_file(log_path), first) << "not the write-ahead log";
+        EXPECT_EQ(platform_presence((log_path + ".new").c_str()), PlatformGone);
+
+        if (finish_by_removal) {
+            ASSERT_TRUE(test_write_file(log_path + ".new", "a log cut short"));
+            uninstall_run(folder.c_str(), 0);
+            EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+            EXPECT_EQ(platform_presence(folder.c_str()), PlatformGone);
+        } else {
+            run_install(folder);
+            EXPECT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+            EXPECT_EQ(test_read_file(log_path), first);
+            uninstall_run(folder.c_str(), 0);
+            EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+        }
+        EXPECT_FALSE(test_entry_exists());
+    }
+}
 
 TEST_F(InstallWorker, AFailedReinstallKeepsTheEarlierFilesAndLines)
 {

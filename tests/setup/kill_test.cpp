@@ -83,10 +83,12 @@ struct KillRun : InstallFixture {
 
     // The install in folder is whole, as a run that was never killed leaves
     // it: every file, nothing left at a temporary name, a log of ours that
-    // lists it all and calls no temporary name its own, the entry and both
+    // lists exactly what a first install's lists, the entry and both
     // shortcuts starting the game program.
     void expect_whole()
     {
+        EXPECT_EQ(test_read_file(test_join(folder, SETUP_LOG_FILE)),
+                  test_text_lines(expected_log(folder, 1, 1)));
         for (const std::string& file : layout_files(folder))
             EXPECT_TRUE(test_file_exists(file)) << file;
         std::vector<std::string> expected = {SETUP_GAME_FILE, QLBK_CART_FILE, SETUP_README_FILE,

@@ -18,7 +18,8 @@
 #               a second Remove finds nothing to remove; a log that names
 #               300 shortcut places besides the install's (none holding a
 #               shortcut): a reinstall ends on the done page, and Remove on
-#               the setup's page says "Removed"
+#               the setup's page says "Removed"; five reinstalls leave
+#               the log that the first install left, byte for byte
 #   shortcuts   the player's own Quillbrook shortcut on the desktop, starting
 #               their emulator: the install keeps it byte for byte (making
 #               the other one) and ends on the done page, and the removal
@@ -110,6 +111,21 @@ function(safety_case_logtext)
     remove_with_uninstaller("${folder_sys}${sep}Uninstall${exe}" "${folder_sys}" 20 2)
     check(removed)
   endforeach()
+
+  # Each install leaves a log that lists what is ours now: five reinstalls
+  # leave the first install's, byte for byte.
+  install("${image}" 1)
+  file(SHA256 "${folder}/install.log" first_log)
+  foreach(run RANGE 1 5)
+    install("${image}" 1)
+    file(SHA256 "${folder}/install.log" log)
+    if(NOT log STREQUAL first_log)
+      file(READ "${folder}/install.log" text)
+      message(FATAL_ERROR "reinstall ${run} left another log:\n${text}")
+    endif()
+  endforeach()
+  remove_on_page(tick)
+  check(removed)
 
   # A log that names 300 shortcut places of no shortcut: it is read whole,
   # by the install and by the removal.
