@@ -5,6 +5,12 @@
 // each crafted case stands the honest one it must not change.
 #include <string.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -121,6 +127,59 @@ TEST_F(Ownership, ATemporaryNameOfTheLogIsOursOnlyWhileTheLogSaysSo)
             platform_delete_file(path.c_str());
         platform_remove_folder(folder.c_str());
     }
+}
+
+// A temporary name that the log calls ours (a run killed after it wrote the
+// desktop shortcut's temporary file) is deleted when the log is written
+// anew; one that cannot be deleted stays listed there, and the next install
+// clears it once it can.
+TEST_F(Ownership, ALeftoverThatCannotBeDeletedStaysListedInTheLogWrittenAnew)
+{
+    const std::string leftover = temp_of(desktop_link);
+    const std::string log_path = test_join(folder, SETUP_LOG_FILE);
+    for (int blocked = 0; blocked < 2; blocked++) {
+        SCOPED_TRACE(blocked ? "it cannot be deleted" : "the honest case: it is deleted");
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+        const std::string whole = test_read_file(log_path);
+        ASSERT_TRUE(test_write_file(log_path, whole + test_text_lines({leftover})));
+        ASSERT_TRUE(test_write_file(leftover, "a shortcut cut short"));
+        {
+#ifdef _WIN32
+            HANDLE held = INVALID_HANDLE_VALUE;
+            if (blocked) {
+                held = CreateFileW(std::filesystem::u8path(leftover).wstring().c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                ASSERT_NE(held, INVALID_HANDLE_VALUE);
+            }
+            run_install(folder);
+            if (held != INVALID_HANDLE_VALUE)
+                CloseHandle(held);
+#else
+            // The desktop folder made read-only: nothing in it can go.
+            const std::string desktop = test_join(root, "desktop");
+            PermissionsApply apply;
+            if (blocked && (!apply.active || chmod(desktop.c_str(), 0555) != 0))
+                GTEST_SKIP() << "a file cannot be kept from deletion here";
+            run_install(folder);
+            chmod(desktop.c_str(), 0755);
+#endif
+        }
+        ASSERT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+        std::vector<std::string> expected = expected_log(folder, 1, 1);
+        if (blocked)
+            expected.push_back(leftover);
+        EXPECT_EQ(test_read_file(log_path), test_text_lines(expected));
+        EXPECT_EQ(platform_presence(leftover.c_str()), blocked ? PlatformPresent : PlatformGone);
+
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+        EXPECT_EQ(test_read_file(log_path), whole);
+        EXPECT_EQ(platform_presence(leftover.c_str()), PlatformGone);
+        EXPECT_EQ(ours_shortcut_starts(desktop_link.c_str(), folder.c_str()), 1);
+    }
+    uninstall_run(folder.c_str(), 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
 }
 
 TEST_F(Ownership, AShortcutWithArgumentsOfThePlayersIsTheirs)
