@@ -32,7 +32,11 @@
 // that name is not ours. So a link at a name is replaced, a failure leaves
 // what was there whole, and a run killed anywhere leaves only what its log
 // names as ours. Once a line could not be logged, no other line is added
-// to that log in the run (it would join a line cut short).
+// to that log in the run (it would join a line cut short). Once everything
+// is in place, the log is written anew, whole under a logged temporary
+// name of its own and then moved over install.log, so that it lists what
+// is ours now and nothing else, as a first install's does; when that
+// cannot be done, the log as it was written ahead stands.
 //
 // The install is whole once the four files of the layout are written,
 // moved into place and logged. Before that, any write that fails, the
