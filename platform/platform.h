@@ -220,7 +220,9 @@ int platform_truncate(FILE* f, int64_t length);
 // Moves the file from over the name to in the same folder, replacing any
 // file or link at to (the link itself, never what it leads to): POSIX
 // rename, Windows MoveFileExW with MOVEFILE_REPLACE_EXISTING. A folder at to
-// is not replaced. 1 on success.
+// is not replaced. 1 on success; on failure platform_last_error tells why,
+// and a running program's file at to (which Windows refuses as "access
+// denied") is told as a file in use.
 int platform_replace_file(const char* from, const char* to);
 
 // Lets a written program file be started (POSIX: mode 0755; Windows needs

@@ -237,8 +237,22 @@ int platform_replace_file(const char* from, const char* to)
         platform_change_point("replace", to);
     int ok = wfrom && wto && wfrom[0] && wto[0] &&
              MoveFileExW(wfrom, wto, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok && GetLastError() == ERROR_ACCESS_DENIED) {
+        // A running program's file cannot be replaced and says "access
+        // denied", as a file the user may not write does; only the first
+        // cannot be opened for writing for being in use.
+        HANDLE file = CreateFileW(wto, GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_ACCESS_DENIED;
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        SetLastError(error == ERROR_SHARING_VIOLATION ? error : ERROR_ACCESS_DENIED);
+    }
+    DWORD error = GetLastError();
     free(wfrom);
     free(wto);
+    SetLastError(error);
     return ok;
 }
 

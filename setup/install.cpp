@@ -142,12 +142,22 @@ struct InstallRun {
     int32_t moved;          // the last file put was moved over its name
     int32_t made_link_count; // the shortcuts this run made
     char made_link[2][1500];
+    int32_t error;          // the system's error at the first failure of the file
+                            // being written (or the log), 0 when it gave none
 };
 static InstallRun install_run;
 
 int install_log_failed()
 {
     return install_run.log_failed;
+}
+
+// Keeps the system's error of the call that has just failed, unless an
+// earlier failure of the same file is kept already.
+static void install_note_error()
+{
+    if (!install_run.error)
+        install_run.error = platform_last_error();
 }
 
 // The last name of path (after its last separator).
@@ -165,7 +175,9 @@ static int install_log_append_line(const char* line)
         return 1;
     if (install_run.log_failed)
         return 0; // a line after one cut short would join it
+    platform_clear_error();
     if (!install_log_append(install_job.log, install_run.encoding, &install_run.ends_line, line)) {
+        install_note_error();
         install_run.log_failed = 1;
         return 0;
     }
@@ -271,6 +283,16 @@ static int install_fill(FILE* f, const InstallContent* content)
     return !ferror(content->source) && copied == content->length;
 }
 
+// Moves temp over path; on failure the system's reason is kept.
+static int install_replace(const char* temp, const char* path)
+{
+    platform_clear_error();
+    if (platform_replace_file(temp, path))
+        return 1;
+    install_note_error();
+    return 0;
+}
+
 // Puts the file at path in place whole: written under a logged temporary
 // name, path logged, then moved over it, and the temporary name logged as
 // done. 1 on success; else 0 with the temporary file gone and what was at
@@ -281,24 +303,41 @@ static int install_put(const char* path, const InstallContent* content)
     char temp[1520];
     int temp_kind = content->shortcut_target ? OursLineShortcutTemp : OursLineTemp;
     install_run.moved = 0;
+    install_run.error = 0;
     if (!install_temp_name(path, temp_kind, temp, sizeof temp))
         return 0;
+    // Each step that fails keeps the system's reason, before anything else
+    // is called.
+    platform_clear_error();
     FILE* f = platform_create_file(temp, content->executable);
     if (!f) {
+        install_note_error();
         install_log_done(temp); // nothing of ours was made there
         return 0;
     }
     int whole = install_fill(f, content);
-    if (fflush(f) != 0 || ferror(f))
+    if (!whole || fflush(f) != 0 || ferror(f)) {
+        install_note_error();
         whole = 0;
-    if (fclose(f) != 0)
+    }
+    if (fclose(f) != 0) {
+        install_note_error();
         whole = 0;
-    if (whole && content->shortcut_target)
+    }
+    if (whole && content->shortcut_target) {
+        platform_clear_error();
         whole = platform_make_shortcut(temp, content->shortcut_target, content->shortcut_folder,
                                        SETUP_TITLE);
-    if (whole && content->executable)
+        if (!whole)
+            install_note_error();
+    }
+    if (whole && content->executable) {
+        platform_clear_error();
         whole = platform_mark_executable(temp);
-    if (whole && install_log_line(path) && platform_replace_file(temp, path)) {
+        if (!whole)
+            install_note_error();
+    }
+    if (whole && install_log_line(path) && install_replace(temp, path)) {
         install_run.moved = 1;
         if (!content->shortcut_target && install_run.put_count < SETUP_LAYOUT_FILES)
             snprintf(install_run.put[install_run.put_count++], sizeof install_run.put[0], "%s",
@@ -401,19 +440,43 @@ static int install_fail(const char* text)
     return 0;
 }
 
-// Ends the worker with the failure to write name, or to write the log when
-// that is what failed.
-static int install_fail_writing(const char* name, const char* text)
+// What the player is told of why a file could not be written, after
+// "Can't write <it>: ", for the kinds of failure the system names; null for
+// a file in use or a reason the system does not give.
+static const char* install_failure_reason(int error)
 {
-    char fallback[300];
-    if (install_run.log_failed) {
-        snprintf(fallback, sizeof fallback, "Can't write %s.", SETUP_LOG_FILE);
-        return install_fail(fallback);
+    switch (error ? platform_error_kind(error) : PlatformErrorOther) {
+    case PlatformErrorNoSpace: return "the disk is full";
+    case PlatformErrorReadOnly: return "the disk is read-only";
+    case PlatformErrorDenied: return "access is denied";
+    case PlatformErrorUnsupported: return "the disk does not support it";
+    default: return nullptr;
     }
-    if (!text) {
-        snprintf(fallback, sizeof fallback, "Can't write %s.", name);
-        text = fallback;
-    }
+}
+
+void install_failure_text(const char* what, const char* unknown, int error, char* out, int size)
+{
+    if (size <= 0)
+        return;
+    const char* reason = install_failure_reason(error);
+    if (reason)
+        snprintf(out, (size_t)size, "Can't write %s: %s.", what, reason);
+    else if (unknown)
+        snprintf(out, (size_t)size, "%s", unknown);
+    else
+        snprintf(out, (size_t)size, "Can't write %s.", what);
+}
+
+// Ends the worker with the failure to write what (the file's name as the
+// player is told it), or to write the log when that is what failed: why,
+// where the system says it, else unknown (or "Can't write <what>.").
+static int install_fail_writing(const char* what, const char* unknown)
+{
+    char text[300];
+    if (install_run.log_failed)
+        install_failure_text(SETUP_LOG_FILE, nullptr, install_run.error, text, sizeof text);
+    else
+        install_failure_text(what, unknown, install_run.error, text, sizeof text);
     return install_fail(text);
 }
 
@@ -704,6 +767,8 @@ int install_thread(void*)
     // encoding, else a new one is made; without a log nothing is written.
     run->encoding = LogUtf8;
     run->ends_line = 1;
+    run->error = 0;
+    platform_clear_error();
     if (run->earlier.state == OursLogOurs || run->earlier.state == OursLogEmpty) {
         install_job.log = platform_open_append(run->log_path);
         run->encoding = run->earlier.encoding;
@@ -713,6 +778,7 @@ int install_thread(void*)
         run->made_log = install_job.log != nullptr;
     }
     if (!install_job.log) {
+        install_note_error();
         run->log_failed = 1;
         return install_fail_writing(SETUP_LOG_FILE, nullptr);
     }
@@ -738,7 +804,7 @@ int install_thread(void*)
     install_set_status_text("Copying your ROM");
     if (!install_job.image || install_job.image_size < 0 ||
         !install_write_file(folder, QLBK_CART_FILE, install_job.image, install_job.image_size))
-        return install_fail_writing(QLBK_CART_FILE, "Can't write the ROM file.");
+        return install_fail_writing("the ROM file", "Can't write the ROM file.");
 
     // 10-11. The uninstaller: a copy of this program, whole.
     install_job.progress.store(0.88f);

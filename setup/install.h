@@ -81,6 +81,12 @@ int install_write_file(const char* folder, const char* name, const void* data, i
 // Saves a shortcut at link_path as files are written (whole under a logged
 // temporary name, then moved over the name); 1 when it was saved.
 int install_make_shortcut(const char* link_path, const char* target, const char* working_folder);
+// What a failed install says of the file it could not write: "Can't write
+// <what>: <why>." where the system says why (error, as platform_last_error
+// gave it: a full or read-only disk, access denied, not supported), else
+// unknown when given (the game program's "Is the game still running?"),
+// else "Can't write <what>.", into out (size bytes).
+void install_failure_text(const char* what, const char* unknown, int error, char* out, int size);
 // 1 when a line could not be written to the open log since the last install_prepare.
 int install_log_failed();
 void install_set_reg_string(PlatformKey* key, const char* name, const char* text);

@@ -87,6 +87,23 @@ TEST_F(PlatformErrors, AFileInUseIsToldAsInUse)
     const Told t = told();
     CloseHandle(held);
     EXPECT_EQ(t.kind, PlatformErrorInUse) << t.words;
+    // A running program's file, which Windows will not replace, saying
+    // "access denied": a copy of the system's ping, pinging for a while.
+    char system[MAX_PATH];
+    ASSERT_GT(GetSystemDirectoryA(system, MAX_PATH), 0u);
+    const std::string program = test_join(root, "running.exe");
+    ASSERT_TRUE(CopyFileA((std::string(system) + "\\ping.exe").c_str(), program.c_str(), FALSE));
+    TestProcess running;
+    ASSERT_TRUE(test_start_program(program, {"-n", "30", "127.0.0.1"}, &running));
+    Sleep(1000);
+    const std::string replacement = test_join(root, "replacement.exe");
+    ASSERT_TRUE(test_write_file(replacement, "new"));
+    platform_clear_error();
+    EXPECT_EQ(platform_replace_file(replacement.c_str(), program.c_str()), 0);
+    const Told r = told();
+    test_kill_program(&running);
+    test_wait_program(&running);
+    EXPECT_EQ(r.kind, PlatformErrorInUse) << r.words;
 #else
     // This very program's file, running, cannot be opened for writing.
     char self[4096];

@@ -56,6 +56,8 @@
 //                                   system may keep at a shortcut's name that
 //                                   start no game program of ours, one a line
 //   e2e_check theirs KIND LINK      makes the player's file of KIND at LINK
+//   e2e_check failedpage TEXT SHOT  the screenshot SHOT shows the failed page
+//                                   saying TEXT, pixel for pixel
 //   e2e_check resaveshortcut LINK   saves the install's shortcut at LINK again
 //                                   as the player's tools may (POSIX: after a
 //                                   byte order mark, with CR LF); fails where
@@ -85,6 +87,7 @@
 #include "ours.h"
 #include "shortcut_util.h"
 #include "platform.h"
+#include "pages.h"
 #include "setup.h"
 
 static int fail(const char* what, const char* detail)
@@ -244,6 +247,26 @@ static int read_shot(const char* path, std::string* data)
     static const char header[] = "P6 1024 576 255\n";
     return test_read_file(path, data) && data->size() == 16 + 1024 * 576 * 3 &&
            memcmp(data->data(), header, 16) == 0;
+}
+
+// Whether the screenshot at path shows the failed page saying text (drawn
+// here as the setup draws it, the pointer outside the window).
+static int check_failed_page(const char* text, const char* path)
+{
+    std::string data;
+    if (!read_shot(path, &data))
+        return fail("not a whole 1024 x 576 screenshot", path);
+    setup_prepare_pictures();
+    setup_page = PageFailed;
+    snprintf(install_job.error_text, sizeof install_job.error_text, "%s", text);
+    setup_draw_frame(0);
+    for (int i = 0; i < 1024 * 576; i++) {
+        const uint32_t p = setup_canvas.pixels[i];
+        const unsigned char* shot = (const unsigned char*)data.data() + 16 + i * 3;
+        if (shot[0] != (uint8_t)(p >> 16) || shot[1] != (uint8_t)(p >> 8) || shot[2] != (uint8_t)p)
+            return fail("the failed page does not say", text);
+    }
+    return 0;
 }
 
 static int check_shot(const char* path)
@@ -652,10 +675,12 @@ int main(int argc, char** argv)
     }
     if (argc >= 4 && strcmp(argv[1], "theirs") == 0)
         return test_make_player_shortcut_file(argv[2], argv[3]) ? 0 : fail("cannot make", argv[3]);
+    if (argc >= 4 && strcmp(argv[1], "failedpage") == 0)
+        return check_failed_page(argv[2], argv[3]);
     if (argc >= 3 && strcmp(argv[1], "resaveshortcut") == 0)
         return test_resave_shortcut(argv[2]) ? 0 : fail("cannot save again", argv[2]);
     fprintf(stderr, "usage: e2e_check makerom|widen|installdir|folders|shot|installed|removed|"
                     "gone|copy|state|readonly|clean|shortcut|target|badge|resave|hold|theirkinds|"
-                    "theirs|resaveshortcut ...\n");
+                    "theirs|resaveshortcut|failedpage ...\n");
     return 2;
 }

@@ -13,8 +13,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <errno.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -520,4 +522,91 @@ TEST_F(InstallWorker, WriteFileLogsBeforeItWritesAndReplacesWhole)
     // Without a log the file is still written.
     EXPECT_EQ(install_write_file(target.c_str(), "e.bin", payload, 4), 1);
     EXPECT_EQ(test_read_file(test_join(target, "e.bin")), "payl");
+}
+
+// A write that fails says why where the system says it: a disk that is full
+// at the game program or at the image, a read-only disk, a folder the user
+// may not write. Beside them, the same disk with room installs whole. The
+// disks are small file systems of the test's own (POSIX, as root).
+TEST_F(InstallWorker, AFailedWriteSaysWhyWhereTheSystemSays)
+{
+    const int game_kib = (int)((game_program_size + 4095) / 4096 * 4);
+    // The uninstaller is a copy of the running program, this test's.
+    char self[4096];
+    ASSERT_TRUE(platform_module_path(self, sizeof self));
+    int64_t self_size = 0;
+    FILE* own = platform_open_regular(self, &self_size);
+    ASSERT_NE(own, nullptr);
+    fclose(own);
+    const struct {
+        const char* what;
+        int kib;        // the disk's size; 0: no disk of its own, a folder the user may not write
+        bool read_only;
+        const char* text; // null: the install is whole
+    } cases[] = {
+        {"a disk too small for the game program", 64, false, "Can't write " SETUP_GAME_FILE ": the disk is full."},
+        {"a disk that fills at the image", game_kib + 16, false, "Can't write the ROM file: the disk is full."},
+        {"a read-only disk", 64, true, "Can't write " SETUP_LOG_FILE ": the disk is read-only."},
+        {"a folder the user may not write", 0, false, "Can't write " SETUP_LOG_FILE ": access is denied."},
+        {"a disk with room", game_kib + (int)(self_size / 1024) + 1024, false, nullptr},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = test_join(root, "disk" + std::to_string(index++));
+        PermissionsApply permissions;
+        if (c.kib == 0) {
+            if (!permissions.active)
+                GTEST_SKIP() << "file permissions cannot be made to hold for this process";
+            ASSERT_TRUE(platform_make_folder(target.c_str()));
+            ASSERT_EQ(chmod(target.c_str(), 0555), 0);
+        } else if (!test_small_disk(target, c.kib, c.read_only)) {
+            GTEST_SKIP() << "no file system of this test's own can be made here (POSIX, root and mount namespaces needed)";
+        }
+        run_install(target);
+        if (!c.text) {
+            EXPECT_EQ(install_job.status.load(), InstallDone) << install_job.error_text;
+            uninstall_run(target.c_str(), 0);
+            EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+            continue;
+        }
+        EXPECT_EQ(install_job.status.load(), InstallFailed);
+        EXPECT_STREQ(install_job.error_text, c.text);
+        EXPECT_EQ(folder_names(target), std::vector<std::string>()) << "taken back";
+        EXPECT_FALSE(test_entry_exists());
+        if (c.kib == 0)
+            chmod(target.c_str(), 0755);
+    }
+}
+
+// The words for each kind of failure the system names; where it names none,
+// or the file is in use, the file's own text.
+TEST(InstallFailureText, SaysWhyWhereTheSystemSaysIt)
+{
+#ifdef _WIN32
+    const int full = ERROR_DISK_FULL, read_only = ERROR_WRITE_PROTECT, denied = ERROR_ACCESS_DENIED,
+              unsupported = ERROR_NOT_SUPPORTED, in_use = ERROR_SHARING_VIOLATION;
+#else
+    const int full = ENOSPC, read_only = EROFS, denied = EACCES, unsupported = ENOSYS,
+              in_use = ETXTBSY;
+#endif
+    const char* question = "Can't write QLBK. Is the game still running?";
+    const struct {
+        int error;
+        const char* unknown;
+        const char* text;
+    } cases[] = {
+        {full, question, "Can't write QLBK: the disk is full."},
+        {read_only, question, "Can't write QLBK: the disk is read-only."},
+        {denied, question, "Can't write QLBK: access is denied."},
+        {unsupported, question, "Can't write QLBK: the disk does not support it."},
+        {in_use, question, question},
+        {0, question, question},
+        {in_use, nullptr, "Can't write QLBK."},
+    };
+    for (const auto& c : cases) {
+        char text[300];
+        install_failure_text("QLBK", c.unknown, c.error, text, sizeof text);
+        EXPECT_STREQ(text, c.text) << c.error;
+    }
 }

@@ -72,6 +72,15 @@
 #               target is neither followed nor written; with a lock file as
 #               an earlier run leaves it the installed uninstaller removes
 #               everything
+#   diskfull    (POSIX, as root) the install folder on a small disk of its
+#               own (a tmpfs in a mount namespace of the case's): too small
+#               for the game program, full at the image, read-only, and then
+#               one the user may not write: each install ends on the failed
+#               page saying why, pixel for pixel as the page says it, with
+#               the disk left empty and no entry or shortcut; on the
+#               machine's own disk the install is whole and the installed
+#               uninstaller removes everything. Skipped (77) where no such
+#               disk can be made
 #   noentry     (POSIX) the uninstall entry cannot be written (a file in the
 #               way of its folder in the store): the install ends on the
 #               done page, which says
@@ -670,6 +679,58 @@ lockfile)
     wait "$holder_pid" || fail "the squatter failed: $(cat "$work/holder.txt")"
     holder_pid=
   fi
+  remove_all
+  ;;
+diskfull)
+  [ "${#emulator[@]}" -eq 0 ] || fail "a POSIX case"
+  if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
+    echo "no disk of the case's own can be made here (root and mount namespaces needed)"
+    exit 77
+  fi
+  # The game program in KiB, for the size of a disk that fills after it.
+  kib() { echo $(( ($(size_of "$1") + 1023) / 1024 )); }
+  game_kib=$(kib "$(dirname "$setup")/../shell/QLBK")
+  nocaps=(setpriv --bounding-set=-dac_override,-dac_read_search,-fowner)
+  # Installs onto a disk of $1 KiB in a mount namespace of its own ($2:
+  # "full" as it is, "ro" read-only, "closed" the folder mode 555 and the
+  # setup without the capabilities that pass it); the failed page must say
+  # $3. What the disk holds afterwards goes to left.txt, seen from inside.
+  on_disk() {
+    local size=$1 how=$2 says=$3 rc=0 prefix=()
+    [ "$how" != closed ] || prefix=("${nocaps[@]}")
+    rm -rf "$folder" "$work/left.txt"
+    mkdir -p "$folder"
+    unshare -m bash -c '
+      set -e
+      size=$1 folder=$2 how=$3 work=$4
+      shift 4
+      mount --make-rprivate /
+      mount -t tmpfs -o "size=${size}k" tmpfs "$folder"
+      case $how in
+      ro) mount -o "remount,ro,size=${size}k" "$folder" ;;
+      closed) chmod 555 "$folder" ;;
+      esac
+      rc=0
+      (cd "$work" && exec "$@") || rc=$?
+      ls -A "$folder" >"$work/left.txt"
+      exit "$rc"' on_disk "$size" "$folder" "$how" "$work" "${prefix[@]}" \
+      env SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000 \
+      SETUP_SHOT="$work/shots" timeout -k 10 120 "$setup" || rc=$?
+    [ "$rc" -eq 0 ] || fail "$how disk of $size KiB: the setup ended with status $rc"
+    last=$(cd "$work/shots" && ls -1 -- *.ppm | sort | tail -n 1)
+    checker failedpage "$says" "$work/shots/$last" || fail "the failed page does not say: $says"
+    expect_last_page 5 cross
+    [ -f "$work/left.txt" ] || fail "the disk was not looked at"
+    [ ! -s "$work/left.txt" ] || fail "the failed install left: $(paste -sd' ' "$work/left.txt")"
+    [ "$(state)" = "entry -;desktop no;programs no" ] || fail "state $(state)"
+  }
+  on_disk 64 full "Can't write QLBK: the disk is full."
+  on_disk $((game_kib + 16)) full "Can't write the ROM file: the disk is full."
+  on_disk 64 ro "Can't write install.log: the disk is read-only."
+  on_disk 64 closed "Can't write install.log: access is denied."
+  # The same install with the folder on the machine's own disk.
+  rm -rf "$folder"
+  install 4,6,0,11 1
   remove_all
   ;;
 noentry)
