@@ -310,6 +310,39 @@ int platform_pick_folder(SDL_Window* owner, const char* title, char* out, int si
 // 1 when the request was handed over.
 int platform_shell_open(const char* path, const char* working_folder);
 
+// Starts program (a path) with the arguments args[0..count) after its own
+// name, in working_folder, and does not wait for it: 1 when it started.
+// Windows quotes each argument for the command line as the C runtime and
+// CommandLineToArgvW read it back, so spaces, quotes, the letters of any
+// language and a path past MAX_PATH arrive as given; POSIX starts it
+// directly, never through a shell, in a process detached from this one.
+int platform_start_program(const char* program, const char* const* args, int count,
+                           const char* working_folder);
+
+// This process's id.
+uint32_t platform_process_id();
+
+// Waits at most wait_ms for the process with the id to end: 1 when it has
+// ended (or no such process runs), 0 when it still runs.
+int platform_wait_process_end(uint32_t id, int wait_ms);
+
+// 1 where the file of a running program can be deleted while it runs
+// (POSIX), 0 where it cannot until the program has ended (Windows).
+int platform_running_program_deletable();
+
+// The system's folder for temporary files, without a trailing separator:
+// Windows as GetTempPathW gives it (TMP, TEMP, the profile's), POSIX
+// $TMPDIR when it holds an absolute path, else /tmp. Nothing is looked up
+// or made. 1 with it in out (size bytes); 0 with out empty when it cannot
+// be had or does not fit, with the system's error in *error.
+int platform_temp_folder(char* out, int size, int* error);
+
+// Makes to a new file (never opening what is there: a file, a folder or a
+// link, even one to nothing, fails) holding a whole copy of the file from,
+// runnable as a program (POSIX mode 0755). 1 on success; 0 with the
+// system's error in *error, and nothing left at to that this call made.
+int platform_copy_new(const char* from, const char* to, int* error);
+
 // Starts a hidden process, not waited for, that force-deletes the file at
 // path as soon as it can be deleted, then, once it is gone, the file at
 // then_path (may be null), and then removes folder when it is empty. The

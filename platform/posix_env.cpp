@@ -206,3 +206,26 @@ int platform_error_kind(int error)
         return PlatformErrorOther;
     }
 }
+
+int platform_temp_folder(char* out, int size, int* error)
+{
+    const char* folder = getenv("TMPDIR");
+    if (!folder || folder[0] != '/')
+        folder = "/tmp";
+    char path[PLATFORM_PATH_MAX];
+    if (size > 0)
+        out[0] = 0;
+    if (!platform_copy_text(path, sizeof path, folder)) {
+        *error = ENAMETOOLONG;
+        return 0;
+    }
+    // No trailing "/", but the root keeps its own.
+    size_t n = strlen(path);
+    while (n > 1 && path[n - 1] == '/')
+        path[--n] = 0;
+    if (!platform_copy_text(out, size, path)) {
+        *error = ENAMETOOLONG;
+        return 0;
+    }
+    return 1;
+}

@@ -262,6 +262,47 @@ int platform_copy_file(const char* from, const char* to)
     return ok;
 }
 
+int platform_copy_new(const char* from, const char* to, int* error)
+{
+    int in = platform_open_file(from, O_RDONLY, 0, nullptr);
+    if (in < 0) {
+        *error = errno;
+        return 0;
+    }
+    // O_EXCL: whatever is at to (a link even to nothing) fails the open.
+    platform_change_point("create", to);
+    int out = open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);
+    if (out < 0) {
+        *error = errno;
+        close(in);
+        return 0;
+    }
+    int failed = fchmod(out, 0755) != 0 ? errno : 0; // the umask may have taken bits
+    char buffer[65536];
+    while (!failed) {
+        ssize_t n = read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            failed = errno;
+        if (n <= 0)
+            break;
+        errno = 0;
+        if (!platform_write_all(out, buffer, (size_t)n))
+            failed = errno ? errno : EIO;
+    }
+    close(in);
+    if (close(out) != 0 && !failed)
+        failed = errno;
+    if (failed) {
+        unlink(to);
+        *error = failed;
+        return 0;
+    }
+    return 1;
+}
+
+
 FILE* platform_create_file(const char* path, int executable)
 {
     // O_EXCL: a file, a folder or a link (even one to nothing) at path fails

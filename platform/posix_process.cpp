@@ -186,6 +186,46 @@ static int platform_process_running(pid_t pid, const char* stat_path)
     return !(close_paren && close_paren[1] == ' ' && close_paren[2] == 'Z');
 }
 
+int platform_start_program(const char* program, const char* const* args, int count,
+                           const char* working_folder)
+{
+    char* argv[18];
+    if (!program || !program[0] || count < 0 || count > 16)
+        return 0;
+    argv[0] = (char*)program;
+    for (int i = 0; i < count; i++)
+        argv[1 + i] = (char*)args[i];
+    argv[1 + count] = nullptr;
+    return platform_spawn_detached(program, argv, working_folder);
+}
+
+uint32_t platform_process_id()
+{
+    return (uint32_t)getpid();
+}
+
+int platform_wait_process_end(uint32_t id, int wait_ms)
+{
+    // 0 is no process (kill would ask about our whole group).
+    if (id == 0 || id > 0x7FFFFFFFu)
+        return 1;
+    char stat_path[64];
+    snprintf(stat_path, sizeof stat_path, "/proc/%lu/stat", (unsigned long)id);
+    for (int waited = 0;; waited += 50) {
+        if (!platform_process_running((pid_t)id, stat_path))
+            return 1;
+        if (waited >= wait_ms)
+            return 0;
+        struct timespec pause = {0, 50000000L};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+int platform_running_program_deletable()
+{
+    return 1;
+}
+
 int platform_delete_after_exit(const char* path, const char* then_path, const char* folder)
 {
     if (!path || !path[0] || !folder || !folder[0])

@@ -145,3 +145,26 @@ int platform_error_kind(int error)
         return PlatformErrorOther;
     }
 }
+
+int platform_temp_folder(char* out, int size, int* error)
+{
+    if (size > 0)
+        out[0] = 0;
+    DWORD units = GetTempPathW(0, nullptr);
+    wchar_t* folder = units ? (wchar_t*)malloc((size_t)units * sizeof(wchar_t)) : nullptr;
+    DWORD got = folder ? GetTempPathW(units, folder) : 0;
+    if (got == 0 || got >= units) {
+        *error = folder ? (int)GetLastError() : ERROR_NOT_ENOUGH_MEMORY;
+        free(folder);
+        return 0;
+    }
+    // No trailing separator, but a drive's root keeps its own ("C:\\").
+    while (got > 1 && (folder[got - 1] == L'\\' || folder[got - 1] == L'/') &&
+           !(got == 3 && folder[1] == L':'))
+        folder[--got] = 0;
+    int ok = platform_wide_to_utf8(folder, out, size);
+    free(folder);
+    if (!ok)
+        *error = ERROR_INSUFFICIENT_BUFFER;
+    return ok;
+}

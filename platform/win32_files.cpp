@@ -171,6 +171,55 @@ int platform_copy_file(const char* from, const char* to)
     return ok;
 }
 
+int platform_copy_new(const char* from, const char* to, int* error)
+{
+    wchar_t* wfrom = platform_path_to_wide(from);
+    wchar_t* wto = platform_path_to_wide(to);
+    if (!wfrom || !wto || !wfrom[0] || !wto[0]) {
+        *error = ERROR_INVALID_NAME;
+        free(wfrom);
+        free(wto);
+        return 0;
+    }
+    // A running program's file is opened for reading as the loader shares it.
+    HANDLE in = CreateFileW(wfrom, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD failed = in == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    HANDLE out = INVALID_HANDLE_VALUE;
+    if (!failed) {
+        // CREATE_NEW fails on anything at the name, a link included.
+        platform_change_point("create", to);
+        out = CreateFileW(wto, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (out == INVALID_HANDLE_VALUE)
+            failed = GetLastError();
+    }
+    int made = out != INVALID_HANDLE_VALUE;
+    char buffer[65536];
+    while (!failed) {
+        DWORD n = 0, written = 0;
+        if (!ReadFile(in, buffer, sizeof buffer, &n, nullptr)) {
+            failed = GetLastError();
+            break;
+        }
+        if (n == 0)
+            break;
+        if (!WriteFile(out, buffer, n, &written, nullptr) || written != n)
+            failed = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+    }
+    if (in != INVALID_HANDLE_VALUE)
+        CloseHandle(in);
+    if (made && !CloseHandle(out) && !failed)
+        failed = GetLastError();
+    if (made && failed)
+        DeleteFileW(wto);
+    free(wfrom);
+    free(wto);
+    if (failed)
+        *error = (int)failed;
+    return !failed;
+}
+
+
 // A C stream over a file handle (mode "wb" or "ab"); the handle is closed
 // when the stream cannot be made.
 static FILE* platform_stream_of(HANDLE h, int flags, const char* mode)

@@ -24,6 +24,118 @@ int platform_shell_open(const char* path, const char* working_folder)
     return ok;
 }
 
+// Appends text (n units) to the growing command line; 0 when memory runs
+// out or it passes the 32,767 units that CreateProcessW takes.
+static int platform_command_append(wchar_t** line, size_t* length, size_t* capacity,
+                                   const wchar_t* text, size_t n)
+{
+    if (*length + n + 1 > 32767)
+        return 0;
+    if (*length + n + 1 > *capacity) {
+        size_t grown = *capacity ? *capacity : 256;
+        while (*length + n + 1 > grown)
+            grown *= 2;
+        wchar_t* bigger = (wchar_t*)realloc(*line, grown * sizeof(wchar_t));
+        if (!bigger)
+            return 0;
+        *line = bigger;
+        *capacity = grown;
+    }
+    memcpy(*line + *length, text, n * sizeof(wchar_t));
+    *length += n;
+    (*line)[*length] = 0;
+    return 1;
+}
+
+// Appends one argument in quotes as the C runtime and CommandLineToArgvW
+// read it back: backslashes stand for themselves but before a quote, where
+// each is doubled and the quote escaped, and at the end, where they are
+// doubled before the closing quote.
+static int platform_command_quote(wchar_t** line, size_t* length, size_t* capacity,
+                                  const wchar_t* arg)
+{
+    if (!platform_command_append(line, length, capacity, L"\"", 1))
+        return 0;
+    for (const wchar_t* p = arg;; p++) {
+        size_t slashes = 0;
+        while (*p == L'\\') {
+            slashes++;
+            p++;
+        }
+        size_t doubled = (*p == 0 || *p == L'"') ? slashes * 2 : slashes;
+        for (size_t i = 0; i < doubled; i++)
+            if (!platform_command_append(line, length, capacity, L"\\", 1))
+                return 0;
+        if (*p == 0)
+            break;
+        if (*p == L'"' && !platform_command_append(line, length, capacity, L"\\", 1))
+            return 0;
+        if (!platform_command_append(line, length, capacity, p, 1))
+            return 0;
+    }
+    return platform_command_append(line, length, capacity, L"\"", 1);
+}
+
+int platform_start_program(const char* program, const char* const* args, int count,
+                           const char* working_folder)
+{
+    if (!program || !program[0] || count < 0)
+        return 0;
+    wchar_t* wprogram = platform_utf8_to_wide(program);
+    wchar_t* wfolder = working_folder ? platform_utf8_to_wide(working_folder) : nullptr;
+    wchar_t* line = nullptr;
+    size_t length = 0, capacity = 0;
+    // The program's own name first: quotes around it, nothing escaped (a
+    // path holds no quote).
+    int ok = wprogram && wprogram[0] && (!working_folder || wfolder) &&
+             platform_command_append(&line, &length, &capacity, L"\"", 1) &&
+             platform_command_append(&line, &length, &capacity, wprogram, wcslen(wprogram)) &&
+             platform_command_append(&line, &length, &capacity, L"\"", 1);
+    for (int i = 0; ok && i < count; i++) {
+        wchar_t* warg = platform_utf8_to_wide(args[i] ? args[i] : "");
+        ok = warg && platform_command_append(&line, &length, &capacity, L" ", 1) &&
+             platform_command_quote(&line, &length, &capacity, warg);
+        free(warg);
+    }
+    if (ok) {
+        STARTUPINFOW startup;
+        memset(&startup, 0, sizeof startup);
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process;
+        memset(&process, 0, sizeof process);
+        ok = CreateProcessW(wprogram, line, nullptr, nullptr, FALSE, 0, nullptr,
+                            (wfolder && wfolder[0]) ? wfolder : nullptr, &startup, &process) != 0;
+        if (ok) {
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        }
+    }
+    free(line);
+    free(wprogram);
+    free(wfolder);
+    return ok;
+}
+
+uint32_t platform_process_id()
+{
+    return (uint32_t)GetCurrentProcessId();
+}
+
+int platform_wait_process_end(uint32_t id, int wait_ms)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, (DWORD)id);
+    if (!process)
+        return 1; // no such process (or none that can be waited for)
+    DWORD got = WaitForSingleObject(process, wait_ms < 0 ? 0 : (DWORD)wait_ms);
+    CloseHandle(process);
+    return got == WAIT_OBJECT_0;
+}
+
+int platform_running_program_deletable()
+{
+    return 0;
+}
+
 // The hidden command that deletes the uninstaller, then the log that lists
 // it, and its folder. The paths reach it through variables of the
 // environment that it inherits, never

@@ -2,12 +2,20 @@
 // (platform/posix_process.cpp, platform/win32_process.cpp,
 // platform/posix_lock.cpp, platform/win32_lock.cpp), in both trees: the
 // delayed self-deletion, and one process's hold of the lock.
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 #include "platform.h"
 #include "platform_test_support.h"
@@ -150,6 +158,186 @@ TEST_F(PlatformProcess, DeleteAfterExitWaitsWhileTheFileIsInUse)
     EXPECT_TRUE(gone) << "the file and folder stay once the file is free";
 }
 #endif
+
+// Waits up to 30 s for the child's report; its lines.
+std::vector<std::string> child_report(const std::string& report)
+{
+    std::string text;
+    for (int i = 0; i < 300 && !test_read_file(report, &text); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return test_split_lines(text);
+}
+
+// Every argument reaches the started program as it was given, however the
+// command line must quote it, and it runs in the working folder given.
+TEST_F(PlatformProcess, StartProgramHandsOverEachArgumentWhole)
+{
+    std::string deep = root;
+    for (int i = 0; i < 5; i++)
+        deep += PLATFORM_SEP + std::string(59, (char)('a' + i)) + "\xC3\xA9";
+    ASSERT_GT(deep.size(), 300u) << "past MAX_PATH";
+    const std::vector<std::string> args = {
+        "plain",
+        "two words",
+        "",
+        std::string(test_non_ascii_folder) + PLATFORM_SEP + test_non_ascii_name,
+        "C:\\Program Files\\Quillbrook\\",
+        "a \"quoted\" word",
+        "back\\\"slash\\\\",
+        "\\\\server\\share\\",
+        "%OS% & !x ^y",
+        deep,
+    };
+    const std::string folder = scratch.folder(std::string("work ") + test_non_ascii_name);
+    const std::string report = test_join(root, "report.txt");
+    std::vector<const char*> given = {report.c_str()};
+    for (const std::string& a : args)
+        given.push_back(a.c_str());
+    ASSERT_EQ(platform_start_program(QLBK_ARGS_CHILD, given.data(), (int)given.size(), folder.c_str()),
+              1);
+    const std::vector<std::string> lines = child_report(report);
+    ASSERT_EQ(lines.size(), args.size() + 2) << test_read_file(report);
+    EXPECT_EQ(platform_same_file(lines[1].c_str(), folder.c_str()), 1) << lines[1];
+    for (size_t i = 0; i < args.size(); i++)
+        EXPECT_EQ(lines[2 + i], args[i]) << "argument " << i;
+
+    EXPECT_EQ(platform_start_program(test_join(root, "missing" PLATFORM_EXE).c_str(), given.data(), 1,
+                                     nullptr),
+              0);
+    EXPECT_EQ(platform_start_program(QLBK_ARGS_CHILD, given.data(), 1, test_join(root, "missing").c_str()),
+              0)
+        << "the working folder must exist";
+}
+
+// A process is waited for until it ends, and no longer than asked.
+TEST_F(PlatformProcess, WaitProcessEndWaitsForThatProcess)
+{
+    const std::string report = test_join(root, "report.txt");
+    ASSERT_TRUE(test_write_file(report + ".hold", "run on"));
+    const char* given[] = {report.c_str()};
+    ASSERT_EQ(platform_start_program(QLBK_ARGS_CHILD, given, 1, nullptr), 1);
+    const std::vector<std::string> lines = child_report(report);
+    ASSERT_GE(lines.size(), 2u);
+    const uint32_t child = (uint32_t)std::stoul(lines[0]);
+    EXPECT_EQ(platform_wait_process_end(child, 0), 0) << "it runs";
+    EXPECT_EQ(platform_wait_process_end(child, 300), 0) << "it runs on";
+    EXPECT_EQ(platform_wait_process_end(platform_process_id(), 100), 0) << "this process runs";
+    ASSERT_TRUE(platform_delete_file((report + ".hold").c_str()));
+    EXPECT_EQ(platform_wait_process_end(child, 30000), 1);
+}
+
+// What the platform says of a running program's file is so: a program's
+// own file, while it runs, can be deleted on POSIX and cannot on Windows.
+TEST_F(PlatformProcess, ARunningProgramsFileIsDeletableOnlyWhereSaid)
+{
+    const std::string program = test_join(root, "child" PLATFORM_EXE);
+    int error = 0;
+    ASSERT_EQ(platform_copy_new(QLBK_ARGS_CHILD, program.c_str(), &error), 1) << error;
+    const std::string report = test_join(root, "report.txt");
+    ASSERT_TRUE(test_write_file(report + ".hold", "run on"));
+    const char* given[] = {report.c_str()};
+    ASSERT_EQ(platform_start_program(program.c_str(), given, 1, nullptr), 1);
+    const std::vector<std::string> lines = child_report(report);
+    ASSERT_GE(lines.size(), 2u);
+    const uint32_t child = (uint32_t)std::stoul(lines[0]);
+    EXPECT_EQ(platform_wait_process_end(child, 0), 0) << "it runs";
+    EXPECT_EQ(platform_delete_file(program.c_str()), platform_running_program_deletable());
+    platform_delete_file((report + ".hold").c_str());
+    EXPECT_EQ(platform_wait_process_end(child, 30000), 1);
+}
+
+// The temporary folder: what the system names, without a trailing
+// separator.
+TEST_F(PlatformProcess, TempFolderIsTheSystemsWithoutATrailingSeparator)
+{
+    SavedEnv saved{"TMP", "TEMP", "TMPDIR"};
+    const std::string folder = scratch.folder(std::string("tmp ") + test_non_ascii_name);
+    char out[1024];
+    int error = 0;
+#ifdef _WIN32
+    test_set_env("TMP", (folder + "\\").c_str());
+    ASSERT_EQ(platform_temp_folder(out, sizeof out, &error), 1) << error;
+    EXPECT_EQ(std::string(out), folder);
+    test_set_env("TMP", "C:\\");
+    ASSERT_EQ(platform_temp_folder(out, sizeof out, &error), 1) << error;
+    EXPECT_STREQ(out, "C:\\") << "a drive's root keeps its separator";
+#else
+    test_set_env("TMPDIR", (folder + "//").c_str());
+    ASSERT_EQ(platform_temp_folder(out, sizeof out, &error), 1);
+    EXPECT_EQ(std::string(out), folder);
+    for (const char* other : {"", "relative/tmp"}) {
+        test_set_env("TMPDIR", other);
+        ASSERT_EQ(platform_temp_folder(out, sizeof out, &error), 1);
+        EXPECT_STREQ(out, "/tmp") << "TMPDIR " << other;
+    }
+    test_set_env("TMPDIR", nullptr);
+    ASSERT_EQ(platform_temp_folder(out, sizeof out, &error), 1);
+    EXPECT_STREQ(out, "/tmp");
+    test_set_env("TMPDIR", "/");
+    ASSERT_EQ(platform_temp_folder(out, sizeof out, &error), 1);
+    EXPECT_STREQ(out, "/") << "the root keeps its separator";
+#endif
+    test_set_env("TMPDIR", folder.c_str());
+    test_set_env("TMP", folder.c_str());
+    EXPECT_EQ(platform_temp_folder(out, 8, &error), 0) << "does not fit";
+    EXPECT_STREQ(out, "");
+}
+
+// A copy is made only at a new name, whole; what is at the name stays as it
+// was, and a copy that cannot be made says why in the system's words.
+TEST_F(PlatformProcess, CopyNewMakesOnlyANewFileAndSaysWhyNot)
+{
+    std::string bytes;
+    for (int i = 0; i < 200000; i++)
+        bytes += (char)(i * 7 + i / 251);
+    const std::string from = test_join(root, "from.bin");
+    ASSERT_TRUE(test_write_file(from, bytes));
+    const std::string to = test_join(scratch.folder(test_non_ascii_folder), "copy" PLATFORM_EXE);
+    int error = 0;
+    ASSERT_EQ(platform_copy_new(from.c_str(), to.c_str(), &error), 1) << error;
+    EXPECT_EQ(test_read_file(to), bytes);
+#ifndef _WIN32
+    struct stat st;
+    ASSERT_EQ(stat(to.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u) << "runnable";
+#endif
+    // Whatever is at the name stays: a file, a folder.
+    ASSERT_TRUE(test_write_file(to, "the player's"));
+    error = 0;
+    EXPECT_EQ(platform_copy_new(from.c_str(), to.c_str(), &error), 0);
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(test_read_file(to), "the player's");
+    const std::string folder = scratch.folder("a folder");
+    EXPECT_EQ(platform_copy_new(from.c_str(), folder.c_str(), &error), 0);
+    EXPECT_EQ(platform_is_folder(folder.c_str()), 1);
+
+    // Into a "folder" that is a file: the system's reason, in its words.
+    const std::string into_file = test_join(test_join(root, "from.bin"), "copy" PLATFORM_EXE);
+    error = 0;
+    EXPECT_EQ(platform_copy_new(from.c_str(), into_file.c_str(), &error), 0);
+    char text[300];
+    platform_error_text(error, text, sizeof text);
+#ifdef _WIN32
+    wchar_t wide[512];
+    char expected[600] = "";
+    ASSERT_GT(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             (DWORD)error, 0, wide, 512, nullptr),
+              0u);
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, expected, sizeof expected, nullptr, nullptr);
+    std::string want = expected;
+#else
+    EXPECT_EQ(error, ENOTDIR);
+    std::string want = strerror(ENOTDIR);
+#endif
+    while (!want.empty() && (want.back() == '\n' || want.back() == '\r' || want.back() == '.' ||
+                             want.back() == ' '))
+        want.pop_back();
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(std::string(text), want);
+    EXPECT_EQ(platform_copy_new(test_join(root, "missing").c_str(), test_join(root, "new").c_str(), &error),
+              0);
+    EXPECT_EQ(platform_presence(test_join(root, "new").c_str()), PlatformGone) << "nothing made";
+}
 
 using PlatformLock = PlatformScratch;
 
