@@ -311,13 +311,14 @@ int platform_pick_folder(SDL_Window* owner, const char* title, char* out, int si
 int platform_shell_open(const char* path, const char* working_folder);
 
 // Starts program (a path) with the arguments args[0..count) after its own
-// name, in working_folder, and does not wait for it: 1 when it started.
+// name, in working_folder, and does not wait for it: 1 when it started, 0
+// with the system's error in *error when it did not.
 // Windows quotes each argument for the command line as the C runtime and
 // CommandLineToArgvW read it back, so spaces, quotes, the letters of any
 // language and a path past MAX_PATH arrive as given; POSIX starts it
 // directly, never through a shell, in a process detached from this one.
 int platform_start_program(const char* program, const char* const* args, int count,
-                           const char* working_folder);
+                           const char* working_folder, int* error);
 
 // This process's id.
 uint32_t platform_process_id();
@@ -343,16 +344,12 @@ int platform_temp_folder(char* out, int size, int* error);
 // system's error in *error, and nothing left at to that this call made.
 int platform_copy_new(const char* from, const char* to, int* error);
 
-// Starts a hidden process, not waited for, that force-deletes the file at
-// path as soon as it can be deleted, then, once it is gone, the file at
-// then_path (may be null), and then removes folder when it is empty. The
-// running program's own file cannot be deleted (Windows), or is kept
-// (POSIX), until the program has ended; the process waits for that at most
-// about a minute. Windows tries about once a second and then gives up;
-// POSIX looks every half second and then deletes anyway. The setup lock,
-// when this process holds it, stays held until the process is done
-// (POSIX; a Windows mutex cannot be handed on). 1 when it started.
-int platform_delete_after_exit(const char* path, const char* then_path, const char* folder);
+// Has the file at path, the running program's own, deleted once the program
+// has ended. Windows starts a hidden process, not waited for, that tries to
+// delete it about once a second for about a minute, until it is gone; POSIX
+// deletes it at once (a running program's file may go). Nothing else is
+// deleted. 1 when that was started (Windows) or the file is gone (POSIX).
+int platform_delete_after_exit(const char* path);
 
 // ---- one setup at a time ----
 

@@ -19,11 +19,6 @@
 // The descriptor holding the lock, -1 when not held.
 static int platform_lock_held = -1;
 
-int platform_setup_lock_fd()
-{
-    return platform_lock_held;
-}
-
 // Why the last take found the lock unusable: the lock file and the reason.
 static char platform_lock_name[PLATFORM_PATH_MAX];
 static char platform_lock_why[256];

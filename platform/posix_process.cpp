@@ -1,5 +1,5 @@
-// POSIX processes: opening a file or starting a program, and the delayed
-// deletion of the uninstaller's own file.
+// POSIX processes: opening a file or starting a program, waiting for a
+// process to end, and the deletion of a running program's own file.
 //
 // Programs are started directly, never through a shell (a file that is not
 // a program goes to xdg-open), in a detached process: a child forks the
@@ -33,22 +33,16 @@ static int platform_fd_limit()
     return (int)limit.rlim_cur;
 }
 
-// In a forked child: an empty signal mask, standard input (and, when quiet,
-// the output streams) from /dev/null, and every other descriptor but keep
-// closed.
-static void platform_child_prepare(int fd_limit, int keep, int quiet)
+// In a forked child: an empty signal mask, standard input from /dev/null,
+// and every other descriptor but keep closed.
+static void platform_child_prepare(int fd_limit, int keep)
 {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
+    if (null >= 0)
         dup2(null, 0);
-        if (quiet) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-    }
     for (int fd = 3; fd < fd_limit; fd++)
         if (fd != keep)
             close(fd);
@@ -69,7 +63,7 @@ static int platform_wait_ok(pid_t child)
 // to init and leaves no zombie, in a session of its own and prepared by
 // platform_child_prepare. Returns 0 in the detached process, the child's id
 // in the caller (wait for it with platform_wait_ok), -1 when fork failed.
-static pid_t platform_fork_detached(int keep, int quiet)
+static pid_t platform_fork_detached(int keep)
 {
     int fd_limit = platform_fd_limit();
     pid_t child = fork();
@@ -79,46 +73,55 @@ static pid_t platform_fork_detached(int keep, int quiet)
     if (grandchild != 0)
         _exit(grandchild < 0 ? 1 : 0);
     setsid();
-    platform_child_prepare(fd_limit, keep, quiet);
+    platform_child_prepare(fd_limit, keep);
     return 0;
 }
 
 // Starts program (a path) with argv in folder (null: ours), in a detached
-// process. 1 when the program was started (its exec succeeded).
-static int platform_spawn_detached(const char* program, char* const argv[], const char* folder)
+// process. 1 when the program was started (its exec succeeded); 0 with why
+// in *error when error is given.
+static int platform_spawn_detached(const char* program, char* const argv[], const char* folder,
+                                   int* error = nullptr)
 {
     int report[2];
-    if (pipe(report) != 0)
+    if (pipe(report) != 0) {
+        if (error)
+            *error = errno;
         return 0;
+    }
     fcntl(report[0], F_SETFD, FD_CLOEXEC);
     fcntl(report[1], F_SETFD, FD_CLOEXEC);
-    pid_t child = platform_fork_detached(report[1], 0);
+    pid_t child = platform_fork_detached(report[1]);
     if (child < 0) {
+        if (error)
+            *error = errno;
         close(report[0]);
         close(report[1]);
         return 0;
     }
     if (child == 0) {
-        int error = 0;
+        int why = 0;
         if (folder && folder[0] && chdir(folder) != 0)
-            error = errno;
+            why = errno;
         else {
             execv(program, argv);
-            error = errno;
+            why = errno;
         }
         // Tell the parent why; the pipe closes unread when exec succeeds.
-        ssize_t written = write(report[1], &error, sizeof error);
+        ssize_t written = write(report[1], &why, sizeof why);
         (void)written;
         _exit(127);
     }
     close(report[1]);
     int started = platform_wait_ok(child);
-    int error = 0;
+    int why = 0;
     ssize_t n;
     do {
-        n = read(report[0], &error, sizeof error);
+        n = read(report[0], &why, sizeof why);
     } while (n < 0 && errno == EINTR);
     close(report[0]);
+    if (error)
+        *error = n > 0 ? why : started ? 0 : ECHILD;
     return started && n == 0;
 }
 
@@ -187,16 +190,17 @@ static int platform_process_running(pid_t pid, const char* stat_path)
 }
 
 int platform_start_program(const char* program, const char* const* args, int count,
-                           const char* working_folder)
+                           const char* working_folder, int* error)
 {
     char* argv[18];
+    *error = E2BIG;
     if (!program || !program[0] || count < 0 || count > 16)
         return 0;
     argv[0] = (char*)program;
     for (int i = 0; i < count; i++)
         argv[1 + i] = (char*)args[i];
     argv[1 + count] = nullptr;
-    return platform_spawn_detached(program, argv, working_folder);
+    return platform_spawn_detached(program, argv, working_folder, error);
 }
 
 uint32_t platform_process_id()
@@ -226,45 +230,14 @@ int platform_running_program_deletable()
     return 1;
 }
 
-int platform_delete_after_exit(const char* path, const char* then_path, const char* folder)
+int platform_delete_after_exit(const char* path)
 {
-    if (!path || !path[0] || !folder || !folder[0])
+    if (!path || !path[0])
         return 0;
-    // POSIX lets a running program's file go at once; as on Windows, our
-    // own file waits until this program has ended, so that the folder is
-    // removed only then. Any other file goes at once.
-    pid_t waited = 0;
-    struct stat own, target;
-    if (stat("/proc/self/exe", &own) == 0 && stat(path, &target) == 0 &&
-        own.st_dev == target.st_dev && own.st_ino == target.st_ino)
-        waited = getpid();
-    char stat_path[64];
-    snprintf(stat_path, sizeof stat_path, "/proc/%ld/stat", (long)waited);
-
-    // Detached and quiet, holding no folder and no descriptor of ours but
-    // the setup lock's, when held: no other setup changes the folder until
-    // this is done.
-    pid_t child = platform_fork_detached(platform_setup_lock_fd(), 1);
-    if (child < 0)
-        return 0;
-    if (child == 0) {
-        if (chdir("/") != 0)
-            _exit(1);
-        // Every half second for at most a minute.
-        for (int tries = 0; waited && tries < 120 && platform_process_running(waited, stat_path);
-             tries++) {
-            struct timespec half = {0, 500000000L};
-            while (nanosleep(&half, &half) != 0 && errno == EINTR) {
-            }
-        }
-        unlink(path);
-        struct stat gone;
-        if (then_path && then_path[0] && lstat(path, &gone) != 0 && errno == ENOENT)
-            unlink(then_path);
-        rmdir(folder);
-        _exit(0);
-    }
-    return platform_wait_ok(child);
+    // A running program's file may go at once; nothing is left for later.
+    platform_delete_file(path);
+    struct stat gone;
+    return lstat(path, &gone) != 0 && errno == ENOENT;
 }
 
 // DPI awareness is a setting of a Windows process; there is none to make here.

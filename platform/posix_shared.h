@@ -106,12 +106,6 @@ int platform_make_folders(const char* path, mode_t mode);
 // The store's root folder, $XDG_DATA_HOME/qlbk-registry; 1 when known.
 int platform_key_root(char* out, size_t size);
 
-// ---- the setup lock (posix_lock.cpp) ----
-
-// The descriptor that holds the setup lock, or -1 when this process does
-// not hold it: a process started to finish a removal keeps it open.
-int platform_setup_lock_fd();
-
 // ---- the home and XDG base folders (posix_env.cpp) ----
 
 // The home folder: $HOME when it holds an absolute path; 1 when known.

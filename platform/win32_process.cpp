@@ -1,8 +1,9 @@
-// Win32 processes: opening a file or starting a program through the shell,
-// the delayed deletion of the uninstaller's own file, and DPI awareness.
+// Win32 processes: opening a file or starting a program, waiting for a
+// process to end, the delayed deletion of a program's own file, and DPI
+// awareness.
 //
 // The deletion is a hidden cmd.exe from the system folder that tries until
-// the file is gone; the paths reach it through its environment, never as
+// the file is gone; the path reaches it through its environment, never as
 // command text.
 #include "win32_shared.h"
 
@@ -77,8 +78,9 @@ static int platform_command_quote(wchar_t** line, size_t* length, size_t* capaci
 }
 
 int platform_start_program(const char* program, const char* const* args, int count,
-                           const char* working_folder)
+                           const char* working_folder, int* error)
 {
+    *error = ERROR_INVALID_PARAMETER;
     if (!program || !program[0] || count < 0)
         return 0;
     wchar_t* wprogram = platform_utf8_to_wide(program);
@@ -105,6 +107,7 @@ int platform_start_program(const char* program, const char* const* args, int cou
         memset(&process, 0, sizeof process);
         ok = CreateProcessW(wprogram, line, nullptr, nullptr, FALSE, 0, nullptr,
                             (wfolder && wfolder[0]) ? wfolder : nullptr, &startup, &process) != 0;
+        *error = ok ? 0 : (int)GetLastError();
         if (ok) {
             CloseHandle(process.hThread);
             CloseHandle(process.hProcess);
@@ -136,27 +139,23 @@ int platform_running_program_deletable()
     return 0;
 }
 
-// The hidden command that deletes the uninstaller, then the log that lists
-// it, and its folder. The paths reach it through variables of the
-// environment that it inherits, never
-// as command text: cmd expands each once and does not parse the value again,
-// so a folder named like "%TEMP%" or holding "&" stays that folder. Delayed
-// expansion is switched off, so "!" is plain text too.
+// The hidden command that deletes a program's own file once the program has
+// ended. The path reaches it through a variable of the environment that it
+// inherits, never as command text: cmd expands it once and does not parse
+// the value again, so a folder named like "%TEMP%" or holding "&" stays that
+// folder. Delayed expansion is switched off, so "!" is plain text too.
 //
 // A running program's file cannot be deleted, and the program may stay open
 // for as long as the player reads its last page: the command tries at once
 // and then about once a second (two loopback pings; cmd has no shorter wait
-// that works without a console), 60 times at most, until the file is gone;
-// only then does it delete the log and remove the folder, which goes when
-// it is empty. The
-// loop counter is used once before the first path variable, so that no
-// stray "%" stands between the loop's own and the paths' (on the command
-// line cmd leaves an unknown "%...%" as it stands).
+// that works without a console), 60 times at most, until the file is gone.
+// The loop counter is used once before the path variable, so that no stray
+// "%" stands between the loop's own and the path's (on the command line cmd
+// leaves an unknown "%...%" as it stands).
 static const wchar_t platform_delete_command[] =
     L"\\cmd.exe\" /d /v:off /c for /l %i in (1,1,60) do (set QLBK_UNINSTALL_TRY=%i& "
     L"del /f /q \"%QLBK_UNINSTALL_FILE%\" >nul 2>nul & "
-    L"if not exist \"%QLBK_UNINSTALL_FILE%\" (del /f /q \"%QLBK_UNINSTALL_THEN%\" >nul 2>nul & "
-    L"rmdir \"%QLBK_UNINSTALL_DIR%\" >nul 2>nul & exit) & "
+    L"if not exist \"%QLBK_UNINSTALL_FILE%\" exit & "
     L"ping -n 2 127.0.0.1 >nul)";
 
 // A path as the command's "del" and "rmdir" can take it, newly allocated
@@ -189,23 +188,17 @@ static wchar_t* platform_command_path(const char* path)
     return shorter;
 }
 
-int platform_delete_after_exit(const char* path, const char* then_path, const char* folder)
+int platform_delete_after_exit(const char* path)
 {
     wchar_t* wpath = platform_command_path(path);
-    // Without a second file, the first stands in for it (deleted already).
-    wchar_t* wthen = platform_command_path(then_path && then_path[0] ? then_path : path);
-    wchar_t* wfolder = platform_command_path(folder);
     int ok = 0;
     wchar_t system[MAX_PATH];
     UINT system_length = GetSystemDirectoryW(system, MAX_PATH);
-    if (wpath && wthen && wfolder && wpath[0] && wfolder[0] && system_length > 0 &&
-        system_length < MAX_PATH &&
-        SetEnvironmentVariableW(L"QLBK_UNINSTALL_FILE", wpath) &&
-        SetEnvironmentVariableW(L"QLBK_UNINSTALL_THEN", wthen) &&
-        SetEnvironmentVariableW(L"QLBK_UNINSTALL_DIR", wfolder)) {
+    if (wpath && wpath[0] && system_length > 0 && system_length < MAX_PATH &&
+        SetEnvironmentVariableW(L"QLBK_UNINSTALL_FILE", wpath)) {
         // "<system>\cmd.exe" from the system folder, never a cmd.exe found
         // beside the program; it runs in the system folder so that its
-        // working folder does not keep the install folder alive.
+        // working folder keeps no folder of ours alive.
         wchar_t command[3000];
         int n = _snwprintf(command, 3000, L"\"%ls%ls", system, platform_delete_command);
         if (n > 0 && n < 3000) {
@@ -226,8 +219,6 @@ int platform_delete_after_exit(const char* path, const char* then_path, const ch
         }
     }
     free(wpath);
-    free(wthen);
-    free(wfolder);
     return ok;
 }
 

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "ascii.h"
+#include "handoff.h"
 #include "install.h"
 #include "platform.h"
 #include "setup.h"
@@ -118,19 +119,13 @@ void setup_do_action(int32_t action)
         setup_page = PageLocation;
         break;
     case ActionRemove:
-        if (uninstall_mode) {
-            char self[1300];
-            if (!platform_module_path(self, sizeof self))
-                self[0] = 0;
-            char* cut = nullptr;
-            for (char* p = self; *p; p++)
-                if (*p == '\\' || *p == '/')
-                    cut = p + 1;
-            if (cut)
-                *cut = 0;
-            else
-                self[0] = 0; // no folder known: remove nothing
-            uninstall_run(self, 1);
+        if (uninstall_mode && handoff_failed) {
+            // Not copied to the temporary folder: nothing is changed.
+            snprintf(uninstall_outcome_folder, sizeof uninstall_outcome_folder, "%s",
+                     handoff_folder);
+            uninstall_outcome = UninstallNoCopy;
+        } else if (uninstall_mode) {
+            uninstall_run(handoff_folder, 1);
         } else {
             uninstall_run(existing_install_dir, 0);
         }

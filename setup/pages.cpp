@@ -12,6 +12,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "handoff.h"
 #include "install.h"
 #include "pick.h"
 #include "setup.h"
@@ -326,6 +327,14 @@ static void page_removed()
         snprintf(line, sizeof line, "Can't use the setup's lock (%s):", uninstall_outcome_why);
         page_fitted_text(68, 294, line, 884, TEXT_LIGHT);
         page_fitted_text(68, 320, uninstall_outcome_lock, 884, TEXT_PATH);
+    } else if (uninstall_outcome == UninstallNoCopy) {
+        ui_draw_badge(246, 2);
+        page_heading(140, 230, "Nothing removed");
+        char line[400];
+        snprintf(line, sizeof line, "Can't copy the uninstaller to the temporary folder (%s):",
+                 handoff_reason);
+        page_fitted_text(68, 294, line, 884, TEXT_LIGHT);
+        page_fitted_text(68, 320, handoff_temp, 884, TEXT_PATH);
     } else if (uninstall_outcome == UninstallNotFound) {
         ui_draw_badge(246, 3);
         page_heading(140, 230, "Nothing removed");

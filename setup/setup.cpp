@@ -16,6 +16,7 @@
 #include "actions.h"
 #include "ascii.h"
 #include "assets.h"
+#include "handoff.h"
 #include "install.h"
 #include "music.h"
 #include "pages.h"
@@ -378,6 +379,13 @@ int setup_main(int argc, char** argv)
         return 0;
     }
 
+    // Where its own file cannot go while it runs, the uninstaller hands the
+    // removal to a copy of itself in the temporary folder and ends here.
+    if (uninstall_mode && handoff_start(argc, argv)) {
+        setup_free_environment();
+        return 0;
+    }
+
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         setup_free_environment();
         return 1;
@@ -420,9 +428,9 @@ int setup_main(int argc, char** argv)
     setup_close_window();
     SDL_Quit();
     setup_free_environment();
-    // Last: a complete removal by the installed uninstaller has its file and
-    // folder deleted once the program has ended, however long its last page
-    // stayed open.
-    uninstall_start_exit_removal();
+    // Last: the uninstaller's copy in the temporary folder has its own file
+    // deleted once the program has ended.
+    if (uninstall_mode)
+        handoff_end();
     return 0;
 }

@@ -5,16 +5,16 @@
 // the folder its uninstaller or icon names) and checks that the game
 // program can still be opened there. uninstall_run removes an install: the
 // shortcuts that start its game program, the files its install log proves
-// it wrote, the temporary names the log says are its own, a fixed list of
-// further names; then, once nothing of that is left, the uninstaller, the
-// log that lists it, the uninstall entry and the folder, in that order, so
-// that a removal stopped at any moment leaves a log of ours naming what is
-// left, or an entry whose folder holds nothing of the install, which the
-// next removal or install finishes. In self mode (the folder's own
-// uninstaller running from it) the entry goes at once and the running
-// program, then its log, then the folder are deleted by a hidden process
-// started when the program ends; in setup mode the folder goes only when
-// it is empty.
+// it wrote but the uninstaller, the temporary names the log says are its
+// own, a fixed list of further names but the log; then, once nothing of
+// that is left, the uninstaller, the log that lists it, the folder and the
+// uninstall entry, in that order, so that a removal stopped at any moment
+// leaves a log of ours naming what is left, or an entry whose folder holds
+// nothing of the install, which the next removal or install finishes. The
+// installed uninstaller removes its own file in its turn: where a running
+// program's file can go (POSIX) it is that file; elsewhere it runs as a
+// copy in the temporary folder (handoff.h), and the folder's uninstaller is
+// a file like any other.
 //
 // The log, the entry and the folder are things anything may have written,
 // so none is trusted beyond what ours.h judges: a file is deleted only when
@@ -25,14 +25,14 @@
 // Only a path that provably does not exist counts as gone; one that cannot
 // be looked at counts as left.
 //
-// The removal tells what it came to: when a file of the install cannot be
-// deleted (in use, protected), the log, the uninstaller and the entry stay,
-// so that a second run finishes it. It holds the setup lock from its first
-// change to its last (in self mode until the program ends, so that nothing
-// changes the folder before its own deletion), and changes nothing when
-// another setup holds it.
+// The removal tells what it came to: when anything of the install cannot
+// be deleted (in use, protected), it stops there and the entry stays, so
+// that a second run finishes it. It holds the setup lock from its first
+// change to its last and lets it go before it returns; it changes nothing
+// when another setup holds it. Nothing of the removal is left for later.
 //
-// Both run on the interface thread, never while the install worker runs.
+// Both run on the interface thread, never while the install worker runs;
+// uninstall_run makes no SDL call, so it may run on a thread of its own.
 #include "uninstall.h"
 
 #include <string.h>
@@ -43,9 +43,6 @@
 
 char existing_install_dir[1024];
 int32_t install_found;
-char uninstall_exit_file[1300];
-char uninstall_exit_log[1300];
-char uninstall_exit_folder[1024];
 int32_t uninstall_outcome;
 char uninstall_outcome_folder[1024];
 char uninstall_outcome_lock[1024];
@@ -110,15 +107,20 @@ static int uninstall_shortcuts(const char* folder, const OursLog* log)
     return gone;
 }
 
-// The entry and the shortcuts of a registered install whose files are not
-// ours to delete: the shortcuts that start its game program, and the entry
-// while it still names that folder.
-static void uninstall_forget(const char* folder)
+// The shortcuts that start the game program of a registered install whose
+// files are not ours to delete; then, when folder_too, the folder when it
+// is empty; then the entry while it still names that folder. A shortcut
+// that cannot go stops it there, keeping the entry: 1 when it went on.
+static int uninstall_forget(const char* folder, int folder_too)
 {
-    uninstall_shortcuts(folder, nullptr);
+    if (!uninstall_shortcuts(folder, nullptr))
+        return 0;
+    if (folder_too)
+        platform_remove_folder(folder);
     char location[1024];
     if (ours_registered_location(location, sizeof location) && platform_same_file(location, folder))
         platform_key_delete(QLBK_UNINSTALL_KEY);
+    return 1;
 }
 
 // Deletes a temporary name that the log says is ours now, and says in the
@@ -154,26 +156,26 @@ static int uninstall_layout_present(const char* dir)
 
 // Removes the install in dir whose log of ours is uninstall_log. Whatever
 // moment it is stopped at, what is left is finished by the next removal or
-// install: the uninstaller and the log that lists it go last, the log only
-// once the uninstaller is gone.
-static int uninstall_take(const char* dir, const char* own_path, int self, int registered)
+// install: the uninstaller and the log that lists it go last but the folder
+// and the entry, the log only once the uninstaller is gone, the entry only
+// once nothing of the install is left in the folder.
+static int uninstall_take(const char* dir, const char* own_path, int registered)
 {
     char log_path[1300], uninstaller[1300];
     snprintf(log_path, sizeof log_path, "%s" PLATFORM_SEP SETUP_LOG_FILE, dir);
     snprintf(uninstaller, sizeof uninstaller, "%s" PLATFORM_SEP SETUP_UNINSTALLER_FILE, dir);
-    int running_here = self && own_path[0] && platform_same_file(own_path, uninstaller);
 
     // The shortcuts, while the game program they start is still judged in
-    // its folder; then the listed files, but the uninstaller and the running
-    // program; the temporary names that are ours now (the log's too); then
-    // the fixed names, but the log.
+    // its folder; then the listed files but the uninstaller; the temporary
+    // names that are ours now (the log's too); then the fixed names, but the
+    // log.
     int left = !uninstall_shortcuts(dir, &uninstall_log);
     char path[1300];
     for (int i = 0; i < SETUP_LAYOUT_FILES; i++) {
         const char* name = setup_layout_names[i];
         snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", dir, name);
         if (uninstall_log.listed[i] && strcmp(name, SETUP_UNINSTALLER_FILE) != 0 &&
-            !(own_path[0] && platform_same_file(path, own_path)) && !uninstall_delete(path))
+            !uninstall_delete(path))
             left = 1;
         for (int k = 0; k < SETUP_TEMP_NAMES; k++) {
             char temp[1320];
@@ -206,24 +208,11 @@ static int uninstall_take(const char* dir, const char* own_path, int self, int r
     if (left)
         return UninstallIncomplete;
 
-    if (running_here) {
-        // The running uninstaller cannot go before the program ends: the
-        // entry goes now, and the uninstaller, then the log that lists it,
-        // then the folder, once the program has ended. Until then the folder
-        // holds a log of ours naming the uninstaller, which a later run
-        // finishes from.
-        if (registered)
-            platform_key_delete(QLBK_UNINSTALL_KEY);
-        snprintf(uninstall_exit_file, sizeof uninstall_exit_file, "%s", own_path);
-        snprintf(uninstall_exit_log, sizeof uninstall_exit_log, "%s", log_path);
-        snprintf(uninstall_exit_folder, sizeof uninstall_exit_folder, "%s", dir);
-        return UninstallRemoved;
-    }
-    // The uninstaller, when the log lists it; one that cannot go (another
-    // copy of it runs) keeps the log and the entry for the run that
-    // finishes. Then the log, then the entry, then the folder. A log that
-    // cannot go (another program holds it) gets its uninstaller back, a
-    // copy of this program, so that the folder can still be finished from.
+    // The uninstaller, when the log lists it; one that cannot go (it runs)
+    // keeps the log and the entry for the run that finishes. Then the log:
+    // one that cannot go (another program holds it) gets its uninstaller
+    // back, a copy of this program, so that the folder can still be
+    // finished from. Then the folder, when it is empty, and the entry last.
     int listed = ours_lists_name(&uninstall_log, SETUP_UNINSTALLER_FILE);
     if (listed && !uninstall_delete(uninstaller))
         return UninstallIncomplete;
@@ -232,9 +221,9 @@ static int uninstall_take(const char* dir, const char* own_path, int self, int r
             platform_copy_file(own_path, uninstaller);
         return UninstallIncomplete;
     }
+    platform_remove_folder(dir);
     if (registered)
         platform_key_delete(QLBK_UNINSTALL_KEY);
-    platform_remove_folder(dir);
     return UninstallRemoved;
 }
 
@@ -262,8 +251,7 @@ static int uninstall_remove_folder(const char* folder, const char* own_path, int
         // Nothing of it is left but what names it.
         if (!registered)
             return UninstallNotFound;
-        uninstall_forget(dir);
-        return UninstallRemoved;
+        return uninstall_forget(dir, 0) ? UninstallRemoved : UninstallIncomplete;
     case PlatformUnknown:
         return registered ? UninstallIncomplete : UninstallNotFound;
     default:
@@ -272,25 +260,24 @@ static int uninstall_remove_folder(const char* folder, const char* own_path, int
 
     ours_read_log(dir, &uninstall_log);
     if (uninstall_log.state == OursLogOurs)
-        return uninstall_take(dir, own_path, self, registered);
+        return uninstall_take(dir, own_path, registered);
     if (uninstall_log.state == OursLogUnreadable && registered)
         return UninstallIncomplete; // perhaps ours, but it cannot be read now
     if (registered) {
         // No list of ours: no file here is touched. Where none of the
         // layout's files is left either (a removal cut short after its
-        // log), nothing is left of the install but its entry.
-        uninstall_forget(dir);
+        // log), nothing is left of the install but its shortcuts, the
+        // folder when it is empty, and its entry.
         if (uninstall_layout_present(dir))
-            return UninstallListMissing;
-        if (!self)
-            platform_remove_folder(dir);
-        return UninstallRemoved;
+            return uninstall_forget(dir, 0) ? UninstallListMissing : UninstallIncomplete;
+        return uninstall_forget(dir, 1) ? UninstallRemoved : UninstallIncomplete;
     }
     // An uninstaller run from elsewhere clears an entry whose folder is gone.
     // Only where a log of ours here names the gone folder's files was the
     // install moved here by hand: those files are left, and the page says so.
     if (self && has_location && platform_presence(location) == PlatformGone) {
-        uninstall_forget(location);
+        if (!uninstall_forget(location, 0))
+            return UninstallIncomplete;
         ours_read_log_as(dir, location, &uninstall_log);
         if (uninstall_log.state == OursLogOurs && uninstall_layout_present(dir))
             return UninstallListMissing;
@@ -324,17 +311,5 @@ void uninstall_run(const char* folder, int self)
     }
     uninstall_outcome = uninstall_remove(folder, own_path, self);
     setup_detect_install();
-    // A removal that leaves the uninstaller for the program's end holds the
-    // lock until then, so that nothing changes the folder before it is done.
-    if (!uninstall_exit_file[0])
-        platform_setup_lock_release();
-}
-
-void uninstall_start_exit_removal()
-{
-    if (uninstall_exit_file[0] && uninstall_exit_folder[0])
-        platform_delete_after_exit(uninstall_exit_file, uninstall_exit_log, uninstall_exit_folder);
-    uninstall_exit_file[0] = 0;
-    uninstall_exit_log[0] = 0;
-    uninstall_exit_folder[0] = 0;
+    platform_setup_lock_release();
 }

@@ -22,8 +22,11 @@ enum UninstallOutcome {
                               // entry and shortcuts are gone, its files left
     UninstallBusy = 4,        // another setup was changing an install: nothing
                               // was touched
-    UninstallLockUnusable = 5 // the setup lock cannot be used here at all:
-                              // nothing was touched
+    UninstallLockUnusable = 5, // the setup lock cannot be used here at all:
+                               // nothing was touched
+    UninstallNoCopy = 6        // the installed uninstaller could not be copied to
+                               // the temporary folder to run from there
+                               // (handoff.h): nothing was touched
 };
 extern int32_t uninstall_outcome;
 // The folder the last removal was given, for the page that follows it.
@@ -33,11 +36,11 @@ extern char uninstall_outcome_lock[1024];
 extern char uninstall_outcome_why[256];
 
 void setup_detect_install();
-// Removes the install in folder (self: 1 as the installed uninstaller
-// running from it, 0 from the setup's pages) once this setup holds the setup
-// lock, judging everything afresh then; keeps the outcome in
-// uninstall_outcome (Busy, touching nothing, when another setup holds the
-// lock) and finds the install again.
+// Removes the install in folder (self: 1 as the installed uninstaller, or
+// its copy, 0 from the setup's pages) once this setup holds the setup lock,
+// judging everything afresh then; keeps the outcome in uninstall_outcome
+// (Busy, touching nothing, when another setup holds the lock), finds the
+// install again, and lets the lock go. Makes no SDL call.
 void uninstall_run(const char* folder, int self);
 
 // The removal of uninstall_run, with the running program's own file given
@@ -45,19 +48,24 @@ void uninstall_run(const char* folder, int self);
 //
 // - A folder with a log of ours: the shortcuts that start its game program
 //   (where the log says they were and where they are saved today), the
-//   files of the layout that it lists but the uninstaller and the running
-//   program, the temporary names that are ours now, then the fixed names.
-//   Anything of that still there keeps the log, the uninstaller and the
-//   entry (Incomplete). Otherwise the uninstaller (only when the log lists
-//   it), then the log, then the entry when it names the folder, then the
-//   folder when it is empty; in self mode the entry goes at once and the
-//   folder's own uninstaller, the log and the folder at the program's end.
-//   Stopped at any moment, what is left is a log of ours naming what is
-//   left, or an entry whose folder holds nothing of the install.
+//   files of the layout that it lists but the uninstaller, the temporary
+//   names that are ours now, then the fixed names but the log. Anything of
+//   that still there keeps the log, the uninstaller and the entry
+//   (Incomplete). Otherwise the uninstaller (only when the log lists it),
+//   then the log, then the folder when it is empty, then the entry when it
+//   names the folder; what of these cannot go stops it there (Incomplete),
+//   and a log that cannot go gets its uninstaller back, a copy of own_path.
+//   In self mode the running uninstaller's own file goes in its turn where
+//   a running program's file can go; elsewhere it runs as a copy from the
+//   temporary folder. Stopped at any moment, what is left is a log of ours
+//   naming what is left, or an entry whose folder holds nothing of the
+//   install.
 // - The registered folder without a log of ours: no file in it is touched;
-//   the entry and the shortcuts that start its game program go
-//   (ListMissing while files of the layout are there, else Removed).
-// - The registered folder, provably gone: the entry and those shortcuts go
+//   the shortcuts that start its game program, then (when none of the
+//   layout's files is there) the folder when it is empty, then the entry
+//   (ListMissing while files of the layout are there, else Removed). A
+//   shortcut that cannot go keeps the entry (Incomplete).
+// - The registered folder, provably gone: those shortcuts and the entry go
 //   (Removed). In self mode a registered folder that is gone is cleared so
 //   too from a folder that holds no install of ours; when a log of ours
 //   there names the gone folder's files and they are here (the install
@@ -65,14 +73,3 @@ void uninstall_run(const char* folder, int self);
 // - A folder that cannot be looked at: nothing is touched (Incomplete when
 //   it is the registered one). Any other folder: nothing (NotFound).
 int uninstall_remove(const char* folder, const char* own_path, int self);
-
-// The self-deletion that a complete removal in self mode leaves for the
-// program's end: the running program's file, then the log that lists it,
-// then its folder (all empty when none is due).
-extern char uninstall_exit_file[1300];
-extern char uninstall_exit_log[1300];
-extern char uninstall_exit_folder[1024];
-// Starts the hidden self-deleting command when one is due, and forgets it.
-// The program's very last step before it ends, so that the command's wait
-// for the program to end starts only then.
-void uninstall_start_exit_removal();

@@ -1,5 +1,6 @@
 // The POSIX side's starting of programs (platform/posix_process.cpp): without
-// a shell, in their folder or through xdg-open, leaving no child behind.
+// a shell, in their folder or through xdg-open, leaving no child behind; and
+// a program's own file deleted at once.
 #include <errno.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,21 +83,17 @@ TEST_F(PlatformPosixProcess, ShellOpenHandsOtherPathsToXdgOpen)
     EXPECT_EQ(text, "1|" + readme);
 }
 
-TEST_F(PlatformPosixProcess, DeleteAfterExitLeavesNoChild)
+// POSIX: a running program's file may go, so it goes at once, and no
+// process is left behind to do it later.
+TEST_F(PlatformPosixProcess, DeleteAfterExitDeletesAtOnceAndStartsNothing)
 {
     const std::string folder = root + "/q";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    ASSERT_TRUE(put_file(folder + "/Uninstall", "x", 0755));
-    ASSERT_TRUE(put_file(folder + "/install.log", folder + "/Uninstall\n", 0644));
-    ASSERT_EQ(platform_delete_after_exit((folder + "/Uninstall").c_str(),
-                                         (folder + "/install.log").c_str(), folder.c_str()),
-              1);
+    ASSERT_TRUE(put_file(folder + "/Quillbrook-uninstall-1-0", "x", 0755));
+    ASSERT_EQ(platform_delete_after_exit((folder + "/Quillbrook-uninstall-1-0").c_str()), 1);
+    EXPECT_FALSE(exists(folder + "/Quillbrook-uninstall-1-0"));
+    EXPECT_TRUE(exists(folder)) << "the folder stays";
     EXPECT_TRUE(no_children());
-    // Not this program's own file: it goes without waiting, so nothing can
-    // be said about it before the folder is gone.
-    for (int i = 0; i < 300 && exists(folder); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(exists(folder));
 }
 
 } // namespace

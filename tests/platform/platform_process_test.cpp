@@ -1,7 +1,10 @@
 // The platform layer's processes and the setup lock
 // (platform/posix_process.cpp, platform/win32_process.cpp,
 // platform/posix_lock.cpp, platform/win32_lock.cpp), in both trees: the
-// delayed self-deletion, and one process's hold of the lock.
+// deletion of a program's own file once it has ended, starting a program
+// with its arguments, waiting for a process, whether a running program's
+// file can go, the temporary folder, a copy at a new name, and one
+// process's hold of the lock.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -38,26 +41,24 @@ bool wait_until_gone(const std::string& path)
 }
 
 // Waits until the delete command has removed file. Under wine a newly
-// started process now and then ends before it has run at all (the test
+// started command now and then ends before it has run at all (the test
 // runner meets the same with test programs); there the command is started
 // once more, so that only a command that really does not work fails.
-bool deleted_after_exit(const std::string& file, const std::string& then,
-                        const std::string& folder)
+bool deleted_after_exit(const std::string& file)
 {
-    if (wait_until_gone(file) && wait_until_gone(then))
+    if (wait_until_gone(file))
         return true;
     if (!test_under_wine())
         return false;
     fprintf(stderr, "the delete command did not run under wine; starting it again\n");
-    return platform_delete_after_exit(file.c_str(), then.c_str(), folder.c_str()) == 1 &&
-           wait_until_gone(file) && wait_until_gone(then);
+    return platform_delete_after_exit(file.c_str()) == 1 && wait_until_gone(file);
 }
 
-TEST_F(PlatformProcess, DeleteAfterExitRemovesFileAndEmptyFolder)
+TEST_F(PlatformProcess, DeleteAfterExitDeletesThatFileAlone)
 {
     // Names that a command line would read as variables, separators or
     // escapes must reach the deletion as plain text: were "%OS%" expanded,
-    // the folder would stay (and another one could go).
+    // the file would stay (and another one could go).
     struct Case {
         const char* folder;
         bool on_wine; // also under wine
@@ -83,79 +84,54 @@ TEST_F(PlatformProcess, DeleteAfterExitRemovesFileAndEmptyFolder)
         for (size_t at = root.size() + 1; (at = folder.find(PLATFORM_SEP, at)) != std::string::npos; at++)
             platform_make_folder(folder.substr(0, at).c_str());
         ASSERT_EQ(platform_make_folder(folder.c_str()), 1) << c.folder;
-        const std::string file = test_join(folder, "Uninstall" PLATFORM_EXE);
-        const std::string log = test_join(folder, "install.log");
+        const std::string file = test_join(folder, "Quillbrook-uninstall-1-0" PLATFORM_EXE);
         ASSERT_TRUE(test_write_file(file, "program")) << c.folder;
-        ASSERT_TRUE(test_write_file(log, file + TEST_LINE_END)) << c.folder;
-        ASSERT_EQ(platform_delete_after_exit(file.c_str(), log.c_str(), folder.c_str()), 1) << c.folder;
+        ASSERT_TRUE(test_write_file(test_join(folder, "beside.txt"), "stays")) << c.folder;
+        ASSERT_EQ(platform_delete_after_exit(file.c_str()), 1) << c.folder;
         folders.push_back(folder);
     }
     for (const std::string& folder : folders) {
-        EXPECT_TRUE(deleted_after_exit(test_join(folder, "Uninstall" PLATFORM_EXE),
-                                       test_join(folder, "install.log"), folder))
-            << folder;
-        EXPECT_TRUE(wait_until_gone(folder)) << folder;
+        EXPECT_TRUE(deleted_after_exit(test_join(folder, "Quillbrook-uninstall-1-0" PLATFORM_EXE))) << folder;
+        // Some time for a command that would go on to delete more.
+        std::this_thread::sleep_for(std::chrono::seconds(test_under_wine() ? 3 : 0));
+        EXPECT_EQ(test_read_file(test_join(folder, "beside.txt")), "stays") << folder;
+        EXPECT_EQ(platform_is_folder(folder.c_str()), 1) << "the folder stays: " << folder;
     }
-    std::string bytes;
-    EXPECT_TRUE(test_read_file(test_join(decoy, "keep"), &bytes)) << "another folder is untouched";
-
-    EXPECT_EQ(platform_delete_after_exit("", nullptr, decoy.c_str()), 0);
-    EXPECT_EQ(platform_delete_after_exit(test_join(decoy, "keep").c_str(), nullptr, ""), 0);
-}
-
-TEST_F(PlatformProcess, DeleteAfterExitKeepsAFolderThatIsNotEmpty)
-{
-    const std::string folder = test_join(root, "Quillbrook");
-    ASSERT_EQ(platform_make_folder(folder.c_str()), 1);
-    const std::string file = test_join(folder, "Uninstall" PLATFORM_EXE);
-    const std::string other = test_join(folder, "screenshot.ppm");
-    const std::string log = test_join(folder, "install.log");
-    ASSERT_TRUE(test_write_file(file, "program"));
-    ASSERT_TRUE(test_write_file(other, "P6"));
-    ASSERT_TRUE(test_write_file(log, file + TEST_LINE_END));
-    ASSERT_EQ(platform_delete_after_exit(file.c_str(), log.c_str(), folder.c_str()), 1);
-    EXPECT_TRUE(deleted_after_exit(file, log, folder));
-    std::string bytes;
-    EXPECT_TRUE(test_read_file(other, &bytes));
-    EXPECT_EQ(platform_is_folder(folder.c_str()), 1);
+    EXPECT_EQ(test_read_file(test_join(decoy, "keep")), "keep") << "another folder is untouched";
+    EXPECT_EQ(platform_delete_after_exit(""), 0);
 }
 
 #ifdef _WIN32
 // Windows: a file that is in use (here held open without delete sharing, as
 // a running program's file is) cannot be deleted. The command keeps trying
-// until it can, however long that is (within its minute), and only then
-// deletes the log that lists it and removes the folder: until then the
-// folder holds a log that names the file.
+// until it can, however long that is (within its minute).
 TEST_F(PlatformProcess, DeleteAfterExitWaitsWhileTheFileIsInUse)
 {
-    const std::string folder = test_join(root, "Quillbrook");
-    const std::string file = test_join(folder, "Uninstall.exe");
+    const std::string folder = test_join(root, "Temp");
+    const std::string file = test_join(folder, "Quillbrook-uninstall-1-0.exe");
     ASSERT_EQ(platform_make_folder(folder.c_str()), 1);
     // Under wine a newly started command now and then ends before it has
     // run at all: there the whole case is tried once more, so that only a
     // command that gives up too early fails.
     const int attempts = test_under_wine() ? 2 : 1;
     bool gone = false;
-    const std::string log = test_join(folder, "install.log");
     for (int attempt = 0; attempt < attempts && !gone; attempt++) {
         ASSERT_TRUE(test_write_file(file, "program"));
-        ASSERT_TRUE(test_write_file(log, file + TEST_LINE_END));
         FILE* held = platform_fopen(file.c_str(), "rb");
         ASSERT_NE(held, nullptr);
-        ASSERT_EQ(platform_delete_after_exit(file.c_str(), log.c_str(), folder.c_str()), 1);
+        ASSERT_EQ(platform_delete_after_exit(file.c_str()), 1);
         // Held longer than a command that tried once after a fixed wait would
         // have waited.
         std::this_thread::sleep_for(std::chrono::seconds(5));
         std::string bytes;
         EXPECT_TRUE(test_read_file(file, &bytes)) << "deleted while in use";
-        EXPECT_TRUE(test_read_file(log, &bytes)) << "the log went before the file it lists";
-        EXPECT_EQ(platform_is_folder(folder.c_str()), 1);
         fclose(held);
-        gone = wait_until_gone(file) && wait_until_gone(log) && wait_until_gone(folder);
+        gone = wait_until_gone(file);
         if (!gone && attempt + 1 < attempts)
             fprintf(stderr, "the delete command did not finish under wine; trying once more\n");
     }
-    EXPECT_TRUE(gone) << "the file and folder stay once the file is free";
+    EXPECT_TRUE(gone) << "the file stays once it is free";
+    EXPECT_EQ(platform_is_folder(folder.c_str()), 1) << "the folder stays";
 }
 #endif
 
@@ -193,7 +169,8 @@ TEST_F(PlatformProcess, StartProgramHandsOverEachArgumentWhole)
     std::vector<const char*> given = {report.c_str()};
     for (const std::string& a : args)
         given.push_back(a.c_str());
-    ASSERT_EQ(platform_start_program(QLBK_ARGS_CHILD, given.data(), (int)given.size(), folder.c_str()),
+    int error = -1;
+    ASSERT_EQ(platform_start_program(QLBK_ARGS_CHILD, given.data(), (int)given.size(), folder.c_str(), &error),
               1);
     const std::vector<std::string> lines = child_report(report);
     ASSERT_EQ(lines.size(), args.size() + 2) << test_read_file(report);
@@ -201,10 +178,12 @@ TEST_F(PlatformProcess, StartProgramHandsOverEachArgumentWhole)
     for (size_t i = 0; i < args.size(); i++)
         EXPECT_EQ(lines[2 + i], args[i]) << "argument " << i;
 
+    EXPECT_EQ(error, 0);
     EXPECT_EQ(platform_start_program(test_join(root, "missing" PLATFORM_EXE).c_str(), given.data(), 1,
-                                     nullptr),
+                                     nullptr, &error),
               0);
-    EXPECT_EQ(platform_start_program(QLBK_ARGS_CHILD, given.data(), 1, test_join(root, "missing").c_str()),
+    EXPECT_NE(error, 0) << "why, in the system's number";
+    EXPECT_EQ(platform_start_program(QLBK_ARGS_CHILD, given.data(), 1, test_join(root, "missing").c_str(), &error),
               0)
         << "the working folder must exist";
 }
@@ -215,7 +194,8 @@ TEST_F(PlatformProcess, WaitProcessEndWaitsForThatProcess)
     const std::string report = test_join(root, "report.txt");
     ASSERT_TRUE(test_write_file(report + ".hold", "run on"));
     const char* given[] = {report.c_str()};
-    ASSERT_EQ(platform_start_program(QLBK_ARGS_CHILD, given, 1, nullptr), 1);
+    int error = 0;
+    ASSERT_EQ(platform_start_program(QLBK_ARGS_CHILD, given, 1, nullptr, &error), 1);
     const std::vector<std::string> lines = child_report(report);
     ASSERT_GE(lines.size(), 2u);
     const uint32_t child = (uint32_t)std::stoul(lines[0]);
@@ -236,7 +216,7 @@ TEST_F(PlatformProcess, ARunningProgramsFileIsDeletableOnlyWhereSaid)
     const std::string report = test_join(root, "report.txt");
     ASSERT_TRUE(test_write_file(report + ".hold", "run on"));
     const char* given[] = {report.c_str()};
-    ASSERT_EQ(platform_start_program(program.c_str(), given, 1, nullptr), 1);
+    ASSERT_EQ(platform_start_program(program.c_str(), given, 1, nullptr, &error), 1);
     const std::vector<std::string> lines = child_report(report);
     ASSERT_GE(lines.size(), 2u);
     const uint32_t child = (uint32_t)std::stoul(lines[0]);

@@ -52,13 +52,14 @@ set_tests_properties(setup_e2e_journey PROPERTIES TIMEOUT 600 LABELS e2e)
 # while.
 set(safety_cases foreign playerfiles readonly links ownlog logtext gonefolder shortcuts formernames
                  setupcopy theirlinks)
-set(safety_running_cases reinstall selfremoval killedpage heldlock lockfile)
+set(safety_running_cases reinstall selfremoval killedpage heldlock lockfile lastpage)
 if(WIN32)
   list(APPEND safety_cases longpath)
-  list(APPEND safety_running_cases running heldlog)
+  list(APPEND safety_running_cases running heldlog nocopy)
 else()
   list(APPEND safety_cases xdgpaths longxdg fifo)
-  list(APPEND safety_running_cases writelimit pickedself unreadable noentry together diskfull)
+  list(APPEND safety_running_cases writelimit pickedself unreadable noentry together diskfull
+                                   gamequits)
 endif()
 foreach(case ${safety_cases})
   add_test(NAME setup_safety_${case}

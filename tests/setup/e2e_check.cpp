@@ -46,6 +46,14 @@
 //                                   line ends, as an editor may: ENCODING
 //                                   utf8bom (after EF BB BF) or utf16le
 //                                   (after FF FE)
+//   e2e_check tempdir               prints the system's temporary folder
+//   e2e_check tempenv TEMP PROGRAM [ARGS...]
+//                                   runs PROGRAM with ARGS, its temporary
+//                                   folder TEMP (Windows: TMP and TEMP in the
+//                                   environment it gets, which wine would
+//                                   otherwise take from its registry; POSIX:
+//                                   TMPDIR), waits for it and ends with its
+//                                   status
 //   e2e_check hold FILE SECONDS READY
 //                                   (Windows) opens FILE as another program
 //                                   may, without sharing its deletion, makes
@@ -76,6 +84,7 @@
 #include <shlobj.h>
 #else
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -612,6 +621,60 @@ static int hold_file(const char* path, int seconds, const char* ready)
 #endif
 }
 
+// Runs program with args[0..count) and temp as its temporary folder, and
+// waits for it: its exit status, or 1 when it cannot be started.
+static int run_with_temp(const char* temp, const char* program, char** args, int count)
+{
+#ifdef _WIN32
+    wchar_t wide[4096];
+    std::wstring line;
+    for (int i = -1; i < count; i++) {
+        utf8_to_wide(i < 0 ? program : args[i], wide, 4096);
+        // Quoted; backslashes before the closing quote doubled (the
+        // arguments here hold no quote).
+        std::wstring arg = wide;
+        size_t slashes = 0;
+        while (slashes < arg.size() && arg[arg.size() - 1 - slashes] == L'\\')
+            slashes++;
+        line += (i < 0 ? L"\"" : L" \"") + arg + std::wstring(i < 0 ? 0 : slashes, L'\\') + L"\"";
+    }
+    utf8_to_wide(temp, wide, 4096);
+    if (!SetEnvironmentVariableW(L"TMP", wide) || !SetEnvironmentVariableW(L"TEMP", wide))
+        return fail("tempenv", temp);
+    std::vector<wchar_t> command(line.begin(), line.end());
+    command.push_back(0);
+    STARTUPINFOW startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return fail("cannot start", program);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return (int)status;
+#else
+    if (setenv("TMPDIR", temp, 1) != 0)
+        return fail("tempenv", temp);
+    std::vector<char*> argv = {(char*)program};
+    for (int i = 0; i < count; i++)
+        argv.push_back(args[i]);
+    argv.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        execv(program, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return fail("cannot start", program);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#endif
+}
+
 int main(int argc, char** argv)
 {
 #ifdef _WIN32
@@ -679,8 +742,18 @@ int main(int argc, char** argv)
         return check_failed_page(argv[2], argv[3]);
     if (argc >= 3 && strcmp(argv[1], "resaveshortcut") == 0)
         return test_resave_shortcut(argv[2]) ? 0 : fail("cannot save again", argv[2]);
+    if (argc >= 2 && strcmp(argv[1], "tempdir") == 0) {
+        char temp[1024];
+        int error = 0;
+        if (!platform_temp_folder(temp, sizeof temp, &error))
+            return fail("tempdir", "no temporary folder");
+        printf("%s\n", temp);
+        return 0;
+    }
+    if (argc >= 4 && strcmp(argv[1], "tempenv") == 0)
+        return run_with_temp(argv[2], argv[3], argv + 4, argc - 4);
     fprintf(stderr, "usage: e2e_check makerom|widen|installdir|folders|shot|installed|removed|"
                     "gone|copy|state|readonly|clean|shortcut|target|badge|resave|hold|theirkinds|"
-                    "theirs|resaveshortcut|failedpage ...\n");
+                    "theirs|resaveshortcut|failedpage|tempdir|tempenv ...\n");
     return 2;
 }

@@ -37,17 +37,23 @@ set(env --unset=DISPLAY --unset=WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIOD
 
 include(${CMAKE_CURRENT_LIST_DIR}/../support/checker.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/uninstaller_run.cmake)
+# The screenshots' folder as the programs name it: the uninstaller's copy
+# runs in the temporary folder, where a path from "/" would name another.
+system_path(shots_sys "${work}/shots")
+set(run_to_end "${CMAKE_CURRENT_LIST_DIR}/run_to_end.sh")
 
 # Runs PROGRAM (default: the setup program) with extra environment in ARGN
-# (up to the word ARGS, after which come its arguments); sets err to its
-# error stream.
+# (up to the word ARGS, after which come its arguments), to its end and that
+# of the uninstaller's copy it may have started (run_to_end.sh); sets err to
+# its error stream.
 function(run_setup)
   cmake_parse_arguments(RUN "" "PROGRAM" "ENV;ARGS" ${ARGN})
   if(NOT RUN_PROGRAM)
     set(RUN_PROGRAM "${SETUP}")
   endif()
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env ${env} ${RUN_ENV} ${emulator} ${RUN_PROGRAM} ${RUN_ARGS}
+    COMMAND bash ${run_to_end} ${CMAKE_COMMAND} -E env ${env} ${RUN_ENV} ${emulator} ${RUN_PROGRAM}
+            ${RUN_ARGS}
     WORKING_DIRECTORY "${work}"
     RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr
     TIMEOUT 300)
@@ -81,7 +87,7 @@ if(CASE STREQUAL "flow")
   # worker has been joined, so a screenshot of "All done!" always falls
   # between it and Quit, however long the install took.
   run_setup(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${work}/game.nes SETUP_SCRIPT=4,6,0,11
-                SETUP_FRAMES=100000 SETUP_SHOT=${work}/shots)
+                SETUP_FRAMES=100000 SETUP_SHOT=${shots_sys})
   take_shots(shots)
   list(GET shots 0 first)
   list(GET shots 1 second)
@@ -93,7 +99,7 @@ if(CASE STREQUAL "flow")
   check(installed "${work}/game.nes" 1)
 
   # Removal from the setup's own page: "Uninstall", then "Remove".
-  run_setup(ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT=${work}/shots)
+  run_setup(ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT=${shots_sys})
   take_shots(shots)
   if(NOT shots STREQUAL "shot_0008_s0.ppm;shot_0018_s6.ppm;shot_0028_s7.ppm")
     message(FATAL_ERROR "removal run shots: ${shots}")
@@ -109,7 +115,7 @@ if(CASE STREQUAL "flow")
     set(uninstaller "${folder}/Uninstall")
   endif()
   run_setup(PROGRAM "${uninstaller}" ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=20
-            SETUP_SHOT=${work}/shots)
+            SETUP_SHOT=${shots_sys})
   take_shots(shots)
   if(NOT shots STREQUAL "shot_0008_s6.ppm;shot_0018_s7.ppm")
     message(FATAL_ERROR "uninstaller run shots: ${shots}")
@@ -148,26 +154,26 @@ elseif(CASE STREQUAL "selfremove")
   check(removed)
 
 elseif(CASE STREQUAL "shots")
-  run_setup(ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=4,,3 SETUP_FRAMES=40 SETUP_SHOT=${work}/shots)
+  run_setup(ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=4,,3 SETUP_FRAMES=40 SETUP_SHOT=${shots_sys})
   take_shots(shots)
   if(NOT shots STREQUAL "shot_0008_s0.ppm;shot_0018_s2.ppm;shot_0028_s2.ppm;shot_0038_s1.ppm")
     message(FATAL_ERROR "shots: ${shots}")
   endif()
 
 elseif(CASE STREQUAL "modes")
-  run_setup(ENV SETUP_NOMUSIC=1 SETUP_FRAMES=10 SETUP_SHOT=${work}/shots ARGS /UNINSTALL)
+  run_setup(ENV SETUP_NOMUSIC=1 SETUP_FRAMES=10 SETUP_SHOT=${shots_sys} ARGS /UNINSTALL)
   take_shots(shots)
   if(NOT shots STREQUAL "shot_0008_s6.ppm")
     message(FATAL_ERROR "uninstall mode shots: ${shots}")
   endif()
-  run_setup(ENV SETUP_NOMUSIC=1 SETUP_FRAMES=10 SETUP_SHOT=${work}/shots
+  run_setup(ENV SETUP_NOMUSIC=1 SETUP_FRAMES=10 SETUP_SHOT=${shots_sys}
                 SETUP_AUTOPICK=${work}/missing.nes ARGS --uninstall)
   take_shots(shots)
   if(NOT shots STREQUAL "shot_0008_s1.ppm")
     message(FATAL_ERROR "autopick in uninstall mode shots: ${shots}")
   endif()
   # One iteration: no shot (the first falls on iteration 8).
-  run_setup(ENV SETUP_NOMUSIC=1 SETUP_FRAMES=0 SETUP_SHOT=${work}/shots)
+  run_setup(ENV SETUP_NOMUSIC=1 SETUP_FRAMES=0 SETUP_SHOT=${shots_sys})
   take_shots(shots)
   if(shots)
     message(FATAL_ERROR "SETUP_FRAMES=0 wrote shots: ${shots}")
@@ -175,7 +181,7 @@ elseif(CASE STREQUAL "modes")
   # Set but empty counts as set, on Windows too (where SDL_getenv loses empty
   # values once SDL has started): an empty frame limit is no number and ends
   # the run after one iteration (the script would quit at iteration 29)...
-  run_setup(ENV SETUP_NOMUSIC=1 SETUP_FRAMES= SETUP_SCRIPT=0,0,11 SETUP_SHOT=${work}/shots)
+  run_setup(ENV SETUP_NOMUSIC=1 SETUP_FRAMES= SETUP_SCRIPT=0,0,11 SETUP_SHOT=${shots_sys})
   take_shots(shots)
   if(shots)
     message(FATAL_ERROR "an empty SETUP_FRAMES ran on: ${shots}")
@@ -218,7 +224,7 @@ elseif(CASE STREQUAL "wav")
   endif()
   # Set but empty, on Windows too: still no window (no shot), and a file
   # without a name is not written.
-  run_setup(ENV SETUP_WAV= SETUP_NOMUSIC=1 SETUP_FRAMES=10 SETUP_SHOT=${work}/shots)
+  run_setup(ENV SETUP_WAV= SETUP_NOMUSIC=1 SETUP_FRAMES=10 SETUP_SHOT=${shots_sys})
   take_shots(shots)
   if(shots)
     message(FATAL_ERROR "an empty SETUP_WAV opened the window: ${shots}")

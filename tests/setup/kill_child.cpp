@@ -7,9 +7,14 @@
 //
 //   setup_kill_child install FOLDER IMAGE N NOTE  the install of IMAGE into FOLDER
 //   setup_kill_child remove FOLDER N NOTE         the removal from the setup's page
-//   setup_kill_child uninstall FOLDER N NOTE      the removal by FOLDER's own
-//                                                 uninstaller, which ends before the
-//                                                 deletion left for its end
+//   setup_kill_child uninstall FOLDER N NOTE      the removal by the installed
+//                                                 uninstaller: FOLDER's own where a
+//                                                 running program's file can go
+//                                                 (POSIX), else its copy in the
+//                                                 temporary folder (this program)
+//   setup_kill_child copy N NOTE                  the making of the uninstaller's
+//                                                 copy: this program copied into
+//                                                 the temporary folder
 //   setup_kill_child hold READY RELEASE           holds the setup lock: writes READY
 //                                                 ("held" or "busy"), then waits until
 //                                                 RELEASE exists (a minute at most)
@@ -39,6 +44,7 @@
 #endif
 
 #include "files.h"
+#include "handoff.h"
 #include "install.h"
 #include "platform.h"
 #include "uninstall.h"
@@ -88,6 +94,18 @@ int main(int argc, char** argv)
         return squatter ? 0 : 1;
     }
 #endif
+    if (job == "copy" && argc == 4) {
+        kill_at = atol(argv[2]);
+        kill_note = argv[3];
+        platform_change_hook = kill_hook;
+        char own[1300], temp[1024], copy[1300];
+        int error = 0;
+        return platform_module_path(own, sizeof own) &&
+                       platform_temp_folder(temp, sizeof temp, &error) &&
+                       handoff_make_copy(own, temp, copy, sizeof copy, &error)
+                   ? 0
+                   : 1;
+    }
     const int install = job == "install";
     if (argc != (install ? 6 : 5))
         return 2;
@@ -110,12 +128,16 @@ int main(int argc, char** argv)
         return uninstall_outcome == UninstallRemoved ? 0 : 1;
     }
     if (job == "uninstall") {
-        // As the folder's own uninstaller: what it leaves for its end stays,
-        // as when it is killed while its last page shows.
-        const std::string own = std::string(folder) + PLATFORM_SEP SETUP_UNINSTALLER_FILE;
+        char own[1300];
+        if (platform_running_program_deletable())
+            snprintf(own, sizeof own, "%s" PLATFORM_SEP SETUP_UNINSTALLER_FILE, folder);
+        else if (!platform_module_path(own, sizeof own))
+            return 1;
         if (platform_setup_lock_take(INSTALL_LOCK_WAIT_MS) != PlatformLockHeld)
             return 1;
-        return uninstall_remove(folder, own.c_str(), 1) == UninstallRemoved ? 0 : 1;
+        const int outcome = uninstall_remove(folder, own, 1);
+        platform_setup_lock_release();
+        return outcome == UninstallRemoved ? 0 : 1;
     }
     return 2;
 }

@@ -1,5 +1,6 @@
 // A setup killed at any moment: the install, a reinstall, the removal from
-// the setup's page and the installed uninstaller's, each killed just before
+// the setup's page and the installed uninstaller's, and the making of the
+// uninstaller's copy in the temporary folder, each killed just before
 // every change it makes in turn (setup_kill_child), in a process of its own
 // that the system ends at once. Whatever the kill left, the next install
 // ends on "All done!" with the install whole, and the removal after it
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "handoff.h"
 #include "install_util.h"
 
 #ifdef _WIN32
@@ -27,11 +29,13 @@ const int killed_status = 137; // SIGKILL
 #endif
 
 // The kinds of run that are killed.
-enum KillJob { KillInstall, KillReinstall, KillRemove, KillUninstall };
+enum KillJob { KillInstall, KillReinstall, KillRemove, KillUninstall, KillCopy };
 
 struct KillRun : InstallFixture {
     std::string image_path; // the image, as a file for the child
     std::string note;       // where the child says which change it stopped at
+    std::string temp;       // the temporary folder of the child
+    SavedEnv saved_temp{"TMP", "TEMP", "TMPDIR"};
 
     void SetUp() override
     {
@@ -41,6 +45,21 @@ struct KillRun : InstallFixture {
         image_path = test_join(root, "game.nes");
         ASSERT_TRUE(test_write_file(image_path, image));
         note = test_join(root, "killed-at.txt");
+        temp = scratch.folder("Temp");
+        for (const char* name : {"TMP", "TEMP", "TMPDIR"})
+            test_set_env(name, temp.c_str());
+    }
+
+    // What is in the temporary folder is at most one file, of a copy's form
+    // (what a copy's making cut short leaves); it is deleted.
+    void expect_at_most_a_copy()
+    {
+        const std::vector<std::string> names = folder_names(temp);
+        EXPECT_LE(names.size(), 1u);
+        for (const std::string& name : names) {
+            EXPECT_TRUE(handoff_is_copy_name(name.c_str())) << name;
+            platform_delete_file(test_join(temp, name).c_str());
+        }
     }
 
     // Everything of an install gone from the machine: the folder, the entry,
@@ -136,15 +155,13 @@ struct KillRun : InstallFixture {
             return;
         }
         const std::string own = test_join(folder, SETUP_UNINSTALLER_FILE);
-        if (folder_names(folder).empty())
+        if (folder_names(folder).empty()) {
+            platform_remove_folder(folder.c_str());
             return; // nothing is left to remove
+        }
         ASSERT_TRUE(test_file_exists(own)) << "nothing can start a removal of what is left";
+        ASSERT_EQ(platform_setup_lock_take(INSTALL_LOCK_WAIT_MS), 1);
         EXPECT_EQ(uninstall_remove(folder.c_str(), own.c_str(), 1), UninstallRemoved);
-        ASSERT_STREQ(uninstall_exit_file, own.c_str());
-        platform_delete_file(uninstall_exit_file);
-        platform_delete_file(uninstall_exit_log);
-        platform_remove_folder(uninstall_exit_folder);
-        uninstall_exit_file[0] = uninstall_exit_log[0] = uninstall_exit_folder[0] = 0;
         platform_setup_lock_release();
     }
 
@@ -167,6 +184,8 @@ struct KillRun : InstallFixture {
             return test_run_program(QLBK_KILL_CHILD, {"remove", folder, n, note});
         case KillUninstall:
             return test_run_program(QLBK_KILL_CHILD, {"uninstall", folder, n, note});
+        case KillCopy:
+            return test_run_program(QLBK_KILL_CHILD, {"copy", n, note});
         }
         return -1;
     }
@@ -190,6 +209,7 @@ struct KillRun : InstallFixture {
             }
             if (!ended && status != killed_status)
                 break;
+            expect_at_most_a_copy();
             if (finish_by_removal) {
                 remove_as_the_player_can();
                 expect_gone();
@@ -233,7 +253,17 @@ TEST_F(KillRun, TheUninstallerKilledAnywhereIsFinishedByTheNextInstallOrRemoval)
 {
     const int changes = sweep(KillUninstall, false);
     EXPECT_GE(sweep(KillUninstall, true), changes);
-    EXPECT_GT(changes, 4);
+    EXPECT_GT(changes, 6) << "two shortcuts, four files, the log, the entry";
+}
+
+// The uninstaller's copy killed while it is made in the temporary folder:
+// nothing of the install is changed, and at most the copy cut short is left
+// there.
+TEST_F(KillRun, TheUninstallersCopyKilledWhileMadeChangesNothingOfTheInstall)
+{
+    const int changes = sweep(KillCopy, false);
+    EXPECT_GE(sweep(KillCopy, true), changes);
+    EXPECT_GE(changes, 1) << "the copy";
 }
 
 // Another setup that holds the lock: an install and both removals change

@@ -505,13 +505,8 @@ TEST_F(Ownership, AnEntryThatCannotBeWrittenIsToldAndTheFolderStillRemovesItself
     // As the done page says: the folder's uninstaller removes it all.
     const std::string own = test_join(folder, SETUP_UNINSTALLER_FILE);
     EXPECT_EQ(uninstall_remove(folder.c_str(), own.c_str(), 1), UninstallRemoved);
-    EXPECT_EQ(folder_names(folder), std::vector<std::string>({SETUP_UNINSTALLER_FILE, SETUP_LOG_FILE}));
     EXPECT_FALSE(test_file_exists(desktop_link));
     EXPECT_FALSE(test_file_exists(menu_link));
-    platform_delete_file(uninstall_exit_file);
-    platform_delete_file(uninstall_exit_log);
-    platform_remove_folder(uninstall_exit_folder);
-    uninstall_exit_file[0] = uninstall_exit_log[0] = uninstall_exit_folder[0] = 0;
     EXPECT_FALSE(platform_is_folder(folder.c_str()));
     platform_delete_file(store.c_str());
 }

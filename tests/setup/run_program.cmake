@@ -4,9 +4,12 @@
 # run_timeout (default 300) the seconds after which a run is stopped when it
 # names none.
 
+set(run_to_end "${CMAKE_CURRENT_LIST_DIR}/run_to_end.sh")
+
 # Runs PROGRAM (default: SETUP) with extra environment in ENV and arguments
 # in ARGS, in the folder IN (default: the work folder), for at most TIMEOUT
-# seconds; sets rc and err.
+# seconds, and waits for the uninstaller's copy that it may have started to
+# end too (run_to_end.sh); sets rc and err.
 function(run)
   cmake_parse_arguments(RUN "" "PROGRAM;IN;TIMEOUT" "ENV;ARGS" ${ARGN})
   if(NOT RUN_PROGRAM)
@@ -23,7 +26,8 @@ function(run)
     endif()
   endif()
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env ${env} ${RUN_ENV} ${emulator} ${RUN_PROGRAM} ${RUN_ARGS}
+    COMMAND bash ${run_to_end} ${CMAKE_COMMAND} -E env ${env} ${RUN_ENV} ${emulator} ${RUN_PROGRAM}
+            ${RUN_ARGS}
     WORKING_DIRECTORY "${RUN_IN}"
     RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr
     TIMEOUT ${RUN_TIMEOUT})

@@ -172,7 +172,7 @@ function(safety_case_shortcuts)
   check(shortcut "${desktop_link}" "${emulator_sys}")
   file(SHA256 "${desktop_file}" players_link)
   run_ok(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${image} SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000
-             SETUP_SHOT=${work}/shots)
+             SETUP_SHOT=${shots_sys})
   expect_last_page(4 tick)
   expect_state("entry ${folder_sys};desktop yes;programs yes")
   expect_target("${programs_link}" "${game_sys}")

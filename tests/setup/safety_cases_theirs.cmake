@@ -74,7 +74,7 @@ function(safety_case_foreign)
     # Remove at iteration 9; about two seconds open afterwards.
     system_path(copy "${foreign}/${program}")
     run_ok(PROGRAM "${copy}" IN "${foreign}" ARGS ${arguments}
-           ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT=${work}/shots)
+           ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT=${shots_sys})
     take_shots(shots)
     if(NOT shots STREQUAL "shot_0008_s6.ppm;shot_0018_s7.ppm")
       message(FATAL_ERROR "${program} in ${name}: shots ${shots}")
@@ -99,7 +99,7 @@ function(safety_case_foreign)
   endforeach()
 
   # The install's own removal still takes it all.
-  run_ok(ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT=${work}/shots)
+  run_ok(ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT=${shots_sys})
   expect_last_page(7)
   check(removed)
 endfunction()
@@ -219,14 +219,14 @@ function(safety_case_gonefolder)
     file(REMOVE_RECURSE "${folder}")
     if(way STREQUAL "uninstall")
       run_ok(PROGRAM "${copy}" IN "${downloads}" ARGS /uninstall
-             ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT=${work}/shots)
+             ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT=${shots_sys})
       expect_last_page(7 tick)
     elseif(way STREQUAL "uninstaller")
       # The download folder holds no install of ours: "Removed", not that
       # files of one were left there.
       system_path(kept "${downloads}/Uninstall${exe}")
       run_ok(PROGRAM "${kept}" IN "${downloads}"
-             ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT=${work}/shots)
+             ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT=${shots_sys})
       expect_last_page(7 tick)
       execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 3)
     else()
@@ -265,7 +265,7 @@ function(safety_case_formernames)
 
   # A reinstall keeps them all.
   run_ok(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${image} SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000
-             SETUP_SHOT=${work}/shots)
+             SETUP_SHOT=${shots_sys})
   expect_last_page(4 tick)
   function(expect_theirs)
     foreach(name ${temp_names})
@@ -322,7 +322,7 @@ function(safety_case_setupcopy)
   file(COPY_FILE "${SETUP}" "${folder}/setup${exe}")
   file(SHA256 "${SETUP}" setup_hash)
   run_ok(PROGRAM "${folder_sys}${sep}setup${exe}" IN "${folder}" ARGS /uninstall
-         ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT=${work}/shots)
+         ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT=${shots_sys})
   expect_last_page(7 tick)
   expect_state("entry -;desktop no;programs no")
   # Well after it ended (a deleting command would have run by now), the

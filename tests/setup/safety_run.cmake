@@ -38,6 +38,9 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/../support/checker.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/uninstaller_run.cmake)
+# The screenshots' folder as the programs name it: the uninstaller's copy
+# runs in the temporary folder, where a path from "/" would name another.
+system_path(shots_sys "${work}/shots")
 
 # Runs stop after two minutes unless they say otherwise (run_program.cmake).
 set(run_timeout 120)
@@ -85,38 +88,6 @@ function(expect_last_page page)
   take_shots(shots)
 endfunction()
 
-# What wine's winepath makes of PATH with FLAG (-u: where a system path lies
-# on the disk; -w: how the programs name a path on the disk); PATH itself on
-# POSIX.
-function(winepath_of var flag path)
-  if(NOT emulator)
-    set(${var} "${path}" PARENT_SCOPE)
-    return()
-  endif()
-  # Now and then wine ends a start of winepath without an answer (as it
-  # does other programs, cmake/wine-run.sh): it is asked up to three times.
-  foreach(attempt 1 2 3)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${emulator} winepath ${flag} "${path}"
-                    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE error
-                    OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(code EQUAL 0 AND NOT out STREQUAL "")
-      set(${var} "${out}" PARENT_SCOPE)
-      return()
-    endif()
-    message(STATUS "winepath ${flag} ${path}: status ${code} (attempt ${attempt} of 3)\n${error}")
-  endforeach()
-  message(FATAL_ERROR "winepath ${flag} cannot convert ${path}")
-endfunction()
-
-function(disk_path var path)
-  winepath_of(out -u "${path}")
-  set(${var} "${out}" PARENT_SCOPE)
-endfunction()
-
-function(system_path var path)
-  winepath_of(out -w "${path}")
-  set(${var} "${out}" PARENT_SCOPE)
-endfunction()
 
 # The default install folder: folder_sys as the programs name it, folder on
 # the disk. It is removed, and so are the entry and the shortcuts that an
@@ -149,7 +120,7 @@ function(install image links)
     set(script 4,7,8,6,11)
   endif()
   run_ok(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${image} SETUP_SCRIPT=${script} SETUP_FRAMES=100000
-             SETUP_SHOT=${work}/shots)
+             SETUP_SHOT=${shots_sys})
   expect_last_page(4)
   check(installed "${image}" ${links})
 endfunction()
@@ -162,7 +133,7 @@ endfunction()
 function(expect_refused image folder state)
   folder_print(before "${folder}")
   run_ok(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${image} SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000
-             SETUP_SHOT=${work}/shots)
+             SETUP_SHOT=${shots_sys})
   file(GLOB shots "${work}/shots/*.ppm")
   list(SORT shots)
   list(GET shots -1 last)
@@ -186,7 +157,7 @@ endfunction()
 # Remove on the setup's own page (Uninstall at iteration 9, Remove at 19):
 # the result page must show BADGE.
 function(remove_on_page badge)
-  run_ok(ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT=${work}/shots)
+  run_ok(ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT=${shots_sys})
   expect_last_page(7 ${badge})
 endfunction()
 

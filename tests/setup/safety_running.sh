@@ -22,10 +22,13 @@
 #               and nothing deletes the uninstaller later; once the game has
 #               ended a second run removes everything
 #   selfremoval the installed uninstaller, kept open after Remove: when its
-#               removal has happened no other process carries a marker of
-#               its environment (Linux: a deleting helper is a fork of it;
-#               wine: no cmd.exe), and its file is still there; once it has
-#               ended its folder goes
+#               removal has happened the whole install folder is gone while
+#               the uninstaller (under wine its copy in the temporary folder)
+#               still runs, and no other process carries a marker of its
+#               environment (Linux: a helper would be a fork of it; wine: a
+#               cmd.exe); once it has ended no process of it is left (wine:
+#               the command that deletes the copy ends within seconds, and
+#               the copy is gone)
 #   writelimit  (POSIX) an install under a file size limit (ulimit -f) that
 #               the game program, the image and a screenshot stay under and
 #               the uninstaller passes. Killed there (SIGXFSZ): every file
@@ -47,16 +50,32 @@
 #               not all was removed and leaves every file, the entry and the
 #               shortcuts; with the mode back a second Remove takes it all
 #   heldlog     (Windows) install.log held open by another program, without
-#               sharing its deletion, while Remove runs on the setup's page:
-#               it says not all was removed, and the uninstaller, the entry
-#               and the log naming the uninstaller stay; once the log is
-#               free the installed uninstaller removes everything
-#   killedpage  the installed uninstaller killed while its last page
-#               ("Removed") shows, before anything deletes it at its end: the
-#               folder holds the uninstaller and a log naming it, and no
-#               entry; the next install ends on the done page and the
-#               removal then takes everything; killed so again, the next
-#               run of the uninstaller finishes the removal
+#               sharing its deletion, while the installed uninstaller (its
+#               copy) removes: its page says not all was removed, and the
+#               uninstaller (put back), the log naming it and the entry
+#               stay; once the log is free a run from the setup's first page
+#               finishes it. The same on the setup's page, and once the log
+#               is free the installed uninstaller removes everything
+#   killedpage  the installed uninstaller (under wine its copy) killed while
+#               its last page ("Removed") shows: nothing of the install is
+#               left, only at most the copy in the temporary folder; the
+#               next install ends on the done page and its uninstaller
+#               removes everything
+#   lastpage    an install started while the installed uninstaller (its
+#               copy) shows its last page after its removal: once both have
+#               ended, and a few seconds more, the install is whole (files,
+#               log, uninstaller, entry, shortcuts), and its own uninstaller
+#               removes it
+#   gamequits   (POSIX) the game runs from the install during the installed
+#               uninstaller's removal and quits (writing its settings) after
+#               it, while the last page shows: once the uninstaller has
+#               ended, no file is left in, and no folder at, the install's
+#               place
+#   nocopy      (Windows) the temporary folder unusable (TMP and TEMP name a
+#               file): the installed uninstaller's page says that nothing was
+#               removed, and every file, the entry and the shortcuts stay;
+#               beside it TMP and TEMP naming a folder: the copy removes
+#               everything, and is gone from that folder once it has ended
 #   heldlock    another setup holds the setup lock (setup_kill_child hold):
 #               an install ends on the failed page, Remove on the setup's
 #               page and the installed uninstaller say nothing was removed,
@@ -195,13 +214,16 @@ system_path() {
 
 # Runs a program of the system (the setup program when the first argument
 # is -) with the environment assignments that follow it, in the work
-# folder, for at most two minutes; fails unless it ends with status 0.
+# folder, for at most two minutes, to its end and that of the uninstaller's
+# copy it may have started (run_to_end.sh); fails unless it ends with status
+# 0.
+run_to_end=$(dirname "${BASH_SOURCE[0]}")/run_to_end.sh
 run() {
   local program=$1
   shift
   [ "$program" = - ] && program=$setup
   local rc=0
-  (cd "$work" && env "$@" timeout -k 10 120 "${emulator[@]}" "$program") || rc=$?
+  (cd "$work" && env "$@" timeout -k 10 120 bash "$run_to_end" "${emulator[@]}" "$program") || rc=$?
   echo "$program $*: exit status $rc"
   [ "$rc" -eq 0 ] || fail "$program ended with status $rc"
 }
@@ -303,10 +325,10 @@ stop_game() {
 }
 
 # The last step of each case: the installed uninstaller, Remove at
-# iteration 9 and about five seconds open afterwards, removes everything;
-# once it has ended its folder goes. Under wine a newly started command now
-# and then ends before it has run at all: there the uninstaller, still in
-# place, is run once more.
+# iteration 9 and about five seconds open afterwards, removes everything,
+# its folder included. Under wine a newly started program now and then
+# ends before it has run at all: there the uninstaller, still in place, is
+# run once more.
 remove_all() {
   local attempt
   for attempt in 1 2; do
@@ -316,7 +338,7 @@ remove_all() {
       return 0
     fi
     [ "${#emulator[@]}" -gt 0 ] && [ "$attempt" -eq 1 ] || break
-    echo "the delete command did not run under wine; running the uninstaller again"
+    echo "the uninstaller's copy did not run under wine; running the uninstaller again"
   done
   fail "the install folder stayed: $(ls -A "$folder" 2>/dev/null | paste -sd' ')"
 }
@@ -325,7 +347,7 @@ remove_all() {
 install() {
   local script=$1 links=$2
   run - SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT="$script" SETUP_FRAMES=100000 \
-    SETUP_SHOT="$work/shots"
+    SETUP_SHOT="$shots_sys"
   local shots
   shots=$(take_shots)
   [[ $shots =~ _s4\.ppm$ ]] || fail "the install ended on another page than All done: $shots"
@@ -339,6 +361,97 @@ folder_sys=$(checker installdir | tr -d '\r')
 folder=$(disk_path "$folder_sys")
 [ -n "$folder" ] || fail "no install folder"
 rm -rf "$folder"
+# The screenshots' folder as the programs name it: the uninstaller's copy
+# runs in the temporary folder, where a path from "/" would name another.
+shots_sys=$(system_path "$work/shots")
+# The temporary folder on the disk, and the copies of the uninstaller in it.
+temp=$(disk_path "$(checker tempdir | tr -d '\r')")
+copies() {
+  (cd "$temp" && ls -1A 2>/dev/null | grep '^Quillbrook-uninstall-' | sort || true)
+}
+# The copies there now that are not in the list $1.
+new_copies() {
+  comm -13 <(printf '%s\n' "$1" | sed '/^$/d') <(copies)
+}
+
+# The pids of the processes of the setup (an uninstaller, its copy, a
+# setup) that carry the marker $1 in their environment.
+marked_setups() {
+  local comm p
+  for comm in /proc/[0-9]*/comm; do
+    p=${comm%/comm}
+    case $(cat "$comm" 2>/dev/null) in
+    Quillbrook-unin* | Uninstall* | setup*) ;;
+    *) continue ;;
+    esac
+    tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qxF "$1" && echo "${p#/proc/}"
+  done
+  return 0
+}
+
+# Waits a minute at the most until no process of the setup carries the
+# marker $1.
+await_marked_end() {
+  for _ in $(seq 1 600); do
+    [ -n "$(marked_setups "$1")" ] || return 0
+    sleep 0.1
+  done
+  fail "the uninstaller still runs a minute on"
+}
+
+# Starts the installed uninstaller in the background with the marker $1
+# and the environment assignments that follow, in the work folder; its
+# output goes to uninstaller.txt.
+start_uninstaller() {
+  local marker=$1
+  shift
+  (cd "$work" && exec env "$marker" "$@" "${emulator[@]}" "$folder_sys${sep}Uninstall$exe" \
+     >"$work/uninstaller.txt" 2>&1) &
+  uninstaller_pid=$!
+}
+
+# False once neither the uninstaller started with the marker $1 nor a copy
+# it started has run for five seconds (the copy takes a moment to start
+# after the uninstaller has ended); counts in idle, which the caller sets
+# to 0 first.
+uninstaller_gone() {
+  if [ -n "$(marked_setups "$1")" ] || kill -0 "$uninstaller_pid" 2>/dev/null; then
+    idle=0
+    return 0
+  fi
+  idle=$((idle + 1))
+  [ "$idle" -lt 50 ] && return 0
+  cat "$work/uninstaller.txt" >&2
+  return 1
+}
+
+# Waits until the removal of the uninstaller started with the marker $1 has
+# taken the install's folder, and so its last page shows, while it runs on.
+await_removal() {
+  idle=0
+  for _ in $(seq 1 600); do
+    [ -e "$folder" ] || return 0
+    uninstaller_gone "$1" || fail "the uninstaller ended before its removal was seen"
+    sleep 0.1
+  done
+  fail "the removal did not happen within a minute: $(ls -A "$folder" | paste -sd' ')"
+}
+
+# Waits until the last page ("Removed", page 7) of the uninstaller started
+# with the marker $1 has been drawn whole; its screenshot's name goes to
+# page.
+await_last_page() {
+  idle=0
+  page=
+  for _ in $(seq 1 600); do
+    page=$(cd "$work/shots" && ls -1 -- *_s7.ppm 2>/dev/null | sort | head -n 1 || true)
+    [ -z "$page" ] || [ "$(size_of "$work/shots/$page")" -ne "$shot_bytes" ] || return 0
+    page=
+    uninstaller_gone "$1" || fail "the uninstaller ended before its last page"
+    sleep 0.1
+  done
+  fail "the last page did not show within a minute"
+}
 
 case $case in
 reinstall)
@@ -348,7 +461,7 @@ reinstall)
   # Windows cannot replace the running game program; POSIX replaces its
   # name while the running program goes on.
   run - SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000 \
-    SETUP_SHOT="$work/shots"
+    SETUP_SHOT="$shots_sys"
   shots=$(take_shots)
   if [ "${#emulator[@]}" -gt 0 ]; then
     [[ $shots =~ _s5\.ppm$ ]] || fail "the reinstall did not end on the failed page: $shots"
@@ -368,7 +481,7 @@ running)
   install 4,6,0,11 1
   before=$(log_lines)
   start_game
-  run "$folder_sys${sep}Uninstall$exe" SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT="$work/shots"
+  run "$folder_sys${sep}Uninstall$exe" SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT="$shots_sys"
   shots=$(take_shots)
   [ "$shots" = "shot_0008_s6.ppm;shot_0018_s7.ppm" ] || fail "uninstaller shots: $shots"
   # Well after it ended (a deleting command would have run by now), the
@@ -385,18 +498,25 @@ running)
 selfremoval)
   install 4,7,8,6,11 0
   marker="QLBK_SAFETY_MARKER=$$-$RANDOM"
+  before=$(copies)
   # Remove at iteration 9, then about eight seconds open.
-  (cd "$work" && exec env "$marker" SETUP_SCRIPT=13 SETUP_FRAMES=42 \
-     "${emulator[@]}" "$folder_sys${sep}Uninstall$exe" >"$work/uninstaller.txt" 2>&1) &
-  pid=$!
+  start_uninstaller "$marker" SETUP_SCRIPT=13 SETUP_FRAMES=42
   for _ in $(seq 1 600); do
     [ -e "$folder/QLBK$exe" ] || break
-    kill -0 "$pid" 2>/dev/null || break
+    [ -n "$(marked_setups "$marker")" ] || kill -0 "$uninstaller_pid" 2>/dev/null || break
     sleep 0.1
   done
-  [ ! -e "$folder/QLBK$exe" ] || fail "the removal did not happen"
-  # Every process that carries the marker, but the uninstaller (and the
-  # wine wrapper that starts it).
+  showing=$(marked_setups "$marker")
+  if [ -e "$folder/QLBK$exe" ] && [ -z "$showing" ]; then
+    [ "${#emulator[@]}" -gt 0 ] || fail "the removal did not happen"
+    echo "the uninstaller's copy did not run under wine; running the uninstaller again"
+    remove_all
+    exit 0
+  fi
+  [ -n "$showing" ] || fail "the uninstaller ended before the check"
+  [ ! -e "$folder" ] || fail "while the uninstaller runs its folder holds: $(ls -A "$folder" | paste -sd' ')"
+  # Every process that carries the marker, but the one that shows the pages
+  # (and the wine wrapper that started it).
   carriers=()
   for environ in /proc/[0-9]*/environ; do
     p=${environ#/proc/}
@@ -404,29 +524,38 @@ selfremoval)
     tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "$marker" || continue
     name=$(cat "/proc/$p/comm" 2>/dev/null || true)
     if [ "${#emulator[@]}" -eq 0 ]; then
-      [ "$p" = "$pid" ] || carriers+=("$p $name")
+      [ "$p" = "$showing" ] || carriers+=("$p $name")
     elif [ "${name,,}" = cmd.exe ]; then
       carriers+=("$p $name")
     fi
   done
-  kill -0 "$pid" 2>/dev/null || fail "the uninstaller ended before the check"
   [ "${#carriers[@]}" -eq 0 ] || fail "a helper runs while the uninstaller does: ${carriers[*]}"
-  [ -e "$folder/Uninstall$exe" ] || fail "the uninstaller's file went while it ran"
-  rc=0
-  wait "$pid" || rc=$?
+  wait "$uninstaller_pid" || fail "the uninstaller ended with status $?"
   cat "$work/uninstaller.txt"
-  [ "$rc" -eq 0 ] || fail "the uninstaller ended with status $rc"
-  if ! checker gone "$folder_sys"; then
-    [ "${#emulator[@]}" -gt 0 ] || fail "the folder stayed after the uninstaller ended"
-    echo "the delete command did not run under wine; running the uninstaller again"
-    remove_all
-  fi
+  await_marked_end "$marker"
+  # Once it has ended: no process of it at all on Linux; under wine the
+  # command that deletes the copy ends within seconds, and the copy is gone.
+  for _ in $(seq 1 300); do
+    left=()
+    for environ in /proc/[0-9]*/environ; do
+      p=${environ#/proc/}
+      p=${p%/environ}
+      tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "$marker" || continue
+      name=$(cat "/proc/$p/comm" 2>/dev/null || true)
+      [ "${#emulator[@]}" -gt 0 ] && [ "${name,,}" != cmd.exe ] || left+=("$p $name")
+    done
+    [ "${#left[@]}" -gt 0 ] || [ -n "$(new_copies "$before")" ] || break
+    [ "${#emulator[@]}" -gt 0 ] || fail "left running after the uninstaller ended: ${left[*]}"
+    sleep 0.1
+  done
+  [ "${#left[@]}" -eq 0 ] || fail "left running after the uninstaller ended: ${left[*]}"
+  [ -z "$(new_copies "$before")" ] || fail "the uninstaller's copy stayed: $(new_copies "$before" | paste -sd' ')"
   checker removed || fail "something of the install is left"
   ;;
 writelimit)
   [ "${#emulator[@]}" -eq 0 ] || fail "a POSIX case"
   # The first page of a machine without an install.
-  run - SETUP_FRAMES=10 SETUP_SHOT="$work/shots"
+  run - SETUP_FRAMES=10 SETUP_SHOT="$shots_sys"
   cp "$work/shots/shot_0008_s0.ppm" "$work/first_page.ppm"
   take_shots >/dev/null
   # An honest install, for the sizes: a limit between the largest of the
@@ -461,12 +590,12 @@ writelimit)
   # A disk that fills while the uninstaller is copied: the failed page,
   # and nothing of the install is left.
   run_limited "$limit" ignore SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11 \
-    SETUP_FRAMES=100000 SETUP_SHOT="$work/shots"
+    SETUP_FRAMES=100000 SETUP_SHOT="$shots_sys"
   [ "$rc" -eq 0 ] || fail "the setup ended with status $rc"
   expect_last_page 5 cross
   [ "$(state)" = "entry -;desktop no;programs no" ] || fail "state $(state)"
   [ ! -e "$folder" ] || fail "the failed install left $(ls -A "$folder" | paste -sd' ')"
-  run - SETUP_FRAMES=10 SETUP_SHOT="$work/shots"
+  run - SETUP_FRAMES=10 SETUP_SHOT="$shots_sys"
   cmp -s "$work/shots/shot_0008_s0.ppm" "$work/first_page.ppm" ||
     fail "the first page is not that of a machine without an install"
   take_shots >/dev/null
@@ -482,7 +611,7 @@ pickedself)
   truncate -s $((largest + 262144)) "$folder/Quillbrook.nes"
   cp "$folder/Quillbrook.nes" "$work/picked.nes"
   run_limited $(((largest + 131072) / 1024)) ignore SETUP_AUTOPICK="$folder/Quillbrook.nes" \
-    SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000 SETUP_SHOT="$work/shots"
+    SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000 SETUP_SHOT="$shots_sys"
   [ "$rc" -eq 0 ] || fail "the setup ended with status $rc"
   expect_last_page 5 cross
   cmp "$folder/Quillbrook.nes" "$work/picked.nes" || fail "the picked image changed"
@@ -491,7 +620,7 @@ pickedself)
     fail "the folder holds: $left"
   # With room for it, the same reinstall installs those bytes.
   run - SETUP_AUTOPICK="$folder/Quillbrook.nes" SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000 \
-    SETUP_SHOT="$work/shots"
+    SETUP_SHOT="$shots_sys"
   expect_last_page 4 tick
   checker installed "$work/picked.nes" 1 || fail "the install is not whole"
   remove_all
@@ -510,31 +639,53 @@ unreadable)
   chmod 000 "$folder"
   rc=0
   (cd "$work" && exec "${nocaps[@]}" env SETUP_SCRIPT=15,13 SETUP_FRAMES=30 \
-     SETUP_SHOT="$work/shots" timeout -k 10 120 "$setup") || rc=$?
+     SETUP_SHOT="$shots_sys" timeout -k 10 120 "$setup") || rc=$?
   chmod 755 "$folder"
   [ "$rc" -eq 0 ] || fail "the setup ended with status $rc"
   expect_last_page 7 warning
   [ "$(cd "$folder" && sha256sum -- * | sort)" = "$files" ] || fail "files of the install changed"
   [ "$(state)" = "$before" ] || fail "state $(state), was $before"
-  run - SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT="$work/shots"
+  run - SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT="$shots_sys"
   expect_last_page 7 tick
   checker removed || fail "something of the install is left"
   ;;
 heldlog)
   [ "${#emulator[@]}" -gt 0 ] || fail "a Windows case"
-  install 4,6,0,11 1
   # Another program opens the log, sharing reading and writing but not its
   # deletion, until the file held goes (a minute at the most).
-  ready=$(system_path "$work/held")
-  (cd "$work" && exec "${emulator[@]}" "$check" hold "$folder_sys${sep}install.log" 60 "$ready" \
-     >"$work/holder.txt" 2>&1) &
-  holder_pid=$!
-  await_holder "$work/held" || fail "the log was not held within a minute"
-  run - SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT="$work/shots"
-  kill -0 "$holder_pid" 2>/dev/null || fail "the log was let go before the removal ended"
-  rm "$work/held"
-  wait "$holder_pid" || fail "the holder failed: $(cat "$work/holder.txt")"
-  holder_pid=
+  hold_log() {
+    rm -f "$work/held"
+    (cd "$work" && exec "${emulator[@]}" "$check" hold "$folder_sys${sep}install.log" 60 \
+       "$(system_path "$work/held")" >"$work/holder.txt" 2>&1) &
+    holder_pid=$!
+    await_holder "$work/held" || fail "the log was not held within a minute"
+  }
+  let_go() {
+    kill -0 "$holder_pid" 2>/dev/null || fail "the log was let go before the removal ended"
+    rm "$work/held"
+    wait "$holder_pid" || fail "the holder failed: $(cat "$work/holder.txt")"
+    holder_pid=
+  }
+  # The installed uninstaller, that is its copy in the temporary folder.
+  install 4,6,0,11 1
+  hold_log
+  run "$folder_sys${sep}Uninstall$exe" SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT="$shots_sys"
+  let_go
+  expect_last_page 7 warning
+  left=$(cd "$folder" && ls -A | sort | paste -sd' ')
+  [ "$left" = "Uninstall.exe install.log" ] || fail "the folder holds: $left"
+  [ "$(state)" = "entry $folder_sys;desktop no;programs no" ] || fail "state $(state)"
+  log_lines | grep -qxF -- "$folder_sys\\Uninstall.exe" || fail "the log lists: $(log_lines)"
+  # A run from the setup's first page finishes it.
+  run - SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT="$shots_sys"
+  expect_last_page 7 tick
+  checker removed || fail "something of the install is left"
+
+  # The setup's page.
+  install 4,6,0,11 1
+  hold_log
+  run - SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT="$shots_sys"
+  let_go
   expect_last_page 7 warning
   [ -e "$folder/Uninstall.exe" ] || fail "the uninstaller went while its log stays"
   [ "$(state)" = "entry $folder_sys;desktop no;programs no" ] || fail "state $(state)"
@@ -543,38 +694,94 @@ heldlog)
   ;;
 killedpage)
   install 4,6,0,11 1
-  for finish in install uninstaller; do
-    # Remove at iteration 9, then open for long; killed once its last page
-    # has been drawn.
-    (cd "$work" && exec env "$mark" SETUP_SCRIPT=13 SETUP_FRAMES=100000 SETUP_SHOT="$work/shots" \
-       "${emulator[@]}" "$folder_sys${sep}Uninstall$exe" >"$work/uninstaller.txt" 2>&1) &
-    pid=$!
-    # The first screenshot of the last page, once it is whole (a later one
-    # may be cut off by the kill).
-    page=
-    for _ in $(seq 1 600); do
-      page=$(cd "$work/shots" && ls -1 -- *_s7.ppm 2>/dev/null | sort | head -n 1 || true)
-      [ -z "$page" ] || [ "$(size_of "$work/shots/$page")" -ne "$shot_bytes" ] || break
-      page=
-      kill -0 "$pid" 2>/dev/null || { cat "$work/uninstaller.txt" >&2; fail "the uninstaller ended"; }
-      sleep 0.1
-    done
-    [ -n "$page" ] || fail "the last page did not show within a minute"
-    kill_marked
-    wait "$pid" 2>/dev/null || true
-    badge=$(checker badge "$(system_path "$work/shots/$page")" | tr -d '\r')
-    [ "$badge" = tick ] || fail "$page shows the badge '$badge'; tick expected"
-    take_shots >/dev/null
-    left=$(cd "$folder" && ls -A | sort | paste -sd' ')
-    [ "$left" = "Uninstall$exe install.log" ] || fail "the killed removal left: $left"
-    log_lines | grep -qxF -- "$folder_sys${sep}Uninstall$exe" || fail "the log lists: $(log_lines)"
-    [ "$(state)" = "entry -;desktop no;programs no" ] || fail "state $(state)"
-    if [ "$finish" = install ]; then
-      install 4,6,0,11 1
-    fi
-    remove_all
-    [ "$finish" = uninstaller ] || install 4,6,0,11 1
+  before=$(copies)
+  # Remove at iteration 9, then open for long; killed once its last page
+  # has been drawn.
+  start_uninstaller "$mark" SETUP_SCRIPT=13 SETUP_FRAMES=100000 SETUP_SHOT="$shots_sys"
+  await_last_page "$mark"
+  kill_marked
+  wait "$uninstaller_pid" 2>/dev/null || true
+  badge=$(checker badge "$(system_path "$work/shots/$page")" | tr -d '\r')
+  [ "$badge" = tick ] || fail "$page shows the badge '$badge'; tick expected"
+  take_shots >/dev/null
+  [ ! -e "$folder" ] || fail "the killed removal left: $(ls -A "$folder" | paste -sd' ')"
+  [ "$(state)" = "entry -;desktop no;programs no" ] || fail "state $(state)"
+  # At most the killed copy in the temporary folder.
+  new=$(new_copies "$before")
+  [ "$(printf '%s\n' "$new" | sed '/^$/d' | wc -l)" -le 1 ] || fail "copies left: $new"
+  for name in $new; do rm -f "$temp/$name"; done
+  install 4,6,0,11 1
+  remove_all
+  ;;
+lastpage)
+  install 4,6,0,11 1
+  # Remove at iteration 9, then about fifteen seconds open on its last page.
+  marker="QLBK_SAFETY_MARKER=$$-$RANDOM"
+  start_uninstaller "$marker" SETUP_SCRIPT=13 SETUP_FRAMES=70
+  await_removal "$marker"
+  # An install while the last page shows.
+  mkdir -p "$work/installshots"
+  run - SETUP_AUTOPICK="$(system_path "$work/game.nes")" SETUP_SCRIPT=4,6,0,11 \
+    SETUP_FRAMES=100000 SETUP_SHOT="$(system_path "$work/installshots")"
+  [ -n "$(marked_setups "$marker")" ] || fail "the uninstaller ended before the install did"
+  shots=$(cd "$work/installshots" && ls -1 -- *.ppm | sort | tail -n 1)
+  [[ $shots =~ _s4\.ppm$ ]] || fail "the install ended on $shots, not on All done"
+  wait "$uninstaller_pid" || true
+  await_marked_end "$marker"
+  sleep 3
+  checker installed "$work/game.nes" 1 || fail "the install is not whole once the uninstaller ended"
+  [ "$(state)" = "entry $folder_sys;desktop yes;programs yes" ] || fail "state $(state)"
+  take_shots >/dev/null
+  remove_all
+  ;;
+gamequits)
+  [ "${#emulator[@]}" -eq 0 ] || fail "a POSIX case"
+  install 4,6,0,11 1
+  start_game
+  marker="QLBK_SAFETY_MARKER=$$-$RANDOM"
+  start_uninstaller "$marker" SETUP_SCRIPT=13 SETUP_FRAMES=42
+  await_removal "$marker"
+  # The player quits the game while the last page shows: it writes its
+  # settings as it ends.
+  kill -TERM "$game_pid"
+  wait "$game_pid" || fail "the game ended with status $?"
+  game_pid=
+  [ -n "$(marked_setups "$marker")" ] || fail "the uninstaller ended before the game"
+  wait "$uninstaller_pid" || fail "the uninstaller ended with status $?"
+  await_marked_end "$marker"
+  sleep 2
+  [ ! -e "$folder" ] || fail "the install's place holds: $(ls -A "$folder" | paste -sd' ')"
+  checker removed || fail "something of the install is left"
+  ;;
+nocopy)
+  [ "${#emulator[@]}" -gt 0 ] || fail "a Windows case"
+  # The installed uninstaller with the temporary folder $1 (as the programs
+  # name it), Remove at iteration 9.
+  uninstall_with_temp() {
+    local rc=0
+    (cd "$work" && env SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT="$shots_sys" timeout -k 10 120 \
+       bash "$run_to_end" "${emulator[@]}" "$check" tempenv "$1" "$folder_sys${sep}Uninstall$exe") ||
+      rc=$?
+    [ "$rc" -eq 0 ] || fail "the uninstaller ended with status $rc"
+  }
+  install 4,6,0,11 1
+  files=$(cd "$folder" && sha256sum -- * | sort)
+  before=$(state)
+  printf 'not a folder\n' >"$work/tempfile"
+  uninstall_with_temp "$(system_path "$work/tempfile")"
+  expect_last_page 7 warning
+  [ "$(cd "$folder" && sha256sum -- * | sort)" = "$files" ] || fail "files of the install changed"
+  [ "$(state)" = "$before" ] || fail "state $(state), was $before"
+  # The honest case beside it: a temporary folder that can be used.
+  mkdir -p "$work/temp"
+  uninstall_with_temp "$(system_path "$work/temp")"
+  expect_last_page 7 tick
+  checker removed || fail "something of the install is left"
+  for _ in $(seq 1 100); do
+    [ -n "$(ls -A "$work/temp")" ] || break
+    sleep 0.1
   done
+  [ -z "$(ls -A "$work/temp")" ] || fail "the temporary folder holds: $(ls -A "$work/temp" | paste -sd' ')"
   ;;
 heldlock)
   [ -n "$killchild" ] || fail "no setup_kill_child given"
@@ -592,11 +799,11 @@ heldlock)
   }
   hold_lock
   run - SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000 \
-    SETUP_SHOT="$work/shots"
+    SETUP_SHOT="$shots_sys"
   expect_last_page 5 cross
-  run - SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT="$work/shots"
+  run - SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT="$shots_sys"
   expect_last_page 7 warning
-  run "$folder_sys${sep}Uninstall$exe" SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT="$work/shots"
+  run "$folder_sys${sep}Uninstall$exe" SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT="$shots_sys"
   expect_last_page 7 warning
   sleep 3 # a deletion at the end would have run by now
   [ "$(cd "$folder" && sha256sum -- * | sort)" = "$files" ] || fail "files of the install changed"
@@ -625,14 +832,14 @@ lockfile)
     shift
     echo "-- $what"
     (cd "$work" && exec "$@" env SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11 \
-       SETUP_FRAMES=100000 SETUP_SHOT="$work/shots" timeout -k 10 120 "${emulator[@]}" "$setup") ||
+       SETUP_FRAMES=100000 SETUP_SHOT="$shots_sys" timeout -k 10 120 "${emulator[@]}" "$setup") ||
       fail "$what: the install ended with a status"
     expect_last_page 5 cross
-    (cd "$work" && exec "$@" env SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT="$work/shots" \
+    (cd "$work" && exec "$@" env SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT="$shots_sys" \
        timeout -k 10 120 "${emulator[@]}" "$setup") || fail "$what: the removal ended with a status"
     expect_last_page 7 warning
-    (cd "$work" && exec "$@" env SETUP_SCRIPT=13 SETUP_FRAMES=30 SETUP_SHOT="$work/shots" \
-       timeout -k 10 120 "${emulator[@]}" "$folder_sys${sep}Uninstall$exe") ||
+    (cd "$work" && exec "$@" env SETUP_SCRIPT=13 SETUP_FRAMES=30 SETUP_SHOT="$shots_sys" \
+       timeout -k 10 120 bash "$run_to_end" "${emulator[@]}" "$folder_sys${sep}Uninstall$exe") ||
       fail "$what: the uninstaller ended with a status"
     expect_last_page 7 warning
     [ "$(cd "$folder" && sha256sum -- * | sort)" = "$files" ] || fail "$what: files of the install changed"
@@ -737,7 +944,7 @@ noentry)
   [ "${#emulator[@]}" -eq 0 ] || fail "a POSIX case"
   install 4,6,0,11 1
   # The done page of a whole install, for comparing.
-  run - SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6 SETUP_FRAMES=30 SETUP_SHOT="$work/shots"
+  run - SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6 SETUP_FRAMES=30 SETUP_SHOT="$shots_sys"
   cp "$work/shots/shot_0028_s4.ppm" "$work/whole.ppm"
   take_shots >/dev/null
   remove_all
@@ -746,7 +953,7 @@ noentry)
   rm -rf "$work/user/qlbk-registry/Software"
   mkdir -p "$work/user/qlbk-registry"
   printf 'in the way\n' >"$work/user/qlbk-registry/Software"
-  run - SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6 SETUP_FRAMES=30 SETUP_SHOT="$work/shots"
+  run - SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6 SETUP_FRAMES=30 SETUP_SHOT="$shots_sys"
   done_shot="$work/shots/shot_0028_s4.ppm"
   [ -s "$done_shot" ] || fail "no done page: $(take_shots)"
   checker shot "$done_shot" || fail "not a whole screenshot"

@@ -69,7 +69,6 @@ TEST_F(UninstallRun, ARegisteredFolderWithoutALogOfOursKeepsEveryFile)
                 before.push_back(test_read_file(test_join(folder, name)));
 
             const std::string own = test_join(folder, SETUP_UNINSTALLER_FILE);
-            forget_exit_removal();
             EXPECT_EQ(uninstall_remove(folder.c_str(), own.c_str(), self), UninstallListMissing);
             // Not a file of the folder is touched; the entry and the
             // install's shortcut go, the player's stays.
@@ -81,7 +80,6 @@ TEST_F(UninstallRun, ARegisteredFolderWithoutALogOfOursKeepsEveryFile)
             EXPECT_FALSE(test_entry_exists());
             EXPECT_FALSE(test_file_exists(desktop_link));
             EXPECT_TRUE(test_file_exists(menu_link));
-            EXPECT_EQ(exit_removal(), std::vector<std::string>());
             // The page shows the folder it speaks of.
             write_entry({{"InstallLocation", folder}});
             uninstall_run(folder.c_str(), self);
@@ -89,7 +87,6 @@ TEST_F(UninstallRun, ARegisteredFolderWithoutALogOfOursKeepsEveryFile)
             EXPECT_EQ(std::string(uninstall_outcome_folder), folder);
 
             // The player deletes the folder; a new install there goes ahead.
-            forget_exit_removal();
             std::filesystem::remove_all(std::filesystem::u8path(folder));
             platform_delete_file(menu_link.c_str());
         }
@@ -138,7 +135,6 @@ TEST_F(UninstallRun, ARegisteredFolderThatIsGoneLeavesNothingBehind)
         EXPECT_STREQ(existing_install_dir, "");
         for (const char* name : {c.program, "CMOS.GRN", QLBK_SETTINGS_FILE})
             EXPECT_TRUE(test_file_exists(test_join(downloads, name))) << name;
-        EXPECT_EQ(exit_removal(), std::vector<std::string>());
         platform_delete_file(menu_link.c_str());
     }
     // An install moved by hand: its log names the old place, so nothing of
@@ -155,7 +151,6 @@ TEST_F(UninstallRun, ARegisteredFolderThatIsGoneLeavesNothingBehind)
     EXPECT_FALSE(test_entry_exists());
     EXPECT_FALSE(test_file_exists(desktop_link));
     EXPECT_FALSE(test_file_exists(menu_link));
-    EXPECT_EQ(exit_removal(), std::vector<std::string>());
 
     // With no entry at all, the copy elsewhere finds nothing to do.
     EXPECT_EQ(uninstall_remove(downloads.c_str(), test_join(downloads, "setup" PLATFORM_EXE).c_str(), 1),
@@ -190,7 +185,6 @@ TEST_F(UninstallRun, TheEntryGoesOnlyWithTheFolderItNames)
     for (int self = 0; self <= 1; self++) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (self ? " (self mode)" : " (setup mode)"));
-            forget_exit_removal();
             run_install(folder);
             ASSERT_EQ(install_job.status.load(), InstallDone);
             platform_key_delete(QLBK_UNINSTALL_KEY);
@@ -212,7 +206,6 @@ TEST_F(UninstallRun, TheEntryGoesOnlyWithTheFolderItNames)
     EXPECT_TRUE(test_entry_exists());
     for (const std::string& path : layout_files(folder))
         EXPECT_TRUE(test_file_exists(path)) << path;
-    forget_exit_removal();
 }
 
 TEST_F(DetectInstall, ReadsTheEntryAndLooksForTheGameProgram)
@@ -313,7 +306,6 @@ TEST_F(UninstallRun, AFolderThatHoldsNoInstallOfOursIsLeftWhole)
     for (int withheld = 0; withheld <= 1; withheld++)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + (withheld ? " (no file identities)" : ""));
-        forget_exit_removal();
         platform_file_ids_withheld = withheld;
         make_files(c.dir, c.names);
         if (!c.log.empty()) {
@@ -329,8 +321,6 @@ TEST_F(UninstallRun, AFolderThatHoldsNoInstallOfOursIsLeftWhole)
         if (!c.log.empty()) {
             EXPECT_EQ(test_read_file(test_join(c.dir, "install.log")), c.log);
         }
-        EXPECT_EQ(exit_removal(), std::vector<std::string>())
-            << "no self-deletion";
         // The real install and its entry are untouched.
         EXPECT_TRUE(test_entry_exists());
         for (const std::string& path : logged)
@@ -382,7 +372,6 @@ TEST_F(UninstallRun, TheInstallIsRemovedHoweverItsFolderIsSpelled)
     for (const Spelling& spelling : spellings) {
         for (int self = 1; self >= 0; self--) {
             SCOPED_TRACE(std::string(spelling.what) + (self ? " (self mode)" : " (setup mode)"));
-            forget_exit_removal();
             const std::string target =
                 !accented.empty() && spelling.folder.find("\xC3\x8B") != std::string::npos
                     ? accented
@@ -403,22 +392,15 @@ TEST_F(UninstallRun, TheInstallIsRemovedHoweverItsFolderIsSpelled)
             const std::string own = test_join(target, SETUP_UNINSTALLER_FILE);
             if (self) {
                 EXPECT_EQ(uninstall_remove(target.c_str(), own.c_str(), 1), UninstallRemoved);
-                EXPECT_EQ(exit_removal(), exit_removal_of(own, target));
-                EXPECT_TRUE(test_file_exists(own)) << "left to the command at the end";
-                EXPECT_TRUE(test_file_exists(test_join(target, "install.log"))) << "with its log";
-                ASSERT_TRUE(platform_delete_file(test_join(target, "install.log").c_str()));
             } else {
                 setup_detect_install();
                 ASSERT_EQ(install_found, 1);
                 uninstall_run(existing_install_dir, 0);
                 EXPECT_EQ(uninstall_outcome, UninstallRemoved);
-                EXPECT_FALSE(platform_is_folder(target.c_str()));
             }
-            for (const std::string& path : logged) {
-                if (path != own) {
-                    EXPECT_FALSE(test_file_exists(path)) << path;
-                }
-            }
+            EXPECT_FALSE(platform_is_folder(target.c_str()));
+            for (const std::string& path : logged)
+                EXPECT_FALSE(test_file_exists(path)) << path;
             EXPECT_FALSE(test_file_exists(test_join(target, QLBK_SETTINGS_FILE)));
             EXPECT_FALSE(test_file_exists(test_join(target, "install.log")));
             EXPECT_FALSE(test_entry_exists());
@@ -426,7 +408,6 @@ TEST_F(UninstallRun, TheInstallIsRemovedHoweverItsFolderIsSpelled)
             platform_remove_folder(target.c_str());
         }
     }
-    forget_exit_removal();
 #ifndef _WIN32
     test_remove_link(test_join(root, "via"));
 #endif

@@ -1,5 +1,5 @@
 // Removing an install: what goes and what stays, the log however an editor
-// saved it, the running uninstaller left to delete itself, the shortcuts
+// saved it, the uninstaller taken in its turn, the shortcuts
 // that start this install, and files that cannot go until a second run.
 // Which folder is the install's is tried in uninstall_folder_test.cpp, that
 // nothing outside it goes in uninstall_outside_test.cpp.
@@ -139,55 +139,67 @@ TEST_F(UninstallRun, TrailingSeparatorIsTheSameFolder)
     }
 }
 
-TEST_F(UninstallRun, OnlyTheFoldersOwnUninstallerIsLeftToDeleteItself)
+// Whoever removes it, the install goes whole in one removal, the folder's
+// uninstaller in its turn: nothing is left for the program's end, and the
+// setup lock is let go before the removal returns.
+TEST_F(UninstallRun, EveryRemovalTakesTheUninstallerInItsTurnAndLetsTheLockGo)
 {
     char module[1024];
     ASSERT_TRUE(platform_module_path(module, sizeof module));
+    const std::string temp = scratch.folder("Temp");
     struct Case {
         const char* what;
-        std::string own_name; // the running program in the folder ("" : elsewhere)
+        std::string own;     // the running program ("": this test program)
+        std::string kept;    // a file of it kept in the folder ("": none)
         int self;
-        int exit_removal;     // its deletion is left for the program's end
     };
     const Case cases[] = {
-        {"the installed uninstaller", SETUP_UNINSTALLER_FILE, 1, 1},
+        {"the installed uninstaller", test_join(folder, SETUP_UNINSTALLER_FILE), "", 1},
+        {"its copy in the temporary folder", test_join(temp, "Quillbrook-uninstall-7-0" PLATFORM_EXE), "", 1},
         {"the setup kept in the folder under its download name, with /uninstall",
-         "setup" PLATFORM_EXE, 1, 0},
-        {"setup mode from elsewhere", "", 0, 0},
+         test_join(folder, "setup" PLATFORM_EXE), "setup" PLATFORM_EXE, 1},
+        {"setup mode from elsewhere", "", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        forget_exit_removal();
         run_install(folder);
         ASSERT_EQ(install_job.status.load(), InstallDone);
-        std::string own = module;
-        if (!c.own_name.empty()) {
-            own = test_join(folder, c.own_name);
-            if (c.own_name != SETUP_UNINSTALLER_FILE) {
-                ASSERT_TRUE(test_write_file(own, "a copy of the setup"));
-            }
+        if (!c.kept.empty()) {
+            ASSERT_TRUE(test_write_file(test_join(folder, c.kept), "a copy of the setup"));
         }
-        const std::string uninstaller = test_join(folder, SETUP_UNINSTALLER_FILE);
+        const std::string own = c.own.empty() ? std::string(module) : c.own;
 
+        ASSERT_EQ(platform_setup_lock_take(INSTALL_LOCK_WAIT_MS), 1);
         EXPECT_EQ(uninstall_remove(folder.c_str(), own.c_str(), c.self), UninstallRemoved);
+        platform_setup_lock_release();
         EXPECT_TRUE(test_file_exists(module)) << "the running program was deleted";
-        EXPECT_EQ(exit_removal(), c.exit_removal ? exit_removal_of(own, folder) : std::vector<std::string>());
-        EXPECT_EQ(test_file_exists(uninstaller), c.exit_removal) << "the uninstaller";
-        // The log stays with the uninstaller, naming it, until it is gone.
-        EXPECT_EQ(test_file_exists(test_join(folder, "install.log")), c.exit_removal);
         EXPECT_FALSE(test_entry_exists());
-        if (c.exit_removal) {
-            EXPECT_EQ(folder_names(folder), std::vector<std::string>({SETUP_UNINSTALLER_FILE, "install.log"}));
-            ASSERT_TRUE(platform_delete_file(uninstaller.c_str()));
-            ASSERT_TRUE(platform_delete_file(test_join(folder, "install.log").c_str()));
-        } else if (!c.own_name.empty()) {
-            // The running copy is never deleted, and keeps the folder.
-            EXPECT_EQ(folder_names(folder), std::vector<std::string>({c.own_name}));
-            ASSERT_TRUE(platform_delete_file(own.c_str()));
+        if (c.kept.empty()) {
+            EXPECT_EQ(platform_presence(folder.c_str()), PlatformGone) << "the folder stays";
+        } else {
+            // A file of the player's is never deleted, and keeps the folder.
+            EXPECT_EQ(folder_names(folder), std::vector<std::string>({c.kept}));
+            ASSERT_TRUE(platform_delete_file(test_join(folder, c.kept).c_str()));
+            platform_remove_folder(folder.c_str());
         }
-        platform_remove_folder(folder.c_str());
     }
-    forget_exit_removal();
+
+    // Through uninstall_run in either mode: another process may take the
+    // lock as soon as the removal has returned.
+    const std::string ready = test_join(root, "ready");
+    const std::string release = test_join(root, "release");
+    for (int self = 0; self <= 1; self++) {
+        SCOPED_TRACE(self ? "self mode" : "setup mode");
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone);
+        uninstall_run(folder.c_str(), self);
+        EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+        platform_delete_file(ready.c_str());
+        ASSERT_TRUE(test_write_file(release, "go"));
+        EXPECT_EQ(test_run_program(QLBK_KILL_CHILD, {"hold", ready, release}), 0);
+        EXPECT_EQ(test_read_file(ready), "held");
+        platform_delete_file(release.c_str());
+    }
 }
 
 TEST_F(UninstallRun, FilesThatCannotGoMakeAnIncompleteRemovalThatASecondRunFinishes)
@@ -226,7 +238,6 @@ TEST_F(UninstallRun, FilesThatCannotGoMakeAnIncompleteRemovalThatASecondRunFinis
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        forget_exit_removal();
         run_install(folder);
         ASSERT_EQ(install_job.status.load(), InstallDone);
         const std::string log = test_read_file(test_join(folder, "install.log"));
@@ -242,8 +253,6 @@ TEST_F(UninstallRun, FilesThatCannotGoMakeAnIncompleteRemovalThatASecondRunFinis
         EXPECT_EQ(test_read_file(test_join(folder, "install.log")), log);
         EXPECT_TRUE(test_file_exists(own));
         EXPECT_TRUE(test_entry_exists());
-        EXPECT_EQ(exit_removal(), std::vector<std::string>())
-            << "no self-deletion after an incomplete removal";
 
         // Once the file is free, a second run from the entry finishes it.
         c.unblock();
@@ -286,37 +295,50 @@ TEST_F(UninstallRun, AFolderThatCannotBeEnteredIsLeftAndSaidSo)
 #endif
 
 #ifdef _WIN32
-// From the setup's page the log goes before the uninstaller: while either
-// is held open by another program, the uninstaller stays with a log that
-// lists it, and the entry stays, so that running it again finishes.
+// The uninstaller goes before the log: while either is held open by another
+// program, the uninstaller stays (or, when the log is held, is put back: a
+// copy of the running program) with a log that lists it, and the entry
+// stays, so that a run from the setup's first page, or the uninstaller,
+// finishes once it is free. From the setup's page as from the installed
+// uninstaller's copy in the temporary folder.
 TEST_F(UninstallRun, WhatHoldsTheLogOrTheUninstallerKeepsThemBoth)
 {
+    const std::string copy = test_join(scratch.folder("Temp"), "Quillbrook-uninstall-7-0.exe");
+    ASSERT_TRUE(test_write_file(copy, "the running uninstaller"));
+    for (int self = 0; self <= 1; self++)
     for (const char* held_name : {"install.log", SETUP_UNINSTALLER_FILE}) {
-        SCOPED_TRACE(held_name);
+        SCOPED_TRACE(std::string(held_name) + (self ? " held, the uninstaller's copy" : " held, the setup's page"));
         run_install(folder);
         ASSERT_EQ(install_job.status.load(), InstallDone);
+        const std::string uninstaller = test_join(folder, SETUP_UNINSTALLER_FILE);
+        const std::string installed = test_read_file(uninstaller);
         const std::string held_path = test_join(folder, held_name);
         HANDLE held = CreateFileW(std::filesystem::u8path(held_path).wstring().c_str(), GENERIC_READ,
                                   FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         setup_detect_install();
-        uninstall_run(existing_install_dir, 0);
-        EXPECT_EQ(uninstall_outcome, UninstallIncomplete);
-        const std::string uninstaller = test_join(folder, SETUP_UNINSTALLER_FILE);
-        EXPECT_TRUE(test_file_exists(uninstaller));
+        if (self) {
+            ASSERT_EQ(platform_setup_lock_take(INSTALL_LOCK_WAIT_MS), 1);
+            EXPECT_EQ(uninstall_remove(folder.c_str(), copy.c_str(), 1), UninstallIncomplete);
+            platform_setup_lock_release();
+        } else {
+            uninstall_run(existing_install_dir, 0);
+            EXPECT_EQ(uninstall_outcome, UninstallIncomplete);
+        }
+        EXPECT_EQ(test_read_file(uninstaller),
+                  self && held_name == std::string("install.log") ? "the running uninstaller" : installed);
         EXPECT_TRUE(test_entry_exists());
         EXPECT_TRUE(contains(log_lines(folder), uninstaller));
+        EXPECT_EQ(folder_names(folder), std::vector<std::string>({SETUP_UNINSTALLER_FILE, "install.log"}));
         CloseHandle(held);
 
-        // The uninstaller run again finishes it.
-        forget_exit_removal();
-        EXPECT_EQ(uninstall_remove(folder.c_str(), uninstaller.c_str(), 1), UninstallRemoved);
-        EXPECT_EQ(exit_removal(), exit_removal_of(uninstaller, folder));
+        // A run from the setup's first page finishes it.
+        setup_detect_install();
+        EXPECT_EQ(std::string(existing_install_dir), folder);
+        uninstall_run(existing_install_dir, 0);
+        EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+        EXPECT_EQ(platform_presence(folder.c_str()), PlatformGone);
         EXPECT_FALSE(test_entry_exists());
-        ASSERT_TRUE(platform_delete_file(uninstaller.c_str()));
-        ASSERT_TRUE(platform_delete_file(test_join(folder, "install.log").c_str()));
-        ASSERT_TRUE(platform_remove_folder(folder.c_str()));
-        forget_exit_removal();
     }
 }
 #endif
@@ -333,11 +355,7 @@ TEST_F(UninstallRun, ShortcutsGoOnlyWhenTheyStartThisInstall)
     EXPECT_EQ(install_job.desktop_result, ShortcutMade);
     const std::string first_uninstaller = test_join(folder, SETUP_UNINSTALLER_FILE);
     EXPECT_EQ(uninstall_remove(folder.c_str(), first_uninstaller.c_str(), 1), UninstallRemoved);
-    forget_exit_removal();
-    // What the command at the program's end does.
-    ASSERT_TRUE(platform_delete_file(first_uninstaller.c_str()));
-    ASSERT_TRUE(platform_delete_file(test_join(folder, "install.log").c_str()));
-    ASSERT_TRUE(platform_remove_folder(folder.c_str()));
+    EXPECT_EQ(platform_presence(folder.c_str()), PlatformGone);
     char target[1500];
     int arguments = 0;
     ASSERT_EQ(platform_read_shortcut(desktop_link.c_str(), target, sizeof target, &arguments), 1);

@@ -1,5 +1,4 @@
-// Files and the uninstall entry written by hand, and the self-deletion left
-// for the program's end (uninstall_util.h).
+// Files and the uninstall entry written by hand (uninstall_util.h).
 #include "uninstall_util.h"
 
 void make_files(const std::string& folder, const std::vector<std::string>& names)
@@ -16,23 +15,4 @@ void write_entry(const std::vector<std::pair<const char*, std::string>>& values)
         EXPECT_TRUE(platform_key_set_text(&key, v.first, v.second.c_str()));
     EXPECT_TRUE(platform_key_commit(&key));
     platform_key_close(&key);
-}
-
-std::vector<std::string> exit_removal()
-{
-    if (!uninstall_exit_file[0])
-        return {};
-    return {uninstall_exit_file, uninstall_exit_log, uninstall_exit_folder};
-}
-
-std::vector<std::string> exit_removal_of(const std::string& own, const std::string& folder)
-{
-    return {own, test_join(folder, "install.log"), folder};
-}
-
-void forget_exit_removal()
-{
-    uninstall_exit_file[0] = 0;
-    uninstall_exit_log[0] = 0;
-    uninstall_exit_folder[0] = 0;
 }

@@ -3,20 +3,22 @@
 # and its folder included, once it has ended. Expects env, emulator and work
 # as the runners set them, and check_passes() (tests/support/checker.cmake).
 
+set(run_to_end "${CMAKE_CURRENT_LIST_DIR}/run_to_end.sh")
+
 # Runs the uninstaller PROGRAM (as the system names it) with "Remove" at
-# iteration 9 and FRAMES iterations in all; from iteration 11 on the loop
-# idles up to 250 ms an iteration, so it stays open about
-# (FRAMES - 10) / 4 seconds after "Remove", at least MIN_SECONDS. The
-# command that deletes it starts only as the program ends; then FOLDER must
-# be gone. Under wine a newly started command now and then ends before it
-# has run at all; there the uninstaller, still in place, is run once more,
-# so that only a command that gives up fails.
+# iteration 9 and FRAMES iterations in all, to its end and that of the copy
+# it may have handed its removal to (run_to_end.sh); from iteration 11 on
+# the loop idles up to 250 ms an iteration, so it stays open about
+# (FRAMES - 10) / 4 seconds after "Remove", at least MIN_SECONDS. Then
+# FOLDER must be gone. Under wine a newly started program now and then ends
+# before it has run at all; there the uninstaller, still in place, is run
+# once more, so that only a removal that leaves something fails.
 function(remove_with_uninstaller program folder frames min_seconds)
   math(EXPR about "(${frames} - 10) / 4")
   foreach(attempt 1 2)
     string(TIMESTAMP start "%s")
     execute_process(
-      COMMAND ${CMAKE_COMMAND} -E env ${env} SETUP_NOMUSIC=1 SETUP_SCRIPT=13
+      COMMAND bash ${run_to_end} ${CMAKE_COMMAND} -E env ${env} SETUP_NOMUSIC=1 SETUP_SCRIPT=13
               SETUP_FRAMES=${frames} ${emulator} ${program}
       WORKING_DIRECTORY "${work}"
       RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr
@@ -37,6 +39,6 @@ function(remove_with_uninstaller program folder frames min_seconds)
     elseif(NOT emulator OR attempt EQUAL 2)
       message(FATAL_ERROR "the uninstaller or its folder stayed after it ended")
     endif()
-    message(STATUS "the delete command did not run under wine; running the uninstaller again")
+    message(STATUS "the uninstaller's copy did not run under wine; running the uninstaller again")
   endforeach()
 endfunction()
