@@ -27,8 +27,8 @@ void handoff_read_arguments(int argc, char** argv, HandoffArguments* out)
             i++;
         } else if (ascii_equal_nocase(argv[i], "/after")) {
             char* end = nullptr;
-            unsigned long id = strtoul(argv[i + 1], &end, 10);
-            out->after = (end && !*end && id <= 0xFFFFFFFFul) ? (uint32_t)id : 0;
+            unsigned long long id = strtoull(argv[i + 1], &end, 10);
+            out->after = (end && end != argv[i + 1] && !*end && id <= 0xFFFFFFFFull) ? (uint32_t)id : 0;
             i++;
         }
     }

@@ -20,8 +20,9 @@
 //                                   in the install folder), 0 when none
 //   e2e_check removed               no install files, no folder, no entry,
 //                                   no shortcut
-//   e2e_check gone FOLDER           FOLDER disappears within thirty seconds
-//                                   (about one expected)
+//   e2e_check gone PATH             the folder or file PATH disappears
+//                                   within thirty seconds (about one
+//                                   expected)
 //   e2e_check copy FROM TO          copies a file, making TO's folder
 //   e2e_check state                 prints the uninstall entry's
 //                                   InstallLocation ("entry -" when there is
@@ -410,14 +411,14 @@ static int check_removed()
     return 0;
 }
 
-static int check_gone(const char* folder)
+static int check_gone(const char* path)
 {
     for (int i = 0; i < 300; i++) {
-        if (!platform_is_folder(folder))
+        if (platform_presence(path) == PlatformGone)
             return 0;
         SDL_Delay(100);
     }
-    return fail("still there after thirty seconds", folder);
+    return fail("still there after thirty seconds", path);
 }
 
 // The folder part of path (up to its last separator) into out; empty when

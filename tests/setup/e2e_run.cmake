@@ -24,7 +24,12 @@
 #          finds no install there and deletes nothing, itself included,
 #          and the install and its entry stay; the installed uninstaller,
 #          kept open about eight seconds after "Remove", then removes
-#          everything, itself and its folder included, once it has ended
+#          everything, itself and its folder included. Then the setup run
+#          with a copy's arguments: under a copy's name elsewhere and under
+#          another name in the temporary folder it removes the install it
+#          is given and keeps its own file; under a copy's name in the
+#          temporary folder (the honest copy) it removes it and its file is
+#          gone once it has ended
 cmake_minimum_required(VERSION 3.20)
 
 string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -129,10 +134,11 @@ elseif(CASE STREQUAL "selfremove")
   set(folder "${out}")
   file(REMOVE_RECURSE "${folder}")
   if(emulator)
-    set(uninstaller_name "Uninstall.exe")
+    set(exe ".exe")
   else()
-    set(uninstaller_name "Uninstall")
+    set(exe "")
   endif()
+  set(uninstaller_name "Uninstall${exe}")
   run_setup(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${work}/game.nes SETUP_SCRIPT=4,7,8,6,11)
   check(installed "${work}/game.nes" 0)
 
@@ -152,6 +158,44 @@ elseif(CASE STREQUAL "selfremove")
   # program takes to end.
   remove_with_uninstaller("${folder}/${uninstaller_name}" "${folder}" 42 6)
   check(removed)
+
+  # The setup given a copy's arguments: from a folder that is not the
+  # temporary one under a copy's name, and from the temporary folder under
+  # another name. Each removes the folder it was given (the judge proves it
+  # ours) and keeps its own file. Beside them the honest copy, a copy's
+  # name in the temporary folder, removes it and is gone once it has ended.
+  check(tempdir)
+  set(temp_sys "${out}")
+  disk_path(temp "${temp_sys}")
+  string(RANDOM LENGTH 8 ALPHABET 0123456789 number)
+  set(copy_name "Quillbrook-uninstall-${number}-0${exe}")
+  foreach(way "${work}/elsewhere/${copy_name};kept"
+              "${temp}/qlbk-e2e-${number}${exe};kept"
+              "${temp}/${copy_name};gone")
+    list(GET way 0 program)
+    list(GET way 1 expected)
+    message(STATUS "---- ${program}")
+    run_setup(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${work}/game.nes SETUP_SCRIPT=4,7,8,6,11)
+    check(installed "${work}/game.nes" 0)
+    file(COPY_FILE "${SETUP}" "${program}")
+    system_path(program_sys "${program}")
+    run_setup(PROGRAM "${program_sys}" ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=20
+              SETUP_SHOT=${shots_sys} ARGS /uninstall /folder ${folder})
+    take_shots(shots)
+    if(NOT shots STREQUAL "shot_0008_s6.ppm;shot_0018_s7.ppm")
+      message(FATAL_ERROR "${program}: shots ${shots}")
+    endif()
+    check(removed)
+    if(expected STREQUAL "kept")
+      execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 3)
+      if(NOT EXISTS "${program}")
+        message(FATAL_ERROR "${program} deleted itself")
+      endif()
+      file(REMOVE "${program}")
+    else()
+      check(gone "${program_sys}")
+    endif()
+  endforeach()
 
 elseif(CASE STREQUAL "shots")
   run_setup(ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=4,,3 SETUP_FRAMES=40 SETUP_SHOT=${shots_sys})

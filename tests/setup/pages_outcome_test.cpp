@@ -3,6 +3,8 @@
 // says.
 #include "pages_util.h"
 
+#include "handoff.h"
+
 #include <string>
 #include <vector>
 
@@ -101,6 +103,47 @@ TEST_F(PageTest, RemovedPageSaysWhenTheFilesWereLeft)
     }
     uninstall_outcome = saved_outcome;
     set_text(uninstall_outcome_folder, sizeof uninstall_outcome_folder, saved_folder.c_str());
+}
+
+// The uninstaller could not be copied to the temporary folder: nothing was
+// removed, the system's reason, and the folder under it (fitted to the
+// card, however long).
+TEST_F(PageTest, RemovedPageSaysWhenTheUninstallerCouldNotBeCopied)
+{
+    const int32_t saved_outcome = uninstall_outcome;
+    std::string long_temp = "C:\\Users\\Player\\AppData\\Local";
+    while (long_temp.size() < 300)
+        long_temp += "\\Temporary Files";
+    for (const std::string& temp : {std::string("C:\\Users\\Player\\AppData\\Local\\Temp"), long_temp}) {
+        for (int mode = 0; mode <= 1; mode++) {
+            SCOPED_TRACE(temp.size() > 100 ? "a long folder" : "a short folder");
+            setup_plain_state();
+            setup_page = PageRemoved;
+            uninstall_mode = mode;
+            uninstall_outcome = UninstallNoCopy;
+            set_text(handoff_reason, sizeof handoff_reason, "The directory name is invalid");
+            set_text(handoff_temp, sizeof handoff_temp, temp.c_str());
+            setup_draw_frame(0);
+            EXPECT_EQ(setup_px(78, 246), 0xFFE0A020u) << "an amber badge";
+            EXPECT_NEAR(rightmost_colour(140, 230, 960, 262, 0xFFFFFFFF),
+                        140 + draw_text_width(&font_medium, "Nothing removed"), 4);
+            const char* line =
+                "Can't copy the uninstaller to the temporary folder (The directory name is invalid):";
+            EXPECT_LT(68 + draw_text_width(&font_small, line), 954) << "inside the card";
+            EXPECT_NEAR(rightmost_colour(68, 294, 960, 317, 0xFFD6CCC2), 68 + draw_text_width(&font_small, line),
+                        4);
+            char fitted[400];
+            ui_fit_text(temp.c_str(), 884, fitted);
+            EXPECT_NEAR(rightmost_colour(68, 320, 960, 343, 0xFFF2EAE0),
+                        68 + draw_text_width(&font_small, fitted), 4)
+                << "the folder";
+            EXPECT_LE(rightmost_colour(68, 320, 1024, 343, 0xFFF2EAE0), 68 + 884);
+            EXPECT_EQ(rightmost_colour(68, 346, 960, 369, 0xFFD6CCC2), -1) << "no line under it";
+        }
+    }
+    handoff_reason[0] = 0;
+    handoff_temp[0] = 0;
+    uninstall_outcome = saved_outcome;
 }
 
 TEST_F(PageTest, DonePageNamesTheShortcutsThatWereNotMade)

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #endif
 
+#include "actions.h"
+#include "handoff.h"
 #include "uninstall_util.h"
 
 using UninstallRun = InstallFixture;
@@ -407,4 +409,44 @@ TEST_F(UninstallRun, ReadOnlyFilesOfTheInstallAreDeleted)
         EXPECT_FALSE(test_file_exists(path)) << path;
     EXPECT_FALSE(platform_is_folder(folder.c_str()));
     EXPECT_FALSE(test_entry_exists());
+}
+
+// Remove in uninstall mode: where the uninstaller could not be copied to the
+// temporary folder nothing is changed and the page is told so; beside it,
+// the folder given to the copy is removed.
+TEST_F(UninstallRun, RemoveWithoutTheCopyChangesNothing)
+{
+    const int32_t saved_mode = uninstall_mode;
+    const int32_t saved_page = setup_page;
+    uninstall_mode = 1;
+    for (int failed = 1; failed >= 0; failed--) {
+        SCOPED_TRACE(failed ? "the copy failed" : "the copy runs");
+        run_install(folder);
+        ASSERT_EQ(install_job.status.load(), InstallDone);
+        std::vector<std::string> files;
+        for (const std::string& path : layout_files(folder))
+            files.push_back(test_read_file(path));
+        handoff_failed = failed;
+        snprintf(handoff_folder, sizeof handoff_folder, "%s", folder.c_str());
+        setup_do_action(ActionRemove);
+        EXPECT_EQ(setup_page, PageRemoved);
+        EXPECT_EQ(std::string(uninstall_outcome_folder), folder);
+        if (failed) {
+            EXPECT_EQ(uninstall_outcome, UninstallNoCopy);
+            std::vector<std::string> now;
+            for (const std::string& path : layout_files(folder))
+                now.push_back(test_read_file(path));
+            EXPECT_TRUE(now == files) << "a file changed";
+            EXPECT_TRUE(test_entry_exists());
+            EXPECT_TRUE(test_file_exists(desktop_link));
+        } else {
+            EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+            EXPECT_EQ(platform_presence(folder.c_str()), PlatformGone);
+            EXPECT_FALSE(test_entry_exists());
+        }
+    }
+    handoff_failed = 0;
+    handoff_folder[0] = 0;
+    uninstall_mode = saved_mode;
+    setup_page = saved_page;
 }
