@@ -217,7 +217,7 @@ system_path() {
 # folder, for at most two minutes, to its end and that of the uninstaller's
 # copy it may have started (run_to_end.sh); fails unless it ends with status
 # 0.
-run_to_end=$(dirname "${BASH_SOURCE[0]}")/run_to_end.sh
+run_to_end=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/run_to_end.sh
 run() {
   local program=$1
   shift
@@ -426,15 +426,16 @@ uninstaller_gone() {
 }
 
 # Waits until the removal of the uninstaller started with the marker $1 has
-# taken the install's folder, and so its last page shows, while it runs on.
+# taken the install's game program, and so its last page shows, while it
+# runs on.
 await_removal() {
   idle=0
   for _ in $(seq 1 600); do
-    [ -e "$folder" ] || return 0
+    [ -e "$folder/QLBK$exe" ] || return 0
     uninstaller_gone "$1" || fail "the uninstaller ended before its removal was seen"
     sleep 0.1
   done
-  fail "the removal did not happen within a minute: $(ls -A "$folder" | paste -sd' ')"
+  fail "the removal did not happen within a minute"
 }
 
 # Waits until the last page ("Removed", page 7) of the uninstaller started
