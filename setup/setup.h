@@ -10,7 +10,8 @@
 // This header holds what the interface thread's units share: the pages, the
 // actions, the program state and the loop's own functions (setup.cpp). Each
 // other unit has its own header: actions.h, pages.h, widgets.h, music.h,
-// verify.h, pick.h, zip.h, install.h, uninstall.h, and ascii.h for the one
+// verify.h, pick.h, zip.h, install.h, uninstall.h, handoff.h (the
+// uninstaller's copy in the temporary folder), and ascii.h for the one
 // case-insensitive compare.
 //
 // Paths and texts are UTF-8 throughout; the platform layer converts them at

@@ -144,8 +144,7 @@ struct KillRun : InstallFixture {
     }
 
     // The removal as the player can start it: from the setup's page while
-    // the entry names the folder, else with the folder's own uninstaller,
-    // whose deletion at the program's end is done here.
+    // the entry names the folder, else with the folder's own uninstaller.
     void remove_as_the_player_can()
     {
         std::string location;
@@ -197,9 +196,8 @@ struct KillRun : InstallFixture {
     {
         int at = 1;
         for (; at < 200; at++) {
-            // The last run makes all its changes and ends: for the installed
-            // uninstaller, before the deletion left for its end, as when it
-            // is killed while its last page shows.
+            // The last run makes all its changes and ends, as an uninstaller
+            // killed while its last page shows.
             const int status = run_killed(job, at);
             const bool ended = status == 0;
             const std::string stopped = ended ? "the end" : "change " + test_read_file(note);
