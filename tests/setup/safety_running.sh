@@ -137,13 +137,19 @@ fi
 # the wrapper is killed).
 mark="QLBK_SAFETY_MARK=$$-$RANDOM"
 
-# Ends at once every process that carries the mark.
+# Ends at once every process that carries the mark, but wine's own: a wine
+# server and its services started by a marked program carry the mark too,
+# and every other test of the prefix needs them.
 kill_marked() {
   local environ p
   for environ in /proc/[0-9]*/environ; do
     p=${environ#/proc/}
     p=${p%/environ}
     [ "$p" != $$ ] || continue
+    case $(cat "/proc/$p/comm" 2>/dev/null) in
+    wineserver* | services.exe | winedevice.exe | plugplay.exe | svchost.exe | rpcss.exe | \
+      explorer.exe | conhost.exe) continue ;;
+    esac
     tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "$mark" && kill -KILL "$p" 2>/dev/null
   done
   return 0
