@@ -414,5 +414,12 @@ extern void (*platform_change_hook)(const char* what, const char* path);
 // Calls platform_change_hook when it is set.
 void platform_change_point(const char* what, const char* path);
 
+// The name of the setup lock's mutex (Windows; POSIX keeps its lock file
+// beside the entry store): "Local\QLBKNative.Setup" in the programs. A test
+// that puts something else under the name sets its own first, before its
+// process takes the lock, so that the tests beside it, which share the
+// session's names, are not kept from the lock.
+extern const char* platform_setup_lock_name;
+
 // Declares the process DPI-aware (Windows); nothing elsewhere.
 void platform_set_dpi_aware();

@@ -16,6 +16,9 @@
 #include <sys/file.h>
 #include <time.h>
 
+// The lock is a file here; the name is the Windows mutex's.
+const char* platform_setup_lock_name = "Local\\QLBKNative.Setup";
+
 // The descriptor holding the lock, -1 when not held.
 static int platform_lock_held = -1;
 

@@ -8,8 +8,7 @@
 // waited for makes the lock unusable: it is never gone round.
 #include "win32_shared.h"
 
-// The mutex's name.
-#define PLATFORM_LOCK_NAME "Local\\QLBKNative.Setup"
+const char* platform_setup_lock_name = "Local\\QLBKNative.Setup";
 
 // The mutex, made on first use; held is 1 while this process holds it.
 static HANDLE platform_lock_mutex;
@@ -22,8 +21,13 @@ int platform_setup_lock_take(int wait_ms)
     if (platform_lock_is_held)
         return PlatformLockHeld;
     platform_lock_error = 0;
-    if (!platform_lock_mutex)
-        platform_lock_mutex = CreateMutexW(nullptr, FALSE, L"" PLATFORM_LOCK_NAME);
+    if (!platform_lock_mutex) {
+        wchar_t* name = platform_utf8_to_wide(platform_setup_lock_name);
+        platform_lock_mutex = name ? CreateMutexW(nullptr, FALSE, name) : nullptr;
+        if (!name)
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        free(name);
+    }
     if (!platform_lock_mutex) {
         platform_lock_error = GetLastError();
         return PlatformLockUnusable;
@@ -42,7 +46,7 @@ int platform_setup_lock_take(int wait_ms)
 void platform_setup_lock_problem(char* name, int name_size, char* why, int why_size)
 {
     if (name_size > 0)
-        snprintf(name, (size_t)name_size, "%s", PLATFORM_LOCK_NAME);
+        snprintf(name, (size_t)name_size, "%s", platform_setup_lock_name);
     if (why_size > 0)
         platform_error_text((int)platform_lock_error, why, why_size);
 }

@@ -19,12 +19,16 @@ using PlatformLockName = PlatformScratch;
 #ifdef _WIN32
 TEST_F(PlatformLockName, AnotherObjectUnderTheMutexNameMakesTheLockUnusable)
 {
-    HANDLE squatter = CreateEventW(nullptr, TRUE, FALSE, L"Local\\QLBKNative.Setup");
+    // A name of this test's own: the session's names are shared with the
+    // tests beside it.
+    static const std::string own = "Local\\QLBKNative.Setup.test" + std::to_string(GetCurrentProcessId());
+    platform_setup_lock_name = own.c_str();
+    HANDLE squatter = CreateEventA(nullptr, TRUE, FALSE, own.c_str());
     ASSERT_NE(squatter, nullptr);
     EXPECT_EQ(platform_setup_lock_take(0), PlatformLockUnusable);
     char name[256], why[256];
     platform_setup_lock_problem(name, sizeof name, why, sizeof why);
-    EXPECT_STREQ(name, "Local\\QLBKNative.Setup");
+    EXPECT_EQ(std::string(name), own);
     EXPECT_NE(why[0], 0) << "no reason given";
     EXPECT_NE(why[strlen(why) - 1], '.') << why;
     EXPECT_EQ(platform_setup_lock_take(0), PlatformLockUnusable) << "not held by the first try";

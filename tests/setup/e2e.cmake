@@ -86,6 +86,11 @@ foreach(case ${safety_cases} ${safety_running_cases})
     set_tests_properties(setup_safety_${case} PROPERTIES RESOURCE_LOCK qlbk_uninstall_entry)
   endif()
 endforeach()
+# Under wine the case that puts another object under the setup lock's name
+# keeps every test of the prefix from the lock while it runs: it runs alone.
+if(WIN32)
+  set_tests_properties(setup_safety_lockfile PROPERTIES RUN_SERIAL TRUE)
+endif()
 
 # POSIX: SIGTERM ends a running setup (Windows has no such signal); the
 # output that the user names, of both programs, may be a pipe or a device

@@ -322,8 +322,7 @@ TEST_F(KillRun, WhileAnotherSetupChangesAnInstallNothingIsChanged)
 // the lock file's name (POSIX), or another kind of object under the mutex's
 // name (Windows), an install and both removals change nothing and name the
 // lock and the system's reason. Once the lock can be used again, the
-// removal goes ahead. The install is made by another process, so that this
-// one has never made the mutex.
+// removal goes ahead. The install is made by another process.
 TEST_F(KillRun, WhereTheLockCannotBeUsedNothingIsChanged)
 {
     ASSERT_EQ(test_run_program(QLBK_KILL_CHILD, {"install", folder, image_path, "0", note}), 0);
@@ -333,7 +332,11 @@ TEST_F(KillRun, WhereTheLockCannotBeUsedNothingIsChanged)
     const std::string log = test_read_file(test_join(folder, SETUP_LOG_FILE));
 
 #ifdef _WIN32
-    HANDLE squatter = CreateEventW(nullptr, TRUE, FALSE, L"Local\\QLBKNative.Setup");
+    // Under a name of this test's own, which this process has not taken
+    // yet: the session's names are shared with the tests beside it.
+    static const std::string own = "Local\\QLBKNative.Setup.test" + std::to_string(GetCurrentProcessId());
+    platform_setup_lock_name = own.c_str();
+    HANDLE squatter = CreateEventA(nullptr, TRUE, FALSE, own.c_str());
     ASSERT_NE(squatter, nullptr);
 #else
     char store[1024];
