@@ -53,6 +53,11 @@ void platform_find_close(PlatformFind* find);
 // and the letters of any language arrive intact.
 char* platform_env_copy(const char* name);
 
+// Sets the environment variable name to value (both UTF-8) for this process
+// and the programs it starts (Windows: the process's own block, with the
+// wide call); 1 on success.
+int platform_env_set(const char* name, const char* value);
+
 // ---- files ----
 
 // fopen with a UTF-8 path; POSIX opens only a regular file, never waiting

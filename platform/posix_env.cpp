@@ -22,6 +22,11 @@ char* platform_env_copy(const char* name)
     return value ? strdup(value) : nullptr;
 }
 
+int platform_env_set(const char* name, const char* value)
+{
+    return setenv(name, value, 1) == 0;
+}
+
 // ---- the home and XDG folders ----
 
 int platform_home(char* out, size_t size)

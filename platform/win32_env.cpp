@@ -42,6 +42,16 @@ char* platform_env_copy(const char* name)
     return value;
 }
 
+int platform_env_set(const char* name, const char* value)
+{
+    wchar_t* wname = platform_utf8_to_wide(name);
+    wchar_t* wvalue = platform_utf8_to_wide(value);
+    int ok = wname && wvalue && wname[0] && SetEnvironmentVariableW(wname, wvalue);
+    free(wname);
+    free(wvalue);
+    return ok;
+}
+
 // ---- known folders and our own file ----
 
 int platform_known_folder(int csidl, char* out, int size)

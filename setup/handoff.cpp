@@ -112,6 +112,18 @@ static void handoff_own_folder(const char* own_path, char* out, int size)
         out[0] = 0; // no folder known: remove nothing
 }
 
+void handoff_keep_paths()
+{
+    static const char* const names[] = {"SETUP_SHOT", "SETUP_AUTOPICK"};
+    for (const char* name : names) {
+        char* value = platform_env_copy(name);
+        char full[2048];
+        if (value && value[0] && platform_full_path(value, full, sizeof full))
+            platform_env_set(name, full);
+        free(value);
+    }
+}
+
 int handoff_start(int argc, char** argv)
 {
     HandoffArguments given;
@@ -134,6 +146,8 @@ int handoff_start(int argc, char** argv)
                    handoff_make_copy(own, handoff_temp, copy, sizeof copy, &error);
         snprintf(after, sizeof after, "%lu", (unsigned long)platform_process_id());
         const char* args[] = {"/uninstall", "/folder", handoff_folder, "/after", after};
+        if (made)
+            handoff_keep_paths();
         if (made && platform_start_program(copy, args, 5, handoff_temp, &error))
             return 1;
         if (made)

@@ -6,7 +6,8 @@
 // copies its own program file whole to the system's temporary folder, under
 // a new name of the copy's form that no install uses, starts the copy there
 // (its working folder, which keeps no install folder alive) with the folder
-// to remove and its own process id, and ends without a window:
+// to remove and its own process id (the automation variables that name
+// files made full paths first), and ends without a window:
 //
 //   <copy> /uninstall /folder FOLDER /after PID
 //
@@ -57,6 +58,12 @@ extern char handoff_folder[1024];  // the folder that the uninstall pages remove
 extern int32_t handoff_failed;     // the copy could not be made or started
 extern char handoff_reason[256];   // why, in the system's words
 extern char handoff_temp[1024];    // the temporary folder it was to go to
+
+// The automation variables that name files (SETUP_SHOT, SETUP_AUTOPICK)
+// made to name them by their full paths in this process's environment, which
+// the copy inherits: it runs in another folder, where a relative path would
+// name another file.
+void handoff_keep_paths();
 
 // Start-up in uninstall mode, before SDL: 1 when a copy was started and this
 // program ends now; 0 when this program shows the pages itself (it is a

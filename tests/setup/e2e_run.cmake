@@ -22,7 +22,10 @@
 #   selfremove
 #          installs; a copy of the uninstaller run from another folder
 #          finds no install there and deletes nothing, itself included,
-#          and the install and its entry stay; the installed uninstaller,
+#          and the install and its entry stay; the installed uninstaller run
+#          with its screenshots' folder named relative to where it starts
+#          writes them there, and Cancel removes nothing; the installed
+#          uninstaller,
 #          kept open about eight seconds after "Remove", then removes
 #          everything, itself and its folder included. Then the setup run
 #          with a copy's arguments: under a copy's name elsewhere and under
@@ -151,6 +154,17 @@ elseif(CASE STREQUAL "selfremove")
             SETUP_FRAMES=20)
   if(NOT EXISTS "${elsewhere}/${uninstaller_name}")
     message(FATAL_ERROR "the copy run from elsewhere deleted itself")
+  endif()
+  check(installed "${work}/game.nes" 0)
+
+  # The screenshots' folder named from where the uninstaller starts, as a
+  # script may: a copy that runs in the temporary folder writes them there
+  # all the same. Cancel at iteration 9 ends it with nothing removed.
+  run_setup(PROGRAM "${folder}/${uninstaller_name}" ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=14
+            SETUP_FRAMES=20 SETUP_SHOT=shots)
+  take_shots(shots)
+  if(NOT shots STREQUAL "shot_0008_s6.ppm")
+    message(FATAL_ERROR "the uninstaller's shots with a relative folder: ${shots}")
   endif()
   check(installed "${work}/game.nes" 0)
 

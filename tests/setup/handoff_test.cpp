@@ -143,3 +143,36 @@ TEST_F(Handoff, TheCopyIsMadeWholeUnderAFreeNameOfItsForm)
     EXPECT_STREQ(copy, "");
     EXPECT_EQ(test_read_file(file), "x");
 }
+
+// The automation variables that name files name the same files for a copy
+// that runs in another folder: a relative path becomes the full one, a
+// full one stays, an empty or missing one stays as it is.
+TEST_F(Handoff, TheVariablesThatNameFilesKeepNamingThemForTheCopy)
+{
+    SavedEnv variables{"SETUP_SHOT", "SETUP_AUTOPICK"};
+    const std::string was = test_change_folder(root);
+    ASSERT_FALSE(was.empty());
+    char full[2048];
+    ASSERT_TRUE(platform_full_path("shots", full, sizeof full));
+    EXPECT_EQ(std::string(full), test_join(root, "shots"));
+    const std::string image = test_join(temp, "game.nes");
+    test_set_env("SETUP_SHOT", "shots");
+    test_set_env("SETUP_AUTOPICK", image.c_str());
+    handoff_keep_paths();
+    char* shot = platform_env_copy("SETUP_SHOT");
+    char* pick = platform_env_copy("SETUP_AUTOPICK");
+    EXPECT_STREQ(shot, full);
+    EXPECT_STREQ(pick, image.c_str());
+    free(shot);
+    free(pick);
+    test_set_env("SETUP_SHOT", "");
+    test_set_env("SETUP_AUTOPICK", nullptr);
+    handoff_keep_paths();
+    shot = platform_env_copy("SETUP_SHOT");
+    pick = platform_env_copy("SETUP_AUTOPICK");
+    EXPECT_STREQ(shot, "");
+    EXPECT_EQ(pick, nullptr);
+    free(shot);
+    free(pick);
+    test_change_folder(was);
+}
