@@ -353,8 +353,10 @@ int install_log_append(FILE* log, int32_t encoding, int32_t* ends_line, const ch
         !log_encode(encoding, INSTALL_LOG_LINE_END, bytes, sizeof bytes, &length))
         return 0;
     platform_change_point("log", line);
-    if (fwrite(bytes, 1, length, log) != length || fflush(log) != 0 || ferror(log))
+    if (fwrite(bytes, 1, length, log) != length || fflush(log) != 0 || ferror(log)) {
+        *ends_line = 0; // part of the line may be there: the next starts on a line of its own
         return 0;
+    }
     *ends_line = 1;
     return 1;
 }

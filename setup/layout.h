@@ -113,5 +113,6 @@ int install_log_read_line(InstallLogReader* reader, char line[INSTALL_LOG_LINE_M
 // Appends one line (a path in UTF-8) with its line end to an open log in
 // the log's encoding (a UTF-16 log gets UTF-16), after a line end when the
 // log's last line has none (*ends_line 0, then set), and flushes it to the
-// system. 1 only when every byte was written and flushed.
+// system. 1 only when every byte was written and flushed; a write that fails
+// may leave part of the line, so *ends_line is then 0.
 int install_log_append(FILE* log, int32_t encoding, int32_t* ends_line, const char* line);

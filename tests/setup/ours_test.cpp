@@ -390,11 +390,14 @@ TEST(InstallLogFormat, LinesAreAppendedInTheLogsOwnEncoding)
     fclose(log);
     EXPECT_EQ(test_read_file(scratch.file("long.log")), "");
 #ifdef __linux__
-    // A line that cannot reach the disk is a failure.
+    // A line that cannot reach the disk is a failure, and may have left part
+    // of itself: the next line starts on a line of its own.
     FILE* full = fopen("/dev/full", "ab");
     ASSERT_NE(full, nullptr);
+    ASSERT_EQ(ends_line, 1);
     EXPECT_EQ(install_log_append(full, LogUtf8, &ends_line, "/q/x"), 0);
     fclose(full);
+    EXPECT_EQ(ends_line, 0);
 #endif
 }
 
