@@ -307,55 +307,76 @@ static void page_confirm_remove()
     ui_draw_button(806, 468, 150, "Remove", ActionRemove, 1);
 }
 
-// What the removal came to: removed, not completely (what to do), or no
-// install in that folder at all.
+// The badge and heading of what a removal came to.
+static void page_outcome(int badge, const char* heading)
+{
+    ui_draw_badge(246, badge);
+    page_heading(140, 230, heading);
+}
+
+// Why nothing was removed, and the path it is about under it.
+static void page_reason(const char* line, const char* path)
+{
+    page_fitted_text(68, 294, line, 884, TEXT_LIGHT);
+    page_fitted_text(68, 320, path, 884, TEXT_PATH);
+}
+
+// What the removal came to: removed, not completely (what to do), files
+// left (and why), nothing removed (and why), or no install in that folder.
 static void page_removed()
 {
-    if (uninstall_outcome == UninstallIncomplete) {
-        ui_draw_badge(246, 2);
-        page_heading(140, 230, "Not removed completely");
+    char line[400];
+    switch (uninstall_outcome) {
+    case UninstallIncomplete:
+        page_outcome(2, "Not removed completely");
         page_text(68, 294, "Some of Quillbrook's files are still in use or protected.", TEXT_LIGHT);
         page_text(68, 320, "Close the game, then run the uninstaller again to finish.", TEXT_LIGHT);
-    } else if (uninstall_outcome == UninstallBusy) {
-        ui_draw_badge(246, 2);
-        page_heading(140, 230, "Nothing removed");
+        break;
+    case UninstallBusy:
+        page_outcome(2, "Nothing removed");
         page_text(68, 294, SETUP_BUSY_TEXT, TEXT_LIGHT);
-    } else if (uninstall_outcome == UninstallLockUnusable) {
-        char line[400];
-        ui_draw_badge(246, 2);
-        page_heading(140, 230, "Nothing removed");
+        break;
+    case UninstallLockUnusable:
+        page_outcome(2, "Nothing removed");
         snprintf(line, sizeof line, "Can't use the setup's lock (%s):", uninstall_outcome_why);
-        page_fitted_text(68, 294, line, 884, TEXT_LIGHT);
-        page_fitted_text(68, 320, uninstall_outcome_lock, 884, TEXT_PATH);
-    } else if (uninstall_outcome == UninstallNoCopy) {
-        ui_draw_badge(246, 2);
-        page_heading(140, 230, "Nothing removed");
-        char line[400];
+        page_reason(line, uninstall_outcome_lock);
+        break;
+    case UninstallNoCopy:
+        page_outcome(2, "Nothing removed");
         snprintf(line, sizeof line, "Can't copy the uninstaller to the temporary folder (%s):",
                  handoff_reason);
-        page_fitted_text(68, 294, line, 884, TEXT_LIGHT);
-        page_fitted_text(68, 320, handoff_temp, 884, TEXT_PATH);
-    } else if (uninstall_outcome == UninstallNotFound) {
-        ui_draw_badge(246, 3);
-        page_heading(140, 230, "Nothing removed");
+        page_reason(line, handoff_temp);
+        break;
+    case UninstallLogUnreadable:
+        page_outcome(2, "Nothing removed");
+        page_reason("Quillbrook's list of its files can't be read:", uninstall_outcome_log);
+        break;
+    case UninstallNotFound:
+        page_outcome(3, "Nothing removed");
         page_text(68, 294, "This folder holds no Quillbrook install.", TEXT_LIGHT);
-    } else if (uninstall_outcome == UninstallListMissing) {
-        ui_draw_badge(246, 2);
-        page_heading(140, 230, "Removed, files left");
-        page_text(68, 294, "Quillbrook's list of its files is missing, so its files in this folder were left:",
-                  TEXT_LIGHT);
-        page_fitted_text(68, 320, uninstall_outcome_folder, 884, TEXT_PATH);
-        char line[400];
+        break;
+    case UninstallListMissing:
+        page_outcome(2, "Removed, files left");
+        page_reason("Quillbrook's list of its files is missing, so its files in this folder were left:",
+                    uninstall_outcome_folder);
         snprintf(line, sizeof line, "Its shortcuts and its entry in %s are gone. You may delete the folder.",
                  platform_place_names.entries);
         page_text(68, 346, line, TEXT_LIGHT);
-    } else {
-        ui_draw_badge(246, 1);
-        page_heading(140, 230, "Removed");
+        break;
+    case UninstallMoved:
+        page_outcome(2, "Removed, files left");
+        page_reason("Quillbrook's files were moved to this folder by hand, so they were left:",
+                    uninstall_outcome_folder);
+        page_text(68, 346, "The shortcuts and the entry of the folder they came from are gone.",
+                  TEXT_LIGHT);
+        break;
+    default:
+        page_outcome(1, "Removed");
         page_text(68, 294,
                   uninstall_mode ? "You can close this window."
                                  : "Your original game files were not touched.",
                   TEXT_LIGHT);
+        break;
     }
     if (!uninstall_mode)
         ui_draw_button(68, 468, 190, "Back to setup", ActionBackToSetup, 0);

@@ -47,6 +47,7 @@ int32_t uninstall_outcome;
 char uninstall_outcome_folder[1024];
 char uninstall_outcome_lock[1024];
 char uninstall_outcome_why[256];
+char uninstall_outcome_log[1300];
 
 // ---- detection ----
 
@@ -107,10 +108,22 @@ static int uninstall_shortcuts(const char* folder, const OursLog* log)
     return gone;
 }
 
+// Deletes the uninstall entry; 1 when it is gone afterwards (one that
+// cannot be deleted keeps the removal from being whole).
+static int uninstall_delete_entry()
+{
+    platform_key_delete(QLBK_UNINSTALL_KEY);
+    PlatformKey key;
+    if (!platform_key_open(QLBK_UNINSTALL_KEY, 0, &key))
+        return 1;
+    platform_key_close(&key);
+    return 0;
+}
+
 // The shortcuts that start the game program of a registered install whose
 // files are not ours to delete; then, when folder_too, the folder when it
 // is empty; then the entry while it still names that folder. A shortcut
-// that cannot go stops it there, keeping the entry: 1 when it went on.
+// that cannot go stops it there, keeping the entry: 1 when everything went.
 static int uninstall_forget(const char* folder, int folder_too)
 {
     if (!uninstall_shortcuts(folder, nullptr))
@@ -119,7 +132,7 @@ static int uninstall_forget(const char* folder, int folder_too)
         platform_remove_folder(folder);
     char location[1024];
     if (ours_registered_location(location, sizeof location) && platform_same_file(location, folder))
-        platform_key_delete(QLBK_UNINSTALL_KEY);
+        return uninstall_delete_entry();
     return 1;
 }
 
@@ -222,8 +235,8 @@ static int uninstall_take(const char* dir, const char* own_path, int registered)
         return UninstallIncomplete;
     }
     platform_remove_folder(dir);
-    if (registered)
-        platform_key_delete(QLBK_UNINSTALL_KEY);
+    if (registered && !uninstall_delete_entry())
+        return UninstallIncomplete;
     return UninstallRemoved;
 }
 
@@ -261,8 +274,12 @@ static int uninstall_remove_folder(const char* folder, const char* own_path, int
     ours_read_log(dir, &uninstall_log);
     if (uninstall_log.state == OursLogOurs)
         return uninstall_take(dir, own_path, registered);
-    if (uninstall_log.state == OursLogUnreadable && registered)
-        return UninstallIncomplete; // perhaps ours, but it cannot be read now
+    if (uninstall_log.state == OursLogUnreadable && (registered || self)) {
+        // Perhaps ours, but it cannot be read now: nothing is touched.
+        snprintf(uninstall_outcome_log, sizeof uninstall_outcome_log,
+                 "%s" PLATFORM_SEP SETUP_LOG_FILE, dir);
+        return UninstallLogUnreadable;
+    }
     if (registered) {
         // No list of ours: no file here is touched. Where none of the
         // layout's files is left either (a removal cut short after its
@@ -280,7 +297,7 @@ static int uninstall_remove_folder(const char* folder, const char* own_path, int
             return UninstallIncomplete;
         ours_read_log_as(dir, location, &uninstall_log);
         if (uninstall_log.state == OursLogOurs && uninstall_layout_present(dir))
-            return UninstallListMissing;
+            return UninstallMoved;
         return UninstallRemoved;
     }
     return UninstallNotFound;
@@ -298,9 +315,14 @@ void uninstall_run(const char* folder, int self)
     char own_path[1300];
     if (!platform_module_path(own_path, sizeof own_path))
         own_path[0] = 0;
+    // The folder as the pages show it: without the separator that may end it.
+    snprintf(uninstall_outcome_folder, sizeof uninstall_outcome_folder, "%s", folder ? folder : "");
+    size_t length = strlen(uninstall_outcome_folder);
+    if (length > 1 && (uninstall_outcome_folder[length - 1] == '/' ||
+                       uninstall_outcome_folder[length - 1] == '\\'))
+        uninstall_outcome_folder[length - 1] = 0;
     // One setup changes an install at a time; everything of the install is
     // looked at afresh once this one may change it.
-    snprintf(uninstall_outcome_folder, sizeof uninstall_outcome_folder, "%s", folder ? folder : "");
     int lock = platform_setup_lock_take(INSTALL_LOCK_WAIT_MS);
     if (lock != PlatformLockHeld) {
         uninstall_outcome = lock == PlatformLockBusy ? UninstallBusy : UninstallLockUnusable;

@@ -24,9 +24,15 @@ enum UninstallOutcome {
                               // was touched
     UninstallLockUnusable = 5, // the setup lock cannot be used here at all:
                                // nothing was touched
-    UninstallNoCopy = 6        // the installed uninstaller could not be copied to
+    UninstallNoCopy = 6,       // the installed uninstaller could not be copied to
                                // the temporary folder to run from there
                                // (handoff.h): nothing was touched
+    UninstallLogUnreadable = 7, // the install's log cannot be read now: nothing
+                                // was touched
+    UninstallMoved = 8          // the uninstaller's folder holds an install moved
+                                // there by hand from a folder that is gone: its
+                                // files were left, the gone folder's entry and
+                                // shortcuts are gone
 };
 extern int32_t uninstall_outcome;
 // The folder the last removal was given, for the page that follows it.
@@ -34,6 +40,8 @@ extern char uninstall_outcome_folder[1024];
 // After UninstallLockUnusable: the lock it names and the system's reason.
 extern char uninstall_outcome_lock[1024];
 extern char uninstall_outcome_why[256];
+// After UninstallLogUnreadable: the log that cannot be read.
+extern char uninstall_outcome_log[1300];
 
 void setup_detect_install();
 // Removes the install in folder (self: 1 as the installed uninstaller, or
@@ -69,7 +77,11 @@ void uninstall_run(const char* folder, int self);
 //   (Removed). In self mode a registered folder that is gone is cleared so
 //   too from a folder that holds no install of ours; when a log of ours
 //   there names the gone folder's files and they are here (the install
-//   moved here by hand), they are left (ListMissing).
+//   moved here by hand), they are left (Moved).
+// - The registered folder, or the uninstaller's own, whose log cannot be
+//   read now: nothing is touched (LogUnreadable).
 // - A folder that cannot be looked at: nothing is touched (Incomplete when
 //   it is the registered one). Any other folder: nothing (NotFound).
+// Removed only when everything is gone: an entry that cannot be deleted
+// keeps it from being so (Incomplete).
 int uninstall_remove(const char* folder, const char* own_path, int self);

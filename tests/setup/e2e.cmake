@@ -51,7 +51,7 @@ set_tests_properties(setup_e2e_journey PROPERTIES TIMEOUT 600 LABELS e2e)
 # prefix's uninstall entry, and shortcuts moves its shell folders for a
 # while.
 set(safety_cases foreign playerfiles readonly links ownlog logtext gonefolder shortcuts formernames
-                 setupcopy theirlinks)
+                 setupcopy theirlinks moved)
 set(safety_running_cases reinstall selfremoval killedpage heldlock lockfile lastpage)
 if(WIN32)
   list(APPEND safety_cases longpath)

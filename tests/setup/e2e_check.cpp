@@ -67,6 +67,13 @@
 //   e2e_check theirs KIND LINK      makes the player's file of KIND at LINK
 //   e2e_check failedpage TEXT SHOT  the screenshot SHOT shows the failed page
 //                                   saying TEXT, pixel for pixel
+//   e2e_check removedpage MODE OUTCOME NAMED SHOT
+//                                   SHOT shows the removal's page, pixel for
+//                                   pixel, of the uninstaller or the setup
+//                                   (MODE uninstaller or setup): OUTCOME moved
+//                                   (the files of an install moved to the
+//                                   folder NAMED were left) or unreadable (the
+//                                   log NAMED cannot be read)
 //   e2e_check resaveshortcut LINK   saves the install's shortcut at LINK again
 //                                   as the player's tools may (POSIX: after a
 //                                   byte order mark, with CR LF); fails where
@@ -99,6 +106,7 @@
 #include "platform.h"
 #include "pages.h"
 #include "setup.h"
+#include "uninstall.h"
 
 static int fail(const char* what, const char* detail)
 {
@@ -259,24 +267,49 @@ static int read_shot(const char* path, std::string* data)
            memcmp(data->data(), header, 16) == 0;
 }
 
-// Whether the screenshot at path shows the failed page saying text (drawn
-// here as the setup draws it, the pointer outside the window).
-static int check_failed_page(const char* text, const char* path)
+// Whether the screenshot at path is, pixel for pixel, the page the setup
+// draws in the state set up before (the pointer outside the window).
+static int check_drawn_page(const char* path, const char* what)
 {
     std::string data;
     if (!read_shot(path, &data))
         return fail("not a whole 1024 x 576 screenshot", path);
     setup_prepare_pictures();
-    setup_page = PageFailed;
-    snprintf(install_job.error_text, sizeof install_job.error_text, "%s", text);
     setup_draw_frame(0);
     for (int i = 0; i < 1024 * 576; i++) {
         const uint32_t p = setup_canvas.pixels[i];
         const unsigned char* shot = (const unsigned char*)data.data() + 16 + i * 3;
         if (shot[0] != (uint8_t)(p >> 16) || shot[1] != (uint8_t)(p >> 8) || shot[2] != (uint8_t)p)
-            return fail("the failed page does not say", text);
+            return fail("the page does not say", what);
     }
     return 0;
+}
+
+// The failed page saying text.
+static int check_failed_page(const char* text, const char* path)
+{
+    setup_page = PageFailed;
+    snprintf(install_job.error_text, sizeof install_job.error_text, "%s", text);
+    return check_drawn_page(path, text);
+}
+
+// The removal's page in uninstall mode or not (mode "uninstaller" or
+// "setup") for the outcome named (moved: the files of an install moved to
+// named were left; unreadable: the log named cannot be read).
+static int check_removed_page(const char* mode, const char* outcome, const char* named,
+                              const char* path)
+{
+    setup_page = PageRemoved;
+    uninstall_mode = strcmp(mode, "uninstaller") == 0;
+    snprintf(uninstall_outcome_folder, sizeof uninstall_outcome_folder, "%s", named);
+    snprintf(uninstall_outcome_log, sizeof uninstall_outcome_log, "%s", named);
+    if (strcmp(outcome, "moved") == 0)
+        uninstall_outcome = UninstallMoved;
+    else if (strcmp(outcome, "unreadable") == 0)
+        uninstall_outcome = UninstallLogUnreadable;
+    else
+        return fail("no such outcome", outcome);
+    return check_drawn_page(path, outcome);
 }
 
 static int check_shot(const char* path)
@@ -741,6 +774,8 @@ int main(int argc, char** argv)
         return test_make_player_shortcut_file(argv[2], argv[3]) ? 0 : fail("cannot make", argv[3]);
     if (argc >= 4 && strcmp(argv[1], "failedpage") == 0)
         return check_failed_page(argv[2], argv[3]);
+    if (argc >= 6 && strcmp(argv[1], "removedpage") == 0)
+        return check_removed_page(argv[2], argv[3], argv[4], argv[5]);
     if (argc >= 3 && strcmp(argv[1], "resaveshortcut") == 0)
         return test_resave_shortcut(argv[2]) ? 0 : fail("cannot save again", argv[2]);
     if (argc >= 2 && strcmp(argv[1], "tempdir") == 0) {
@@ -755,6 +790,6 @@ int main(int argc, char** argv)
         return run_with_temp(argv[2], argv[3], argv + 4, argc - 4);
     fprintf(stderr, "usage: e2e_check makerom|widen|installdir|folders|shot|installed|removed|"
                     "gone|copy|state|readonly|clean|shortcut|target|badge|resave|hold|theirkinds|"
-                    "theirs|resaveshortcut|failedpage|tempdir|tempenv ...\n");
+                    "theirs|resaveshortcut|failedpage|removedpage|tempdir|tempenv ...\n");
     return 2;
 }

@@ -75,31 +75,45 @@ TEST_F(PageTest, RemovedPageTellsWhatTheRemovalCameTo)
     uninstall_outcome = saved_outcome;
 }
 
+// Files of an install left: for want of its list, or because they were
+// moved to the folder by hand; the folder named, and what went.
 TEST_F(PageTest, RemovedPageSaysWhenTheFilesWereLeft)
 {
     const int32_t saved_outcome = uninstall_outcome;
     const std::string saved_folder = uninstall_outcome_folder;
-    for (int mode = 0; mode <= 1; mode++) {
-        SCOPED_TRACE(mode ? "uninstall mode" : "setup mode");
-        setup_plain_state();
-        setup_page = PageRemoved;
-        uninstall_mode = mode;
-        uninstall_outcome = UninstallListMissing;
-        set_text(uninstall_outcome_folder, sizeof uninstall_outcome_folder, DEFAULT_FOLDER);
-        setup_draw_frame(0);
-        EXPECT_EQ(setup_px(78, 246), 0xFFE0A020u) << "an amber badge";
-        const char* heading = "Removed, files left";
-        EXPECT_NEAR(rightmost_colour(140, 230, 960, 262, 0xFFFFFFFF), 140 + draw_text_width(&font_medium, heading),
-                    4);
-        const char* first = "Quillbrook's list of its files is missing, so its files in this folder were left:";
-        const char* last = ENTRY_GONE;
-        EXPECT_NEAR(rightmost_colour(68, 294, 960, 317, 0xFFD6CCC2), 68 + draw_text_width(&font_small, first), 4);
-        EXPECT_NEAR(rightmost_colour(68, 320, 960, 343, 0xFFF2EAE0),
-                    68 + draw_text_width(&font_small, DEFAULT_FOLDER), 4)
-            << "the folder";
-        EXPECT_NEAR(rightmost_colour(68, 346, 960, 369, 0xFFD6CCC2), 68 + draw_text_width(&font_small, last), 4);
-        EXPECT_LT(68 + draw_text_width(&font_small, first), 954) << "inside the card";
-        EXPECT_LT(68 + draw_text_width(&font_small, last), 954) << "inside the card";
+    const struct {
+        int32_t outcome;
+        const char* first;
+        const char* last;
+    } cases[] = {
+        {UninstallListMissing, "Quillbrook's list of its files is missing, so its files in this folder were left:",
+         ENTRY_GONE},
+        {UninstallMoved, "Quillbrook's files were moved to this folder by hand, so they were left:",
+         "The shortcuts and the entry of the folder they came from are gone."},
+    };
+    for (const auto& c : cases) {
+        for (int mode = 0; mode <= 1; mode++) {
+            SCOPED_TRACE(testing::Message() << "outcome " << c.outcome << (mode ? " uninstall mode" : " setup mode"));
+            setup_plain_state();
+            setup_page = PageRemoved;
+            uninstall_mode = mode;
+            uninstall_outcome = c.outcome;
+            set_text(uninstall_outcome_folder, sizeof uninstall_outcome_folder, DEFAULT_FOLDER);
+            setup_draw_frame(0);
+            EXPECT_EQ(setup_px(78, 246), 0xFFE0A020u) << "an amber badge";
+            const char* heading = "Removed, files left";
+            EXPECT_NEAR(rightmost_colour(140, 230, 960, 262, 0xFFFFFFFF),
+                        140 + draw_text_width(&font_medium, heading), 4);
+            EXPECT_NEAR(rightmost_colour(68, 294, 960, 317, 0xFFD6CCC2),
+                        68 + draw_text_width(&font_small, c.first), 4);
+            EXPECT_NEAR(rightmost_colour(68, 320, 960, 343, 0xFFF2EAE0),
+                        68 + draw_text_width(&font_small, DEFAULT_FOLDER), 4)
+                << "the folder";
+            EXPECT_NEAR(rightmost_colour(68, 346, 960, 369, 0xFFD6CCC2),
+                        68 + draw_text_width(&font_small, c.last), 4);
+            EXPECT_LT(68 + draw_text_width(&font_small, c.first), 954) << "inside the card";
+            EXPECT_LT(68 + draw_text_width(&font_small, c.last), 954) << "inside the card";
+        }
     }
     uninstall_outcome = saved_outcome;
     set_text(uninstall_outcome_folder, sizeof uninstall_outcome_folder, saved_folder.c_str());
@@ -246,31 +260,48 @@ TEST_F(PageTest, RemovedPageSaysThatAnotherSetupRuns)
     uninstall_outcome = saved_outcome;
 }
 
-TEST_F(PageTest, RemovedPageNamesTheLockThatCannotBeUsed)
+// Nothing removed for a reason that names a file: the setup lock that
+// cannot be used, the install's list that cannot be read. The reason, then
+// what it names, in the path colour.
+TEST_F(PageTest, RemovedPageSaysWhyNothingWasRemoved)
 {
     const int32_t saved_outcome = uninstall_outcome;
-    for (int mode = 0; mode <= 1; mode++) {
-        SCOPED_TRACE(mode ? "uninstall mode" : "setup mode");
-        setup_plain_state();
-        setup_page = PageRemoved;
-        uninstall_mode = mode;
-        uninstall_outcome = UninstallLockUnusable;
-        set_text(uninstall_outcome_why, sizeof uninstall_outcome_why, "Permission denied");
-        set_text(uninstall_outcome_lock, sizeof uninstall_outcome_lock,
-                 "/home/player/.local/share/qlbk-registry/setup.lock");
-        setup_draw_frame(0);
-        EXPECT_EQ(setup_px(78, 246), 0xFFE0A020u) << "an amber badge";
-        EXPECT_NEAR(rightmost_colour(140, 230, 960, 262, 0xFFFFFFFF),
-                    140 + draw_text_width(&font_medium, "Nothing removed"), 4);
-        const char* line = "Can't use the setup's lock (Permission denied):";
-        EXPECT_NEAR(rightmost_colour(68, 294, 960, 317, 0xFFD6CCC2), 68 + draw_text_width(&font_small, line), 4);
-        EXPECT_NEAR(rightmost_colour(68, 320, 960, 343, 0xFFF2EAE0),
-                    68 + draw_text_width(&font_small, uninstall_outcome_lock), 4)
-            << "the lock, in the path colour";
+    const std::string lock = "/home/player/.local/share/qlbk-registry/setup.lock";
+    const std::string log = std::string(DEFAULT_FOLDER) + "\\install.log";
+    const struct {
+        int32_t outcome;
+        const char* line;
+        const std::string& named;
+    } cases[] = {
+        {UninstallLockUnusable, "Can't use the setup's lock (Permission denied):", lock},
+        {UninstallLogUnreadable, "Quillbrook's list of its files can't be read:", log},
+    };
+    for (const auto& c : cases) {
+        for (int mode = 0; mode <= 1; mode++) {
+            SCOPED_TRACE(testing::Message() << "outcome " << c.outcome << (mode ? " uninstall mode" : " setup mode"));
+            setup_plain_state();
+            setup_page = PageRemoved;
+            uninstall_mode = mode;
+            uninstall_outcome = c.outcome;
+            set_text(uninstall_outcome_why, sizeof uninstall_outcome_why, "Permission denied");
+            set_text(uninstall_outcome_lock, sizeof uninstall_outcome_lock, lock.c_str());
+            set_text(uninstall_outcome_log, sizeof uninstall_outcome_log, log.c_str());
+            setup_draw_frame(0);
+            EXPECT_EQ(setup_px(78, 246), 0xFFE0A020u) << "an amber badge";
+            EXPECT_NEAR(rightmost_colour(140, 230, 960, 262, 0xFFFFFFFF),
+                        140 + draw_text_width(&font_medium, "Nothing removed"), 4);
+            EXPECT_NEAR(rightmost_colour(68, 294, 960, 317, 0xFFD6CCC2),
+                        68 + draw_text_width(&font_small, c.line), 4);
+            EXPECT_NEAR(rightmost_colour(68, 320, 960, 343, 0xFFF2EAE0),
+                        68 + draw_text_width(&font_small, c.named.c_str()), 4)
+                << "what it names, in the path colour";
+            EXPECT_EQ(rightmost_colour(68, 346, 960, 369, 0xFFD6CCC2), -1) << "no line under it";
+        }
     }
     uninstall_outcome = saved_outcome;
     uninstall_outcome_why[0] = 0;
     uninstall_outcome_lock[0] = 0;
+    uninstall_outcome_log[0] = 0;
 }
 
 TEST_F(PageTest, NotFoundRowFitsItsFolderLeftOfUninstall)

@@ -31,6 +31,11 @@
 #               Desktop shell folder redirected OneDrive-style under wine):
 #               the removal deletes the shortcut where the log says it was.
 #               Under wine the shell folders are put back afterwards
+#   moved       the install folder moved by hand: its uninstaller there
+#               deletes no file, clears the entry and the shortcuts of the
+#               folder it came from, and its page (pixel for pixel) says the
+#               files were moved there by hand and were left; moved back,
+#               its uninstaller removes everything
 #   theirlinks  whatever the player puts at the desktop shortcut's name after
 #               an install that logged it, and that starts no game program
 #               of ours (e2e_check theirkinds: on Linux a link entry to a
@@ -296,4 +301,33 @@ function(safety_case_theirlinks)
     remove_on_page(tick)
     check(removed)
   endif()
+endfunction()
+
+function(safety_case_moved)
+  default_install_folder()
+  check(widen "${CART}" "${work}/game.nes")
+  system_path(image "${work}/game.nes")
+  install("${image}" 1)
+  set(moved "${folder} moved")
+  set(moved_sys "${folder_sys} moved")
+  file(REMOVE_RECURSE "${moved}")
+  file(RENAME "${folder}" "${moved}")
+  folder_print(before "${moved}")
+  run_ok(PROGRAM "${moved_sys}${sep}Uninstall${exe}" IN "${work}"
+         ENV SETUP_NOMUSIC=1 SETUP_SCRIPT=13 SETUP_FRAMES=20 SETUP_SHOT=${shots_sys})
+  file(GLOB shots "${work}/shots/*.ppm")
+  list(SORT shots)
+  list(GET shots -1 last)
+  system_path(last_sys "${last}")
+  check(removedpage uninstaller moved "${moved_sys}" "${last_sys}")
+  expect_last_page(7 warning)
+  folder_print(after "${moved}")
+  if(NOT after STREQUAL before)
+    message(FATAL_ERROR "the moved install now holds\n${after}\nit held\n${before}")
+  endif()
+  expect_state("entry -;desktop no;programs no")
+  # Moved back, it is its log's folder again.
+  file(RENAME "${moved}" "${folder}")
+  remove_with_uninstaller("${folder_sys}${sep}Uninstall${exe}" "${folder_sys}" 20 2)
+  check(removed)
 endfunction()

@@ -14,7 +14,7 @@
 #                               formernames, setupcopy
 #   safety_cases_changed.cmake  an install changed after it was made:
 #                               readonly, links, logtext, shortcuts,
-#                               theirlinks
+#                               theirlinks, moved
 #   safety_cases_system.cmake   the system's own paths and files: xdgpaths,
 #                               longxdg, longpath, fifo
 cmake_minimum_required(VERSION 3.20)

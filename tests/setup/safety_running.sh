@@ -44,11 +44,13 @@
 #               SIGXFSZ ignored: the failed page, and the picked image as it
 #               was; without the limit the same reinstall ends on the done
 #               page with those bytes installed
-#   unreadable  (POSIX) the install folder made one the user cannot enter
-#               (mode 000; as root the setup runs without the capabilities
-#               that pass file permissions): Remove on the setup's page says
-#               not all was removed and leaves every file, the entry and the
-#               shortcuts; with the mode back a second Remove takes it all
+#   unreadable  (POSIX) the install folder made one the user cannot enter,
+#               then its log one the user cannot read (mode 000; as root the
+#               setup runs without the capabilities that pass file
+#               permissions): Remove on the setup's page says that the
+#               install's list cannot be read, naming it (pixel for pixel),
+#               and leaves every file, the entry and the shortcuts; with the
+#               mode back a second Remove takes it all
 #   heldlog     (Windows) install.log held open by another program, without
 #               sharing its deletion, while the installed uninstaller (its
 #               copy) removes: its page says not all was removed, and the
@@ -643,15 +645,23 @@ unreadable)
   install 4,6,0,11 1
   files=$(cd "$folder" && sha256sum -- * | sort)
   before=$(state)
-  chmod 000 "$folder"
-  rc=0
-  (cd "$work" && exec "${nocaps[@]}" env SETUP_SCRIPT=15,13 SETUP_FRAMES=30 \
-     SETUP_SHOT="$shots_sys" timeout -k 10 120 "$setup") || rc=$?
-  chmod 755 "$folder"
-  [ "$rc" -eq 0 ] || fail "the setup ended with status $rc"
-  expect_last_page 7 warning
-  [ "$(cd "$folder" && sha256sum -- * | sort)" = "$files" ] || fail "files of the install changed"
-  [ "$(state)" = "$before" ] || fail "state $(state), was $before"
+  # The folder, then the log alone, made one the user cannot read: the
+  # page says that the install's list cannot be read, and names it.
+  for closed in "$folder" "$folder/install.log"; do
+    chmod 000 "$closed"
+    rc=0
+    (cd "$work" && exec "${nocaps[@]}" env SETUP_SCRIPT=15,13 SETUP_FRAMES=30 \
+       SETUP_SHOT="$shots_sys" timeout -k 10 120 "$setup") || rc=$?
+    chmod u+rw "$closed"
+    [ "$closed" = "$folder" ] && chmod 755 "$folder"
+    [ "$rc" -eq 0 ] || fail "the setup ended with status $rc"
+    last=$(cd "$work/shots" && ls -1 -- *.ppm | sort | tail -n 1)
+    checker removedpage setup unreadable "$folder/install.log" "$work/shots/$last" ||
+      fail "the page does not say that the log cannot be read"
+    expect_last_page 7 warning
+    [ "$(cd "$folder" && sha256sum -- * | sort)" = "$files" ] || fail "files of the install changed"
+    [ "$(state)" = "$before" ] || fail "state $(state), was $before"
+  done
   run - SETUP_SCRIPT=15,13 SETUP_FRAMES=30 SETUP_SHOT="$shots_sys"
   expect_last_page 7 tick
   checker removed || fail "something of the install is left"

@@ -146,7 +146,7 @@ TEST_F(UninstallRun, ARegisteredFolderThatIsGoneLeavesNothingBehind)
     std::filesystem::rename(std::filesystem::u8path(folder), std::filesystem::u8path(moved));
     const std::vector<std::string> names = folder_names(moved);
     EXPECT_EQ(uninstall_remove(moved.c_str(), test_join(moved, SETUP_UNINSTALLER_FILE).c_str(), 1),
-              UninstallListMissing);
+              UninstallMoved);
     EXPECT_EQ(folder_names(moved), names);
     EXPECT_FALSE(test_entry_exists());
     EXPECT_FALSE(test_file_exists(desktop_link));

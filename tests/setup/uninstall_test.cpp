@@ -268,28 +268,65 @@ TEST_F(UninstallRun, FilesThatCannotGoMakeAnIncompleteRemovalThatASecondRunFinis
 }
 
 #ifndef _WIN32
-TEST_F(UninstallRun, AFolderThatCannotBeEnteredIsLeftAndSaidSo)
+// An entry that cannot be deleted (its folder in the store made one the
+// user cannot write) keeps the removal from being whole: not "Removed";
+// the entry names a folder that is gone, and the setup's first page
+// finishes it once it can go.
+TEST_F(UninstallRun, AnEntryThatCannotBeDeletedKeepsTheRemovalIncomplete)
 {
     run_install(folder);
     ASSERT_EQ(install_job.status.load(), InstallDone);
-    ASSERT_EQ(chmod(folder.c_str(), 0), 0);
+    const std::string keys = test_join(root, "data/qlbk-registry/Software/Microsoft/Windows/CurrentVersion/Uninstall");
+    ASSERT_TRUE(platform_is_folder(keys.c_str()));
+    ASSERT_EQ(chmod(keys.c_str(), 0555), 0);
     {
         PermissionsApply apply;
         if (!apply.active) {
-            chmod(folder.c_str(), 0755);
+            chmod(keys.c_str(), 0755);
             GTEST_SKIP() << "file permissions cannot be made to hold here";
         }
-        setup_detect_install();
-        uninstall_run(existing_install_dir, 0);
+        uninstall_run(folder.c_str(), 0);
     }
-    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(keys.c_str(), 0755), 0);
     EXPECT_EQ(uninstall_outcome, UninstallIncomplete);
     EXPECT_TRUE(test_entry_exists());
-    for (const std::string& path : layout_files(folder))
-        EXPECT_TRUE(test_file_exists(path)) << path;
-    EXPECT_TRUE(test_file_exists(desktop_link));
+    EXPECT_EQ(platform_presence(folder.c_str()), PlatformGone) << "everything else went";
+    setup_detect_install();
+    EXPECT_EQ(std::string(existing_install_dir), folder) << "the first page offers to finish it";
+    uninstall_run(existing_install_dir, 0);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+    EXPECT_FALSE(test_entry_exists());
+}
 
-    // Entered again, the removal finishes.
+TEST_F(UninstallRun, AFolderOrLogThatCannotBeReadIsLeftAndSaidSo)
+{
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    const std::string log = test_join(folder, SETUP_LOG_FILE);
+    // The folder that cannot be entered, then the log alone that cannot be
+    // read: the install's list cannot be read, and the page names it.
+    for (const std::string& closed : {folder, log}) {
+        SCOPED_TRACE(closed);
+        ASSERT_EQ(chmod(closed.c_str(), 0), 0);
+        {
+            PermissionsApply apply;
+            if (!apply.active) {
+                chmod(closed.c_str(), 0755);
+                GTEST_SKIP() << "file permissions cannot be made to hold here";
+            }
+            setup_detect_install();
+            uninstall_run(existing_install_dir, 0);
+        }
+        ASSERT_EQ(chmod(closed.c_str(), closed == folder ? 0755 : 0644), 0);
+        EXPECT_EQ(uninstall_outcome, UninstallLogUnreadable);
+        EXPECT_EQ(std::string(uninstall_outcome_log), log);
+        EXPECT_TRUE(test_entry_exists());
+        for (const std::string& path : layout_files(folder))
+            EXPECT_TRUE(test_file_exists(path)) << path;
+        EXPECT_TRUE(test_file_exists(desktop_link));
+    }
+
+    // Read again, the removal finishes.
     uninstall_run(folder.c_str(), 0);
     EXPECT_EQ(uninstall_outcome, UninstallRemoved);
     EXPECT_EQ(platform_presence(folder.c_str()), PlatformGone);
