@@ -39,6 +39,38 @@ static void setup_play(const char* folder)
     platform_shell_open(path, folder);
 }
 
+// The removal's worker: what it removes, copied before it starts.
+static char removal_folder[1024];
+static int32_t removal_self;
+
+static int removal_thread(void*)
+{
+    uninstall_run(removal_folder, removal_self);
+    removal_done.store(1);
+    // Wakes the loop from its idle wait, so that the page follows at once.
+    SDL_Event done;
+    SDL_zero(done);
+    done.type = SDL_USEREVENT;
+    SDL_PushEvent(&done);
+    return 0;
+}
+
+// Starts the removal of folder on a worker of its own, so that the window
+// goes on drawing and answering while it waits for another setup to finish
+// (the setup lock); the loop shows its page once it has been joined. Where
+// no worker can be started, it runs here.
+static void setup_start_removal(const char* folder, int self)
+{
+    snprintf(removal_folder, sizeof removal_folder, "%s", folder);
+    removal_self = self;
+    removal_done.store(0);
+    removal_worker = SDL_CreateThread(removal_thread, "remove", nullptr);
+    if (!removal_worker) {
+        uninstall_run(removal_folder, removal_self);
+        setup_page = PageRemoved;
+    }
+}
+
 static void setup_start_install()
 {
     install_prepare(rom_verdict.image, rom_verdict.image_size, desktop_shortcut,
@@ -54,13 +86,13 @@ static void setup_start_install()
     }
 }
 
-// While the worker runs it reads the install folder, the shortcut options
-// and the verified image, and it alone may touch the install; a scripted
-// action may not change any of that, so only the music switch and quitting
-// (which waits for the worker) are taken until it has been joined.
+// While the install worker runs it reads the install folder, the shortcut
+// options and the verified image, and it alone may touch the install; while
+// a removal runs, its page is yet to come. So only the music switch and
+// quitting (which waits for the worker) are taken until it has been joined.
 static int setup_action_allowed_now(int32_t action)
 {
-    if (!install_worker)
+    if (!install_worker && !removal_worker)
         return 1;
     return action == ActionToggleMusic || action == ActionQuit;
 }
@@ -124,12 +156,12 @@ void setup_do_action(int32_t action)
             snprintf(uninstall_outcome_folder, sizeof uninstall_outcome_folder, "%s",
                      handoff_folder);
             uninstall_outcome = UninstallNoCopy;
-        } else if (uninstall_mode) {
-            uninstall_run(handoff_folder, 1);
+            setup_page = PageRemoved;
         } else {
-            uninstall_run(existing_install_dir, 0);
+            // The page follows once the removal's worker has been joined.
+            setup_start_removal(uninstall_mode ? handoff_folder : existing_install_dir,
+                                uninstall_mode);
         }
-        setup_page = PageRemoved;
         break;
     case ActionCancelRemove:
         if (uninstall_mode)

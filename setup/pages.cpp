@@ -303,6 +303,8 @@ static void page_confirm_remove()
     page_text(68, 268, "This removes the native edition, its settings and its shortcuts.",
               TEXT_LIGHT);
     page_text(68, 294, "Your original game files are not touched.", TEXT_LIGHT);
+    if (removal_worker)
+        page_text(68, 346, "Removing...", TEXT_STATUS); // the buttons wait for it
     ui_draw_button(68, 468, 150, "Cancel", ActionCancelRemove, 0);
     ui_draw_button(806, 468, 150, "Remove", ActionRemove, 1);
 }

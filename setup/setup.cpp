@@ -1,13 +1,16 @@
 // The setup program's start-up, event loop and orderly end.
 //
 // Everything here runs on the interface thread. The loop drains the events,
-// notices a finished install worker, redraws the canvas when something may
-// have changed (after events, while installing, while taking screenshots),
-// uploads and presents it every iteration, performs one scripted action
-// every tenth iteration when SETUP_SCRIPT is set (held back while an install
-// runs), and otherwise sleeps in
-// SDL_WaitEventTimeout until the next event or at most 250 ms; that event is
-// left in the queue for the next iteration's drain.
+// notices a finished install or removal worker, redraws the canvas when
+// something may have changed (after events, while installing, while taking
+// screenshots), uploads and presents it every iteration, performs one
+// scripted action every tenth iteration when SETUP_SCRIPT is set (held back
+// while the install runs), and otherwise sleeps in SDL_WaitEventTimeout
+// until the next event or at most 250 ms; that event is left in the queue
+// for the next iteration's drain. While a removal runs on its worker the
+// loop draws and answers in iterations that count as the one that started
+// it; the worker ends with an event of its own, so that its page follows at
+// once.
 #include "setup.h"
 
 #include <stdlib.h>
@@ -34,6 +37,8 @@ int32_t hover_x = -1, hover_y = -1;
 std::atomic<int32_t> music_on{1};
 SDL_AudioDeviceID music_device;
 SDL_Thread* install_worker;
+SDL_Thread* removal_worker;
+std::atomic<int32_t> removal_done{0};
 int32_t desktop_shortcut = 1;
 int32_t start_menu_shortcut = 1;
 SDL_Window* setup_window;
@@ -315,6 +320,30 @@ int setup_wait_for_event(int timeout_ms)
     return SDL_WaitEventTimeout(nullptr, timeout_ms);
 }
 
+int setup_join_finished_worker()
+{
+    if (setup_page == PageInstalling && install_worker) {
+        int32_t status = install_job.status.load();
+        if (status == InstallDone || status == InstallFailed) {
+            SDL_WaitThread(install_worker, nullptr);
+            install_worker = nullptr;
+            setup_page = status == InstallDone ? PageDone : PageFailed;
+            setup_detect_install();
+            redraw_count = 2;
+            return 1;
+        }
+    }
+    if (removal_worker && removal_done.load()) {
+        // The removal found the install again as its last step.
+        SDL_WaitThread(removal_worker, nullptr);
+        removal_worker = nullptr;
+        setup_page = PageRemoved;
+        redraw_count = 2;
+        return 1;
+    }
+    return 0;
+}
+
 static void setup_run_loop()
 {
     for (;;) {
@@ -324,16 +353,8 @@ static void setup_run_loop()
         while (SDL_PollEvent(&e))
             setup_handle_event(&e);
 
-        if (setup_page == PageInstalling) {
-            int32_t status = install_job.status.load();
-            if (status == InstallDone || status == InstallFailed) {
-                SDL_WaitThread(install_worker, nullptr);
-                install_worker = nullptr;
-                setup_page = status == InstallDone ? PageDone : PageFailed;
-                setup_detect_install();
-                redraw_count = 2;
-            }
-        }
+        setup_join_finished_worker();
+        const int removing = removal_worker != nullptr;
 
         if (redraw_count > 0 || setup_page == PageInstalling || setup_env.shot) {
             setup_draw_frame(SDL_GetTicks());
@@ -341,6 +362,16 @@ static void setup_run_loop()
                 redraw_count--;
         }
         setup_present();
+
+        // While a removal runs (it may wait for another setup to let go of
+        // the lock), the loop goes on drawing and answering in iterations of
+        // the one whose step started it: no step, no screenshot, no frame
+        // counted, so that the script and the frame limit go on as if the
+        // removal took no time. The removal's closing event ends the wait.
+        if (removing) {
+            setup_wait_for_event(250);
+            continue;
+        }
 
         // A scripted step waits while the install worker runs: the worker
         // reads the folder, the options and the image that steps could
@@ -420,6 +451,10 @@ int setup_main(int argc, char** argv)
     if (install_worker) {
         SDL_WaitThread(install_worker, nullptr);
         install_worker = nullptr;
+    }
+    if (removal_worker) {
+        SDL_WaitThread(removal_worker, nullptr);
+        removal_worker = nullptr;
     }
     if (music_device != 0) {
         SDL_CloseAudioDevice(music_device);

@@ -72,6 +72,8 @@ extern int32_t hover_x, hover_y;        // -1, -1 before the first motion
 extern std::atomic<int32_t> music_on;   // read by the audio thread
 extern SDL_AudioDeviceID music_device;  // 0 = none
 extern SDL_Thread* install_worker;      // null when none
+extern SDL_Thread* removal_worker;      // the removal ActionRemove started; null when none
+extern std::atomic<int32_t> removal_done; // set by the removal as its last step
 extern int32_t desktop_shortcut;        // 1 at start; handed to the worker at its start
 extern int32_t start_menu_shortcut;     // 1 at start; handed to the worker at its start
 extern SDL_Window* setup_window;
@@ -107,6 +109,11 @@ void ui_default_action();
 
 // Handles one event as the event loop does (the redraw count included).
 void setup_handle_event(SDL_Event* event);
+
+// Joins a worker whose job is over, as the loop does in every iteration: a
+// finished install shows its done or failed page, a finished removal the
+// removal's page. 1 when one was joined.
+int setup_join_finished_worker();
 
 // The loop's idle wait: up to timeout_ms for an event, which is left in the
 // queue for the next SDL_PollEvent; 1 when one is there.

@@ -100,6 +100,11 @@ if(NOT WIN32)
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e_sigterm.sh $<TARGET_FILE:setup>
                    ${CMAKE_CURRENT_BINARY_DIR}/setup_e2e/sigterm)
   set_tests_properties(setup_e2e_sigterm PROPERTIES TIMEOUT 120 LABELS e2e)
+  add_test(NAME setup_e2e_removing
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e_removing.sh $<TARGET_FILE:setup>
+                   $<TARGET_FILE:setup_e2e_check> $<TARGET_FILE:setup_kill_child> ${QLBK_TESTCART}
+                   ${CMAKE_CURRENT_BINARY_DIR}/setup_e2e/removing)
+  set_tests_properties(setup_e2e_removing PROPERTIES TIMEOUT 300 LABELS e2e SKIP_RETURN_CODE 77)
   add_test(NAME setup_e2e_output
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e_output.sh $<TARGET_FILE:setup>
                    $<TARGET_FILE:QLBK> ${QLBK_TESTCART}

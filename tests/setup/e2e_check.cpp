@@ -67,6 +67,9 @@
 //   e2e_check theirs KIND LINK      makes the player's file of KIND at LINK
 //   e2e_check failedpage TEXT SHOT  the screenshot SHOT shows the failed page
 //                                   saying TEXT, pixel for pixel
+//   e2e_check removingscreen RGB    the raw 1024 x 576 RGB picture of a screen
+//                                   shows the setup's confirm page while its
+//                                   removal runs, the music switched off
 //   e2e_check removedpage MODE OUTCOME NAMED SHOT
 //                                   SHOT shows the removal's page, pixel for
 //                                   pixel, of the uninstaller or the setup
@@ -283,6 +286,35 @@ static int check_drawn_page(const char* path, const char* what)
             return fail("the page does not say", what);
     }
     return 0;
+}
+
+// Whether the raw RGB picture of the screen at path (1024 x 576, three bytes
+// a pixel, as ImageMagick's "import -window root rgb:FILE" writes it) shows
+// the removal's confirm page of the setup, not the uninstaller, while its
+// removal runs ("Removing..."), with the music switched off: the window
+// drawn and answering while the removal waits.
+static int check_removing_screen(const char* path)
+{
+    std::string data;
+    if (!test_read_file(path, &data) || data.size() != (size_t)1024 * 576 * 3)
+        return fail("not a 1024 x 576 RGB picture", path);
+    setup_prepare_pictures();
+    setup_page = PageConfirmRemove;
+    uninstall_mode = 0;
+    music_on.store(0);
+    static int running;
+    removal_worker = (SDL_Thread*)&running; // only looked at, never joined
+    setup_draw_frame(0);
+    removal_worker = nullptr;
+    int differing = 0;
+    for (int i = 0; i < 1024 * 576; i++) {
+        const uint32_t p = setup_canvas.pixels[i];
+        const unsigned char* screen = (const unsigned char*)data.data() + i * 3;
+        for (int c = 0; c < 3; c++)
+            if (abs((int)screen[c] - (int)(uint8_t)(p >> (16 - 8 * c))) > 2)
+                differing++;
+    }
+    return differing == 0 ? 0 : fail("the screen is not the confirm page while removing", path);
 }
 
 // The failed page saying text.
@@ -774,6 +806,8 @@ int main(int argc, char** argv)
         return test_make_player_shortcut_file(argv[2], argv[3]) ? 0 : fail("cannot make", argv[3]);
     if (argc >= 4 && strcmp(argv[1], "failedpage") == 0)
         return check_failed_page(argv[2], argv[3]);
+    if (argc >= 3 && strcmp(argv[1], "removingscreen") == 0)
+        return check_removing_screen(argv[2]);
     if (argc >= 6 && strcmp(argv[1], "removedpage") == 0)
         return check_removed_page(argv[2], argv[3], argv[4], argv[5]);
     if (argc >= 3 && strcmp(argv[1], "resaveshortcut") == 0)
@@ -790,6 +824,6 @@ int main(int argc, char** argv)
         return run_with_temp(argv[2], argv[3], argv + 4, argc - 4);
     fprintf(stderr, "usage: e2e_check makerom|widen|installdir|folders|shot|installed|removed|"
                     "gone|copy|state|readonly|clean|shortcut|target|badge|resave|hold|theirkinds|"
-                    "theirs|resaveshortcut|failedpage|removedpage|tempdir|tempenv ...\n");
+                    "theirs|resaveshortcut|failedpage|removedpage|removingscreen|tempdir|tempenv ...\n");
     return 2;
 }

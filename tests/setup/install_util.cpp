@@ -356,3 +356,12 @@ FileSizeLimit::~FileSizeLimit()
     signal(SIGXFSZ, saved_handler);
 }
 #endif
+
+bool test_join_removal()
+{
+    for (int i = 0; i < 6000 && removal_worker; i++) {
+        if (!setup_join_finished_worker())
+            SDL_Delay(10);
+    }
+    return removal_worker == nullptr;
+}

@@ -44,6 +44,10 @@ int64_t test_entry_number(const char* name);
 std::vector<std::string> test_entry_value_names();
 #endif
 
+// Joins the removal that ActionRemove started on its worker, as the loop
+// does once it has ended (a minute at most); false when it did not end.
+bool test_join_removal();
+
 // A scratch tree with the per-user folders inside (POSIX), the install
 // folder root/Games/Quillbrook (not yet made), an image of 24,592 bytes in
 // rom_verdict, both shortcut options set, and everything restored at the

@@ -16,6 +16,9 @@
 #include "handoff.h"
 #include "install_util.h"
 
+#include "actions.h"
+#include "pages.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -316,6 +319,63 @@ TEST_F(KillRun, WhileAnotherSetupChangesAnInstallNothingIsChanged)
     uninstall_run(folder.c_str(), 0);
     EXPECT_EQ(uninstall_outcome, UninstallRemoved);
     expect_gone();
+}
+
+// A removal that waits for another setup to let go of the lock waits on a
+// worker of its own: the action returns at once, the confirm page goes on
+// being drawn (saying it is removing) and only the music and quitting are
+// taken; once it has waited, its page says that another setup runs, with
+// nothing changed. Beside it, the same removal with the lock free.
+TEST_F(KillRun, ARemovalWaitingForTheLockLeavesTheInterfaceFree)
+{
+    run_install(folder);
+    ASSERT_EQ(install_job.status.load(), InstallDone);
+    const std::string log = test_read_file(test_join(folder, SETUP_LOG_FILE));
+    const std::string ready = test_join(root, "ready");
+    const std::string release = test_join(root, "release");
+    TestProcess holder;
+    ASSERT_TRUE(test_start_program(QLBK_KILL_CHILD, {"hold", ready, release}, &holder));
+    for (int i = 0; i < 600 && test_read_file(ready).empty(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(test_read_file(ready), "held");
+
+    const int32_t saved_page = setup_page;
+    const int32_t music = music_on.load();
+    uninstall_mode = 0;
+    setup_detect_install();
+    setup_page = PageConfirmRemove;
+    setup_do_action(ActionRemove);
+    ASSERT_NE(removal_worker, nullptr) << "the removal runs on the interface thread";
+    EXPECT_EQ(removal_done.load(), 0) << "the removal did not wait for the lock";
+    EXPECT_EQ(setup_page, PageConfirmRemove);
+    setup_do_action(ActionBackToSetup);
+    setup_do_action(ActionToggleMusic);
+    EXPECT_EQ(setup_page, PageConfirmRemove) << "an action went through while the removal runs";
+    EXPECT_EQ(music_on.load(), music ^ 1);
+    static uint32_t pixels[1024 * 576];
+    setup_canvas = Canvas{pixels, 1024, 576};
+    setup_draw_frame(0);
+    int status = 0; // "Removing..." in the status colour, under the page's lines
+    for (int y = 346; y < 370; y++)
+        for (int x = 68; x < 400; x++)
+            status += pixels[y * 1024 + x] == 0xFFB8AEA6u;
+    EXPECT_GT(status, 20) << "the page does not say it is removing";
+    ASSERT_TRUE(test_join_removal());
+    EXPECT_EQ(setup_page, PageRemoved);
+    EXPECT_EQ(uninstall_outcome, UninstallBusy);
+    EXPECT_EQ(test_read_file(test_join(folder, SETUP_LOG_FILE)), log);
+    EXPECT_TRUE(test_entry_exists());
+
+    ASSERT_TRUE(test_write_file(release, "go"));
+    test_wait_program(&holder);
+    setup_page = PageConfirmRemove;
+    setup_do_action(ActionRemove);
+    ASSERT_TRUE(test_join_removal());
+    EXPECT_EQ(setup_page, PageRemoved);
+    EXPECT_EQ(uninstall_outcome, UninstallRemoved);
+    expect_gone();
+    music_on.store(music);
+    setup_page = saved_page;
 }
 
 // A lock that cannot be used at all is never gone round: with a folder at

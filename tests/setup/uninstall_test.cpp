@@ -466,6 +466,7 @@ TEST_F(UninstallRun, RemoveWithoutTheCopyChangesNothing)
         handoff_failed = failed;
         snprintf(handoff_folder, sizeof handoff_folder, "%s", folder.c_str());
         setup_do_action(ActionRemove);
+        ASSERT_TRUE(test_join_removal());
         EXPECT_EQ(setup_page, PageRemoved);
         EXPECT_EQ(std::string(uninstall_outcome_folder), folder);
         if (failed) {
