@@ -35,8 +35,8 @@ fail() {
   exit 1
 }
 
-# Xvfb picks a free display itself (-displayfd), so that runs started at the
-# same moment never share a server.
+# An X server of this run's own (tests/support/xvfb.sh).
+. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 xvfb_pid= holder_pid= setup_pid=
 cleanup() {
   [ -z "$setup_pid" ] || kill -KILL "$setup_pid" 2>/dev/null || true
@@ -47,18 +47,8 @@ cleanup() {
   [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; }
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x576x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=
-for _ in $(seq 1 200); do
-  display=$(head -n 1 "$work/display" 2>/dev/null || true)
-  [ -n "$display" ] && [ -e "/tmp/.X11-unix/X$display" ] && break
-  display=
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-export DISPLAY=":$display"
+xvfb_start "$work" 1024x576x24 || fail "Xvfb did not start"
+export DISPLAY=":$xvfb_display"
 
 "$check" widen "$cart" "$work/game.nes" || fail "cannot make the image"
 folder=$("$check" installdir)

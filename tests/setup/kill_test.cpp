@@ -132,6 +132,25 @@ struct KillRun : InstallFixture {
         }
     }
 
+    // The bytes of every file of the install in folder and of its log.
+    std::vector<std::string> made_now()
+    {
+        std::vector<std::string> made;
+        for (const std::string& path : layout_files(folder))
+            made.push_back(test_read_file(path));
+        made.push_back(test_read_file(test_join(folder, SETUP_LOG_FILE)));
+        return made;
+    }
+
+    // The install in folder as it was made (made_now): every file and the
+    // log byte for byte, the entry and both shortcuts.
+    void expect_as_made(const std::vector<std::string>& made)
+    {
+        EXPECT_TRUE(made_now() == made) << "a file or the log changed";
+        EXPECT_TRUE(test_entry_exists());
+        EXPECT_EQ(shortcut_files(), std::vector<std::string>({desktop_link, menu_link}));
+    }
+
     // Nothing of the install is left anywhere: no file, no entry, no
     // shortcut (a removal killed just before it removed the emptied folder
     // leaves that folder, empty).
@@ -274,10 +293,7 @@ TEST_F(KillRun, WhileAnotherSetupChangesAnInstallNothingIsChanged)
 {
     run_install(folder);
     ASSERT_EQ(install_job.status.load(), InstallDone);
-    std::vector<std::string> files;
-    for (const std::string& path : layout_files(folder))
-        files.push_back(test_read_file(path));
-    const std::string log = test_read_file(test_join(folder, SETUP_LOG_FILE));
+    const std::vector<std::string> made = made_now();
     const std::string ready = test_join(root, "ready");
     const std::string release = test_join(root, "release");
 
@@ -299,13 +315,7 @@ TEST_F(KillRun, WhileAnotherSetupChangesAnInstallNothingIsChanged)
         uninstall_run(folder.c_str(), 1);
         EXPECT_EQ(uninstall_outcome, UninstallBusy);
         EXPECT_EQ(install_found, 1) << "the pages look at the install again";
-        std::vector<std::string> now;
-        for (const std::string& path : layout_files(folder))
-            now.push_back(test_read_file(path));
-        EXPECT_TRUE(now == files) << "a file changed";
-        EXPECT_EQ(test_read_file(test_join(folder, SETUP_LOG_FILE)), log);
-        EXPECT_TRUE(test_entry_exists());
-        EXPECT_EQ(shortcut_files(), std::vector<std::string>({desktop_link, menu_link}));
+        expect_as_made(made);
 
         if (ending) {
             test_kill_program(&holder);
@@ -330,7 +340,7 @@ TEST_F(KillRun, ARemovalWaitingForTheLockLeavesTheInterfaceFree)
 {
     run_install(folder);
     ASSERT_EQ(install_job.status.load(), InstallDone);
-    const std::string log = test_read_file(test_join(folder, SETUP_LOG_FILE));
+    const std::vector<std::string> made = made_now();
     const std::string ready = test_join(root, "ready");
     const std::string release = test_join(root, "release");
     TestProcess holder;
@@ -363,8 +373,7 @@ TEST_F(KillRun, ARemovalWaitingForTheLockLeavesTheInterfaceFree)
     ASSERT_TRUE(test_join_removal());
     EXPECT_EQ(setup_page, PageRemoved);
     EXPECT_EQ(uninstall_outcome, UninstallBusy);
-    EXPECT_EQ(test_read_file(test_join(folder, SETUP_LOG_FILE)), log);
-    EXPECT_TRUE(test_entry_exists());
+    expect_as_made(made);
 
     ASSERT_TRUE(test_write_file(release, "go"));
     test_wait_program(&holder);
@@ -386,10 +395,7 @@ TEST_F(KillRun, ARemovalWaitingForTheLockLeavesTheInterfaceFree)
 TEST_F(KillRun, WhereTheLockCannotBeUsedNothingIsChanged)
 {
     ASSERT_EQ(test_run_program(QLBK_KILL_CHILD, {"install", folder, image_path, "0", note}), 0);
-    std::vector<std::string> files;
-    for (const std::string& path : layout_files(folder))
-        files.push_back(test_read_file(path));
-    const std::string log = test_read_file(test_join(folder, SETUP_LOG_FILE));
+    const std::vector<std::string> made = made_now();
 
 #ifdef _WIN32
     // Under a name of this test's own, which this process has not taken
@@ -422,13 +428,7 @@ TEST_F(KillRun, WhereTheLockCannotBeUsedNothingIsChanged)
         EXPECT_STREQ(uninstall_outcome_lock, name);
         EXPECT_STREQ(uninstall_outcome_why, why);
     }
-    std::vector<std::string> now;
-    for (const std::string& path : layout_files(folder))
-        now.push_back(test_read_file(path));
-    EXPECT_TRUE(now == files) << "a file changed";
-    EXPECT_EQ(test_read_file(test_join(folder, SETUP_LOG_FILE)), log);
-    EXPECT_TRUE(test_entry_exists());
-    EXPECT_EQ(shortcut_files(), std::vector<std::string>({desktop_link, menu_link}));
+    expect_as_made(made);
 
 #ifdef _WIN32
     CloseHandle(squatter);

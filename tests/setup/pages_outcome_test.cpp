@@ -21,6 +21,16 @@ int rightmost_colour(int x0, int y0, int x1, int y1, uint32_t colour)
     return right;
 }
 
+// The removal's page of outcome, in the setup (mode 0) or the uninstaller
+// (mode 1), from a plain state.
+void show_removed(int32_t outcome, int mode)
+{
+    setup_plain_state();
+    setup_page = PageRemoved;
+    uninstall_mode = mode;
+    uninstall_outcome = outcome;
+}
+
 } // namespace
 
 TEST_F(PageTest, RemovedPageTellsWhatTheRemovalCameTo)
@@ -94,10 +104,7 @@ TEST_F(PageTest, RemovedPageSaysWhenTheFilesWereLeft)
     for (const auto& c : cases) {
         for (int mode = 0; mode <= 1; mode++) {
             SCOPED_TRACE(testing::Message() << "outcome " << c.outcome << (mode ? " uninstall mode" : " setup mode"));
-            setup_plain_state();
-            setup_page = PageRemoved;
-            uninstall_mode = mode;
-            uninstall_outcome = c.outcome;
+            show_removed(c.outcome, mode);
             set_text(uninstall_outcome_folder, sizeof uninstall_outcome_folder, DEFAULT_FOLDER);
             setup_draw_frame(0);
             EXPECT_EQ(setup_px(78, 246), 0xFFE0A020u) << "an amber badge";
@@ -279,10 +286,7 @@ TEST_F(PageTest, RemovedPageSaysWhyNothingWasRemoved)
     for (const auto& c : cases) {
         for (int mode = 0; mode <= 1; mode++) {
             SCOPED_TRACE(testing::Message() << "outcome " << c.outcome << (mode ? " uninstall mode" : " setup mode"));
-            setup_plain_state();
-            setup_page = PageRemoved;
-            uninstall_mode = mode;
-            uninstall_outcome = c.outcome;
+            show_removed(c.outcome, mode);
             set_text(uninstall_outcome_why, sizeof uninstall_outcome_why, "Permission denied");
             set_text(uninstall_outcome_lock, sizeof uninstall_outcome_lock, lock.c_str());
             set_text(uninstall_outcome_log, sizeof uninstall_outcome_log, log.c_str());

@@ -63,6 +63,18 @@ function(take_shots var)
   set(${var} "${shots}" PARENT_SCOPE)
 endfunction()
 
+# The last run's last screenshot, its full path on the disk, into var
+# ("" when there is none).
+function(last_shot var)
+  file(GLOB shots "${work}/shots/*.ppm")
+  list(SORT shots)
+  set(last "")
+  if(shots)
+    list(GET shots -1 last)
+  endif()
+  set(${var} "${last}" PARENT_SCOPE)
+endfunction()
+
 # The last run's last screenshot must show PAGE (5 "Install failed", 4 "All
 # done!", 7 the removal's result) and, when a second argument is given, that
 # badge (e2e_check badge: tick, warning or cross; on the removal's page
@@ -134,9 +146,7 @@ function(expect_refused image folder state)
   folder_print(before "${folder}")
   run_ok(ENV SETUP_NOMUSIC=1 SETUP_AUTOPICK=${image} SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000
              SETUP_SHOT=${shots_sys})
-  file(GLOB shots "${work}/shots/*.ppm")
-  list(SORT shots)
-  list(GET shots -1 last)
+  last_shot(last)
   if(EXISTS "${work}/refused.ppm")
     file(SHA256 "${work}/refused.ppm" first)
     file(SHA256 "${last}" this)

@@ -263,11 +263,16 @@ run_limited() {
   echo "$setup under a limit of $limit KiB ($signal) $*: exit status $rc"
 }
 
+# The name of the last run's last screenshot ("" when none).
+last_shot() {
+  (cd "$work/shots" && ls -1 -- *.ppm 2>/dev/null | sort | tail -n 1 || true)
+}
+
 # The last run's last screenshot must show page $1; with $2, that badge
 # (e2e_check badge) too.
 expect_last_page() {
   local last
-  last=$(cd "$work/shots" && ls -1 -- *.ppm 2>/dev/null | sort | tail -n 1 || true)
+  last=$(last_shot)
   [[ $last =~ _s$1\.ppm$ ]] || fail "the run ended on '$last'; page $1 expected"
   if [ -n "${2:-}" ]; then
     local badge
@@ -305,6 +310,19 @@ await_holder() {
     sleep 0.1
   done
   return 1
+}
+
+# Starts setup_kill_child's job $1 (hold: it holds the setup lock; squat:
+# it keeps another object under the lock's mutex name) in the background,
+# until the file release is there, and waits until it says $2 (held,
+# squatted) in the file ready.
+start_holder() {
+  rm -f "$work/ready" "$work/release"
+  (cd "$work" && exec env "$mark" "${emulator[@]}" "$killchild" "$1" \
+     "$(system_path "$work/ready")" "$(system_path "$work/release")" >"$work/holder.txt" 2>&1) &
+  holder_pid=$!
+  await_holder "$work/ready" || fail "setup_kill_child $1 did not begin within a minute"
+  [ "$(cat "$work/ready")" = "$2" ] || fail "setup_kill_child $1 says: $(cat "$work/ready")"
 }
 
 # Starts the installed game program in its folder, kept running (far more
@@ -655,7 +673,7 @@ unreadable)
     chmod u+rw "$closed"
     [ "$closed" = "$folder" ] && chmod 755 "$folder"
     [ "$rc" -eq 0 ] || fail "the setup ended with status $rc"
-    last=$(cd "$work/shots" && ls -1 -- *.ppm | sort | tail -n 1)
+    last=$(last_shot)
     checker removedpage setup unreadable "$folder/install.log" "$work/shots/$last" ||
       fail "the page does not say that the log cannot be read"
     expect_last_page 7 warning
@@ -805,16 +823,7 @@ heldlock)
   install 4,6,0,11 1
   files=$(cd "$folder" && sha256sum -- * | sort)
   before=$(state)
-  # Holds the lock until the release file is there, in the background.
-  hold_lock() {
-    rm -f "$work/ready" "$work/release"
-    (cd "$work" && exec env "$mark" "${emulator[@]}" "$killchild" hold \
-       "$(system_path "$work/ready")" "$(system_path "$work/release")" >"$work/holder.txt" 2>&1) &
-    holder_pid=$!
-    await_holder "$work/ready" || fail "the lock was not taken within a minute"
-    [ "$(cat "$work/ready")" = held ] || fail "the lock was not held: $(cat "$work/ready")"
-  }
-  hold_lock
+  start_holder hold held
   run - SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000 \
     SETUP_SHOT="$shots_sys"
   expect_last_page 5 cross
@@ -830,7 +839,7 @@ heldlock)
   wait "$holder_pid" || fail "the holder failed: $(cat "$work/holder.txt")"
   holder_pid=
   # A holder that is killed lets go at once.
-  hold_lock
+  start_holder hold held
   kill_marked
   wait "$holder_pid" 2>/dev/null || true
   holder_pid=
@@ -892,12 +901,7 @@ lockfile)
     : >"$lock"
     chmod 600 "$lock"
   else
-    rm -f "$work/ready" "$work/release"
-    (cd "$work" && exec env "$mark" "${emulator[@]}" "$killchild" squat \
-       "$(system_path "$work/ready")" "$(system_path "$work/release")" >"$work/holder.txt" 2>&1) &
-    holder_pid=$!
-    await_holder "$work/ready" || fail "nothing was put under the mutex's name within a minute"
-    [ "$(cat "$work/ready")" = squatted ] || fail "the name was not taken: $(cat "$work/ready")"
+    start_holder squat squatted
     refused "another object under the mutex's name"
     touch "$work/release"
     wait "$holder_pid" || fail "the squatter failed: $(cat "$work/holder.txt")"
@@ -941,7 +945,7 @@ diskfull)
       env SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000 \
       SETUP_SHOT="$work/shots" timeout -k 10 120 "$setup" || rc=$?
     [ "$rc" -eq 0 ] || fail "$how disk of $size KiB: the setup ended with status $rc"
-    last=$(cd "$work/shots" && ls -1 -- *.ppm | sort | tail -n 1)
+    last=$(last_shot)
     checker failedpage "$says" "$work/shots/$last" || fail "the failed page does not say: $says"
     expect_last_page 5 cross
     [ -f "$work/left.txt" ] || fail "the disk was not looked at"

@@ -24,26 +24,15 @@ fi
 rm -rf "$work"
 mkdir -p "$work"
 
-# Xvfb picks a free display number itself (-displayfd), taking the lock
-# atomically, so tests started at the same moment, in this tree or another,
-# never share a server.
-display=
+# An X server of this run's own (tests/support/xvfb.sh).
+. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 xvfb_pid=
 trap 'if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi' EXIT
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 200); do
-  display=$(head -n 1 "$work/display" 2>/dev/null || true)
-  [ -n "$display" ] && [ -e "/tmp/.X11-unix/X$display" ] && break
-  display=
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$display" ]; then
-  cat "$work/xvfb.log" >&2 || true
+if ! xvfb_start "$work" 1920x1080x24; then
   echo "Xvfb did not start" >&2
   exit 1
 fi
+display=$xvfb_display
 
 # Fullscreen is granted by the window manager (SDL asks for it through the
 # _NET_WM_STATE protocol), so the borderless runs need one: jwm, a small
