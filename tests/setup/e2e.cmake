@@ -3,6 +3,7 @@
 # variables and check what it leaves behind with setup_e2e_check.
 
 add_executable(setup_e2e_check ${CMAKE_CURRENT_LIST_DIR}/e2e_check.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/e2e_check_pages.cpp
                ${CMAKE_CURRENT_LIST_DIR}/shortcut_util.cpp)
 target_compile_definitions(setup_e2e_check PRIVATE SDL_MAIN_HANDLED)
 target_link_libraries(setup_e2e_check PRIVATE setup_lib test_support)

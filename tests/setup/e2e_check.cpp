@@ -105,13 +105,14 @@
 #include "ines_image.h"
 #include "install.h"
 #include "ours.h"
+#include "e2e_check_pages.h"
 #include "shortcut_util.h"
 #include "platform.h"
 #include "pages.h"
 #include "setup.h"
 #include "uninstall.h"
 
-static int fail(const char* what, const char* detail)
+int e2e_fail(const char* what, const char* detail)
 {
     fprintf(stderr, "e2e_check: %s: %s\n", what, detail);
     return 1;
@@ -232,14 +233,14 @@ static int make_rom(const char* path)
 {
     Bytes image = ines_image(16, 16);
     ines_fill_pattern(image.data() + INES_HEADER_SIZE, ines_data_size(image));
-    return test_write_file(path, image) ? 0 : fail("makerom", path);
+    return test_write_file(path, image) ? 0 : e2e_fail("makerom", path);
 }
 
 static int widen_rom(const char* cart_path, const char* path)
 {
     std::string read;
     if (!test_read_file(cart_path, &read))
-        return fail("cannot read", cart_path);
+        return e2e_fail("cannot read", cart_path);
     const Bytes cart(read.begin(), read.end());
     const size_t size = cart.size();
     const size_t prg = 256 * 1024, chr = 128 * 1024;
@@ -248,7 +249,7 @@ static int widen_rom(const char* cart_path, const char* path)
     if (size < 16 || memcmp(cart.data(), "NES\x1A", 4) != 0 || (cart[6] & 0x04) ||
         ((cart[6] >> 4) | (cart[7] & 0xF0)) != 4 || cart_prg == 0 || cart_chr == 0 ||
         prg % cart_prg != 0 || chr % cart_chr != 0 || size != 16 + cart_prg + cart_chr)
-        return fail("not a plain mapper-4 image that widens evenly", cart_path);
+        return e2e_fail("not a plain mapper-4 image that widens evenly", cart_path);
     Bytes image = ines_image_with_flags(16, 16, cart[6], cart[7]);
     memcpy(image.data(), cart.data(), 16);
     image[4] = 16;
@@ -259,95 +260,20 @@ static int widen_rom(const char* cart_path, const char* path)
         image[16 + i] = cart[16 + i % cart_prg];
     for (size_t i = 0; i < chr; i++)
         image[16 + prg + i] = cart[16 + cart_prg + i % cart_chr];
-    return test_write_file(path, image) ? 0 : fail("widen", path);
+    return test_write_file(path, image) ? 0 : e2e_fail("widen", path);
 }
 
-// The screenshot at path into data: 1 when it is a whole 1024 x 576 P6.
-static int read_shot(const char* path, std::string* data)
+int e2e_read_shot(const char* path, std::string* data)
 {
     static const char header[] = "P6 1024 576 255\n";
     return test_read_file(path, data) && data->size() == 16 + 1024 * 576 * 3 &&
            memcmp(data->data(), header, 16) == 0;
 }
 
-// Whether the screenshot at path is, pixel for pixel, the page the setup
-// draws in the state set up before (the pointer outside the window).
-static int check_drawn_page(const char* path, const char* what)
-{
-    std::string data;
-    if (!read_shot(path, &data))
-        return fail("not a whole 1024 x 576 screenshot", path);
-    setup_prepare_pictures();
-    setup_draw_frame(0);
-    for (int i = 0; i < 1024 * 576; i++) {
-        const uint32_t p = setup_canvas.pixels[i];
-        const unsigned char* shot = (const unsigned char*)data.data() + 16 + i * 3;
-        if (shot[0] != (uint8_t)(p >> 16) || shot[1] != (uint8_t)(p >> 8) || shot[2] != (uint8_t)p)
-            return fail("the page does not say", what);
-    }
-    return 0;
-}
-
-// Whether the raw RGB picture of the screen at path (1024 x 576, three bytes
-// a pixel, as ImageMagick's "import -window root rgb:FILE" writes it) shows
-// the removal's confirm page of the setup, not the uninstaller, while its
-// removal runs ("Removing..."), with the music switched off: the window
-// drawn and answering while the removal waits.
-static int check_removing_screen(const char* path)
-{
-    std::string data;
-    if (!test_read_file(path, &data) || data.size() != (size_t)1024 * 576 * 3)
-        return fail("not a 1024 x 576 RGB picture", path);
-    setup_prepare_pictures();
-    setup_page = PageConfirmRemove;
-    uninstall_mode = 0;
-    music_on.store(0);
-    static int running;
-    removal_worker = (SDL_Thread*)&running; // only looked at, never joined
-    setup_draw_frame(0);
-    removal_worker = nullptr;
-    int differing = 0;
-    for (int i = 0; i < 1024 * 576; i++) {
-        const uint32_t p = setup_canvas.pixels[i];
-        const unsigned char* screen = (const unsigned char*)data.data() + i * 3;
-        for (int c = 0; c < 3; c++)
-            if (abs((int)screen[c] - (int)(uint8_t)(p >> (16 - 8 * c))) > 2)
-                differing++;
-    }
-    return differing == 0 ? 0 : fail("the screen is not the confirm page while removing", path);
-}
-
-// The failed page saying text.
-static int check_failed_page(const char* text, const char* path)
-{
-    setup_page = PageFailed;
-    snprintf(install_job.error_text, sizeof install_job.error_text, "%s", text);
-    return check_drawn_page(path, text);
-}
-
-// The removal's page in uninstall mode or not (mode "uninstaller" or
-// "setup") for the outcome named (moved: the files of an install moved to
-// named were left; unreadable: the log named cannot be read).
-static int check_removed_page(const char* mode, const char* outcome, const char* named,
-                              const char* path)
-{
-    setup_page = PageRemoved;
-    uninstall_mode = strcmp(mode, "uninstaller") == 0;
-    snprintf(uninstall_outcome_folder, sizeof uninstall_outcome_folder, "%s", named);
-    snprintf(uninstall_outcome_log, sizeof uninstall_outcome_log, "%s", named);
-    if (strcmp(outcome, "moved") == 0)
-        uninstall_outcome = UninstallMoved;
-    else if (strcmp(outcome, "unreadable") == 0)
-        uninstall_outcome = UninstallLogUnreadable;
-    else
-        return fail("no such outcome", outcome);
-    return check_drawn_page(path, outcome);
-}
-
 static int check_shot(const char* path)
 {
     std::string data;
-    return read_shot(path, &data) ? 0 : fail("not a whole 1024 x 576 screenshot", path);
+    return e2e_read_shot(path, &data) ? 0 : e2e_fail("not a whole 1024 x 576 screenshot", path);
 }
 
 static int check_installed(const char* image_path, int links)
@@ -356,24 +282,24 @@ static int check_installed(const char* image_path, int links)
     setup_default_install_folder(folder, sizeof folder);
     std::string image;
     if (!test_read_file(image_path, &image))
-        return fail("cannot read", image_path);
+        return e2e_fail("cannot read", image_path);
 
     snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, SETUP_GAME_FILE);
     if (!same_bytes(path, game_program_image, (size_t)game_program_size))
-        return fail("game program differs from the embedded one", path);
+        return e2e_fail("game program differs from the embedded one", path);
 #ifndef _WIN32
     if (access(path, X_OK) != 0)
-        return fail("the game program cannot be started", path);
+        return e2e_fail("the game program cannot be started", path);
 #endif
     snprintf(path, sizeof path, "%s" PLATFORM_SEP "README.txt", folder);
     if (!same_bytes(path, readme_text, README_TEXT_BYTES))
-        return fail("README differs", path);
+        return e2e_fail("README differs", path);
     snprintf(path, sizeof path, "%s" PLATFORM_SEP QLBK_CART_FILE, folder);
     if (!same_bytes(path, image.data(), image.size()))
-        return fail("cartridge copy differs", path);
+        return e2e_fail("cartridge copy differs", path);
     snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, SETUP_UNINSTALLER_FILE);
     if (!test_file_exists(path))
-        return fail("no uninstaller", path);
+        return e2e_fail("no uninstaller", path);
 
     // The log lists every file and each shortcut, and no temporary name is
     // ours any more, nor is any file left at one: however many runs it took
@@ -381,28 +307,28 @@ static int check_installed(const char* image_path, int links)
     static OursLog judged;
     ours_read_log(folder, &judged);
     if (judged.state != OursLogOurs)
-        return fail("the install log is not ours", folder);
+        return e2e_fail("the install log is not ours", folder);
     for (int i = 0; i < SETUP_LAYOUT_FILES; i++) {
         snprintf(path, sizeof path, "%s" PLATFORM_SEP "%s", folder, setup_layout_names[i]);
         if (!judged.listed[i])
-            return fail("not in the install log", path);
+            return e2e_fail("not in the install log", path);
         for (int k = 0; k < SETUP_TEMP_NAMES; k++) {
             char temp[1320];
             if (!setup_temp_path(path, k, temp, sizeof temp))
                 continue;
             if (judged.temp_ours[i][k])
-                return fail("a temporary name is still the install's", temp);
+                return e2e_fail("a temporary name is still the install's", temp);
             if (test_file_exists(temp))
-                return fail("a temporary file is left", temp);
+                return e2e_fail("a temporary file is left", temp);
         }
     }
     for (int i = 0; i < judged.place_count; i++) {
         int kind, ours;
         const char* place = ours_place(&judged, i, &kind, &ours);
         if (kind != OursLineShortcut && ours)
-            return fail("a temporary name is still the install's", place);
+            return e2e_fail("a temporary name is still the install's", place);
         if (kind != OursLineShortcut && test_file_exists(place))
-            return fail("a temporary file is left", place);
+            return e2e_fail("a temporary file is left", place);
     }
 
     // Both shortcuts, listed, each starting the installed game program in
@@ -414,17 +340,17 @@ static int check_installed(const char* image_path, int links)
         char link[1500], target[1500], start_in[1500];
         link_path(link_folders[i], link, sizeof link);
         if (!ours_lists_place(&judged, link, OursLineShortcut))
-            return fail("shortcut not in the install log", link);
+            return e2e_fail("shortcut not in the install log", link);
         if (!read_link(link, target, start_in, sizeof target))
-            return fail("no shortcut", link);
+            return e2e_fail("no shortcut", link);
         if (strcmp(target, game) != 0)
-            return fail("shortcut target", target);
+            return e2e_fail("shortcut target", target);
         if (strcmp(start_in, folder) != 0)
-            return fail("shortcut working folder", start_in);
+            return e2e_fail("shortcut working folder", start_in);
         char temp[1520];
         for (int k = 0; k < SETUP_TEMP_NAMES; k++)
             if (setup_temp_path(link, k, temp, sizeof temp) && test_file_exists(temp))
-                return fail("a temporary file is left", temp);
+                return e2e_fail("a temporary file is left", temp);
     }
 
     // The uninstall entry: where the install is, its program and its
@@ -436,7 +362,7 @@ static int check_installed(const char* image_path, int links)
         {"InstallLocation", folder}, {"DisplayIcon", game}, {"UninstallString", uninstall}};
     PlatformKey key;
     if (!platform_key_open(QLBK_UNINSTALL_KEY, 0, &key))
-        return fail("no uninstall entry", QLBK_UNINSTALL_KEY);
+        return e2e_fail("no uninstall entry", QLBK_UNINSTALL_KEY);
     for (int i = 0; i < 3; i++) {
         char text[1400] = "";
         if (!platform_key_get_text(&key, values[i][0], text, sizeof text) ||
@@ -457,11 +383,11 @@ static int check_removed()
     char folder[1024];
     setup_default_install_folder(folder, sizeof folder);
     if (platform_is_folder(folder))
-        return fail("the install folder is still there", folder);
+        return e2e_fail("the install folder is still there", folder);
     PlatformKey key;
     if (platform_key_open(QLBK_UNINSTALL_KEY, 0, &key)) {
         platform_key_close(&key);
-        return fail("the uninstall entry is still there", QLBK_UNINSTALL_KEY);
+        return e2e_fail("the uninstall entry is still there", QLBK_UNINSTALL_KEY);
     }
     const int link_folders[2] = {PLATFORM_FOLDER_DESKTOP, PLATFORM_FOLDER_PROGRAMS};
     for (int csidl : link_folders) {
@@ -470,7 +396,7 @@ static int check_removed()
         FILE* f = platform_fopen(link, "rb");
         if (f) {
             fclose(f);
-            return fail("the shortcut is still there", link);
+            return e2e_fail("the shortcut is still there", link);
         }
     }
     return 0;
@@ -483,7 +409,7 @@ static int check_gone(const char* path)
             return 0;
         SDL_Delay(100);
     }
-    return fail("still there after thirty seconds", path);
+    return e2e_fail("still there after thirty seconds", path);
 }
 
 // The folder part of path (up to its last separator) into out; empty when
@@ -507,7 +433,7 @@ static int copy_file(const char* from, const char* to)
     folder_of(to, folder, sizeof folder);
     if (folder[0])
         platform_make_folder(folder);
-    return platform_copy_file(from, to) ? 0 : fail("cannot copy", from);
+    return platform_copy_file(from, to) ? 0 : e2e_fail("cannot copy", from);
 }
 
 // What the install left outside its folder: the entry and the shortcuts.
@@ -544,7 +470,7 @@ static int make_read_only(int count, char** paths)
         int ok = chmod(paths[i], 0444) == 0;
 #endif
         if (!ok)
-            return fail("cannot make read-only", paths[i]);
+            return e2e_fail("cannot make read-only", paths[i]);
     }
     return 0;
 }
@@ -571,18 +497,18 @@ static int save_shortcut(const char* link, const char* target, const char* argum
 {
     if (arguments)
         return test_make_shortcut_with_arguments(link, target, arguments) ? 0
-                                                                          : fail("cannot save", link);
+                                                                          : e2e_fail("cannot save", link);
     char folder[1500];
     folder_of(target, folder, sizeof folder);
     return platform_make_shortcut(link, target, folder, SETUP_TITLE) ? 0
-                                                                     : fail("cannot save", link);
+                                                                     : e2e_fail("cannot save", link);
 }
 
 static int print_target(const char* link)
 {
     char target[1500], start_in[1500];
     if (!read_link(link, target, start_in, sizeof target) || !target[0])
-        return fail("no shortcut", link);
+        return e2e_fail("no shortcut", link);
     printf("%s\n", target);
     return 0;
 }
@@ -593,8 +519,8 @@ static int print_target(const char* link)
 static int print_badge(const char* path)
 {
     std::string data;
-    if (!read_shot(path, &data))
-        return fail("not a whole 1024 x 576 screenshot", path);
+    if (!e2e_read_shot(path, &data))
+        return e2e_fail("not a whole 1024 x 576 screenshot", path);
     const struct {
         const char* name;
         uint32_t colour;
@@ -614,7 +540,7 @@ static int print_badge(const char* path)
             }
         }
     }
-    return fail("no badge", path);
+    return e2e_fail("no badge", path);
 }
 
 // Appends the UTF-8 text as UTF-16 LE; 0 when it is no UTF-8.
@@ -648,7 +574,7 @@ static int resave(const char* path, const char* encoding)
 {
     std::string bytes;
     if (!test_read_file(path, &bytes))
-        return fail("cannot read", path);
+        return e2e_fail("cannot read", path);
     std::string text;
     for (const std::string& line : test_split_lines(bytes))
         if (!line.empty())
@@ -659,11 +585,11 @@ static int resave(const char* path, const char* encoding)
     } else if (strcmp(encoding, "utf16le") == 0) {
         out = "\xFF\xFE";
         if (!append_utf16le(text, &out))
-            return fail("not UTF-8", path);
+            return e2e_fail("not UTF-8", path);
     } else {
-        return fail("no such encoding", encoding);
+        return e2e_fail("no such encoding", encoding);
     }
-    return test_write_file(path, out) ? 0 : fail("cannot write", path);
+    return test_write_file(path, out) ? 0 : e2e_fail("cannot write", path);
 }
 
 static int hold_file(const char* path, int seconds, const char* ready)
@@ -674,16 +600,16 @@ static int hold_file(const char* path, int seconds, const char* ready)
     HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return fail("cannot open", path);
+        return e2e_fail("cannot open", path);
     int ok = test_write_file(ready, std::string("held\n"));
     for (int i = 0; ok && i < seconds * 10 && platform_presence(ready) != PlatformGone; i++)
         Sleep(100);
     CloseHandle(file);
-    return ok ? 0 : fail("cannot write", ready);
+    return ok ? 0 : e2e_fail("cannot write", ready);
 #else
     (void)seconds;
     (void)ready;
-    return fail("a Windows command", path);
+    return e2e_fail("a Windows command", path);
 #endif
 }
 
@@ -706,7 +632,7 @@ static int run_with_temp(const char* temp, const char* program, char** args, int
     }
     utf8_to_wide(temp, wide, 4096);
     if (!SetEnvironmentVariableW(L"TMP", wide) || !SetEnvironmentVariableW(L"TEMP", wide))
-        return fail("tempenv", temp);
+        return e2e_fail("tempenv", temp);
     std::vector<wchar_t> command(line.begin(), line.end());
     command.push_back(0);
     STARTUPINFOW startup;
@@ -715,7 +641,7 @@ static int run_with_temp(const char* temp, const char* program, char** args, int
     PROCESS_INFORMATION process;
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
-        return fail("cannot start", program);
+        return e2e_fail("cannot start", program);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 1;
     GetExitCodeProcess(process.hProcess, &status);
@@ -724,7 +650,7 @@ static int run_with_temp(const char* temp, const char* program, char** args, int
     return (int)status;
 #else
     if (setenv("TMPDIR", temp, 1) != 0)
-        return fail("tempenv", temp);
+        return e2e_fail("tempenv", temp);
     std::vector<char*> argv = {(char*)program};
     for (int i = 0; i < count; i++)
         argv.push_back(args[i]);
@@ -736,7 +662,7 @@ static int run_with_temp(const char* temp, const char* program, char** args, int
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child)
-        return fail("cannot start", program);
+        return e2e_fail("cannot start", program);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 #endif
 }
@@ -803,20 +729,20 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc >= 4 && strcmp(argv[1], "theirs") == 0)
-        return test_make_player_shortcut_file(argv[2], argv[3]) ? 0 : fail("cannot make", argv[3]);
+        return test_make_player_shortcut_file(argv[2], argv[3]) ? 0 : e2e_fail("cannot make", argv[3]);
     if (argc >= 4 && strcmp(argv[1], "failedpage") == 0)
-        return check_failed_page(argv[2], argv[3]);
+        return e2e_check_failed_page(argv[2], argv[3]);
     if (argc >= 3 && strcmp(argv[1], "removingscreen") == 0)
-        return check_removing_screen(argv[2]);
+        return e2e_check_removing_screen(argv[2]);
     if (argc >= 6 && strcmp(argv[1], "removedpage") == 0)
-        return check_removed_page(argv[2], argv[3], argv[4], argv[5]);
+        return e2e_check_removed_page(argv[2], argv[3], argv[4], argv[5]);
     if (argc >= 3 && strcmp(argv[1], "resaveshortcut") == 0)
-        return test_resave_shortcut(argv[2]) ? 0 : fail("cannot save again", argv[2]);
+        return test_resave_shortcut(argv[2]) ? 0 : e2e_fail("cannot save again", argv[2]);
     if (argc >= 2 && strcmp(argv[1], "tempdir") == 0) {
         char temp[1024];
         int error = 0;
         if (!platform_temp_folder(temp, sizeof temp, &error))
-            return fail("tempdir", "no temporary folder");
+            return e2e_fail("tempdir", "no temporary folder");
         printf("%s\n", temp);
         return 0;
     }
