@@ -13,6 +13,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,7 +73,11 @@ int main(int argc, char** argv)
     const std::string partial = report + ".part";
     if (!test_write_file(partial, text) || rename(partial.c_str(), report.c_str()) != 0)
         return 1;
-    for (int i = 0; i < 600 && test_file_exists(report + ".hold"); i++)
+    // Looked at without being opened: an open file could not be deleted by
+    // the test (Windows).
+    std::error_code ignored;
+    for (int i = 0; i < 600 && std::filesystem::exists(std::filesystem::u8path(report + ".hold"), ignored);
+         i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return 0;
 }

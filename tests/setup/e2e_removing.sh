@@ -52,8 +52,10 @@ export DISPLAY=":$xvfb_display"
 
 "$check" widen "$cart" "$work/game.nes" || fail "cannot make the image"
 folder=$("$check" installdir)
-(cd "$work" && SDL_VIDEODRIVER=dummy SETUP_AUTOPICK="$work/game.nes" SETUP_SCRIPT=4,6,0,11 \
-   SETUP_FRAMES=100000 timeout -k 10 120 "$setup") || fail "the install ended with a status"
+# The runs without a window leave the X server alone.
+(cd "$work" && env -u DISPLAY SDL_VIDEODRIVER=dummy SETUP_AUTOPICK="$work/game.nes" \
+   SETUP_SCRIPT=4,6,0,11 SETUP_FRAMES=100000 timeout -k 10 120 "$setup") ||
+  fail "the install ended with a status"
 "$check" installed "$work/game.nes" 1 || fail "the install is not whole"
 files=$(cd "$folder" && sha256sum -- * | sort)
 before=$("$check" state | paste -sd';')
@@ -71,8 +73,12 @@ shown=0
 for attempt in 1 2 3; do
   rm -rf "$work/shots"
   mkdir -p "$work/shots"
+  # The X and D-Bus client libraries keep allocations to the end of the
+  # process: their leaks are not the setup's (a sanitized build's memory
+  # errors are still caught).
   (cd "$work" && exec env SDL_VIDEODRIVER=x11 SETUP_SCRIPT=15,13 SETUP_FRAMES=40 \
-     SETUP_SHOT="$work/shots" timeout -k 10 120 "$setup" >"$work/setup.txt" 2>&1) &
+     SETUP_SHOT="$work/shots" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+     timeout -k 10 120 "$setup" >"$work/setup.txt" 2>&1) &
   setup_pid=$!
   # Remove comes at iteration 19, right after the screenshot of iteration 18.
   for _ in $(seq 1 600); do
@@ -109,7 +115,7 @@ last=$(cd "$work/shots" && ls -1 -- *.ppm | sort | tail -n 1)
 touch "$work/release"
 wait "$holder_pid" || fail "the holder failed: $(cat "$work/holder.txt")"
 holder_pid=
-(cd "$work" && SDL_VIDEODRIVER=dummy SETUP_SCRIPT=15,13 SETUP_FRAMES=30 timeout -k 10 120 "$setup") ||
-  fail "the removal ended with a status"
+(cd "$work" && env -u DISPLAY SDL_VIDEODRIVER=dummy SETUP_SCRIPT=15,13 SETUP_FRAMES=30 \
+   timeout -k 10 120 "$setup") || fail "the removal ended with a status"
 "$check" removed || fail "something of the install is left"
 echo "ok"
