@@ -222,6 +222,25 @@ int platform_mark_executable(const char* path)
     return chmod(path, 0755) == 0;
 }
 
+// Copies what is left to read of in to out: 0 when all of it went, else
+// the system's error.
+static int platform_copy_bytes(int in, int out)
+{
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno ? errno : EIO;
+        if (n == 0)
+            return 0;
+        errno = 0;
+        if (!platform_write_all(out, buffer, (size_t)n))
+            return errno ? errno : EIO;
+    }
+}
+
 int platform_copy_file(const char* from, const char* to)
 {
     struct stat src;
@@ -242,20 +261,8 @@ int platform_copy_file(const char* from, const char* to)
     }
     // The copy keeps the source's permission bits (a program stays runnable).
     int ok = fchmod(out, src.st_mode & 0777) == 0;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = 0;
-        if (n <= 0)
-            break;
-        if (!platform_write_all(out, buffer, (size_t)n)) {
-            ok = 0;
-            break;
-        }
-    }
+    if (platform_copy_bytes(in, out) != 0)
+        ok = 0;
     close(in);
     if (close(out) != 0)
         ok = 0;
@@ -278,19 +285,8 @@ int platform_copy_new(const char* from, const char* to, int* error)
         return 0;
     }
     int failed = fchmod(out, 0755) != 0 ? errno : 0; // the umask may have taken bits
-    char buffer[65536];
-    while (!failed) {
-        ssize_t n = read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            failed = errno;
-        if (n <= 0)
-            break;
-        errno = 0;
-        if (!platform_write_all(out, buffer, (size_t)n))
-            failed = errno ? errno : EIO;
-    }
+    if (!failed)
+        failed = platform_copy_bytes(in, out);
     close(in);
     if (close(out) != 0 && !failed)
         failed = errno;
@@ -301,7 +297,6 @@ int platform_copy_new(const char* from, const char* to, int* error)
     }
     return 1;
 }
-
 
 FILE* platform_create_file(const char* path, int executable)
 {

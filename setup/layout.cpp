@@ -29,7 +29,7 @@ void setup_lock_problem_text(char* out, int size)
         return;
     char name[1024], why[256];
     platform_setup_lock_problem(name, sizeof name, why, sizeof why);
-    snprintf(out, (size_t)size, "Can't use the setup's lock (%s): %s", why, name);
+    snprintf(out, (size_t)size, SETUP_LOCK_UNUSABLE_TEXT " %s", why, name);
 }
 
 int setup_temp_path(const char* path, int k, char* out, int size)

@@ -28,9 +28,11 @@
 // these words, that one is running and changes nothing.
 enum { INSTALL_LOCK_WAIT_MS = 2000 };
 #define SETUP_BUSY_TEXT "Another " SETUP_TITLE " setup is running. Close it, then try again."
-// What a setup says, on one line, when the setup lock cannot be used at all
-// (platform_setup_lock_take was Unusable): the system's reason and the lock
-// it names, into out (size bytes).
+// What a setup says when the setup lock cannot be used at all
+// (platform_setup_lock_take was Unusable), with the system's reason for %s;
+// the lock it names follows.
+#define SETUP_LOCK_UNUSABLE_TEXT "Can't use the setup's lock (%s):"
+// That on one line with the lock, into out (size bytes).
 void setup_lock_problem_text(char* out, int size);
 
 // The files of the layout, in the order an install writes them.

@@ -340,7 +340,7 @@ static void page_removed()
         break;
     case UninstallLockUnusable:
         page_outcome(2, "Nothing removed");
-        snprintf(line, sizeof line, "Can't use the setup's lock (%s):", uninstall_outcome_why);
+        snprintf(line, sizeof line, SETUP_LOCK_UNUSABLE_TEXT, uninstall_outcome_why);
         page_reason(line, uninstall_outcome_lock);
         break;
     case UninstallNoCopy:
